@@ -1,0 +1,103 @@
+// The audio mixer: sounds are files, voices are playbacks of them.
+//
+// One handle type names either a sound or a voice. Given a sound, the
+// operations act on (or answer for) all of its voices. A paused voice counts
+// as playing. Positions are seconds of the sound, counted from the frames
+// actually mixed out, so they are sample-accurate.
+//
+// Threading: the control operations (start, stop, pause, ...) are called from
+// the frame loop's thread. mix() is called by the audio output (a device
+// thread, or the headless driver on a virtual clock). Decoding is done by
+// pump(): a worker thread calls it in a threaded mixer, the headless driver
+// calls it itself before each mix() so that runs are deterministic.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// Names a sound or a voice. A default-constructed handle names nothing.
+struct AudioHandle {
+    enum class Type : uint8_t { None, Sound, Voice };
+    Type type = Type::None;
+    uint32_t id = 0;
+
+    bool is_sound() const { return type == Type::Sound; }
+    bool is_voice() const { return type == Type::Voice; }
+    bool operator==(const AudioHandle&) const = default;
+};
+
+// One live voice, as shown by the headless driver's dump.
+struct VoiceInfo {
+    std::string sound_name;  // the sound's name, e.g. "sound_7"
+    double position = 0;     // seconds
+    double length = 0;       // seconds
+    bool paused = false;
+    bool looping = false;
+    int priority = 0;
+};
+
+class Mixer {
+public:
+    static constexpr int kOutputRate = 48000;  // frames per second mixed out
+    static constexpr int kChannels = 2;        // interleaved stereo
+    // A voice fades in over this many output frames when it starts, resumes
+    // or jumps, and the sound it leaves fades out as long (2 ms).
+    static constexpr int kRampFrames = 96;
+
+    // threaded: start a decoding worker thread that calls pump() by itself.
+    explicit Mixer(bool threaded);
+    ~Mixer();
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
+
+    // Registers the sound file at path under name. A file that is missing or
+    // unreadable is named in one line on stderr; the sound then has length 0
+    // and starting it gives a voice that ends at once.
+    AudioHandle load_sound(const std::string& name, const std::string& path);
+    // The sound registered under name, or a handle naming nothing.
+    AudioHandle find_sound(const std::string& name) const;
+
+    // Starts a voice of sound at its beginning (or at the point last set on
+    // the sound with set_position, once). A looping voice wraps without a gap.
+    AudioHandle start(AudioHandle sound, int priority, bool loop);
+    void stop(AudioHandle h);  // a voice, or every voice of a sound
+    void stop_all();
+    void pause(AudioHandle h);
+    void resume(AudioHandle h);
+    bool is_paused(AudioHandle h) const;
+    bool is_playing(AudioHandle h) const;
+    double length(AudioHandle h) const;  // of a sound, or of a voice's sound
+    // A voice: where it stands (or where it ended or was stopped). A sound:
+    // its most recent voice's position, or the point last set on the sound
+    // where that came later.
+    double position(AudioHandle h) const;
+    // A voice: jump there. A sound: every voice of it jumps there, and its
+    // next voice starts there.
+    void set_position(AudioHandle h, double seconds);
+
+    // Holds every voice still while the app is in the background.
+    void set_suspended(bool suspended);
+
+    // Decoding work: fills the voices' buffers. Called by the worker thread
+    // in a threaded mixer, and by the headless driver before every mix().
+    void pump();
+    // Mixes frames of interleaved stereo float into out (2 * frames floats).
+    void mix(float* out, int frames);
+
+    // Live voices (playing or paused), oldest first.
+    std::vector<VoiceInfo> voices() const;
+    // Bytes of decoded sound held: the sounds' heads and the voices' ring
+    // buffers. It does not grow with the length of a sound.
+    size_t buffer_bytes() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace plat

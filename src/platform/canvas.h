@@ -1,0 +1,48 @@
+// Drawing: filled rectangles, text and art, in screen pixels.
+//
+// The canvas keeps a small drawing state (colour, font, vertical alignment)
+// that draw handlers change and put back, as on the phone's runtime.
+#pragma once
+
+#include <string>
+
+#include "platform/art.h"
+#include "platform/types.h"
+
+namespace plat {
+
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+
+    // Drawing state.
+    virtual void set_color(Color c) = 0;
+    virtual void set_font(const std::string& font) = 0;  // "" is the default font
+    virtual void set_valign(VAlign v) = 0;
+
+    // Clears the whole screen to a colour.
+    virtual void clear(Color c) = 0;
+    // Fills the rectangle from (x1, y1) to (x2, y2) in the current colour. A
+    // rectangle thinner than one device pixel shows as a line one device pixel
+    // thick, so a half-pixel bar stays a thin, even line at every scale.
+    virtual void fill_rect(double x1, double y1, double x2, double y2) = 0;
+    // Draws text with its left edge at x, aligned vertically on y by the
+    // current alignment, in the current font and colour.
+    virtual void draw_text(double x, double y, const std::string& text) = 0;
+    // Draws frame `frame` of an art with its origin at (x, y).
+    virtual void draw_art(const Art& art, int frame, double x, double y) = 0;
+};
+
+// A canvas that draws nothing: frames run without drawing (benchmarks).
+class NullCanvas : public Canvas {
+public:
+    void set_color(Color) override {}
+    void set_font(const std::string&) override {}
+    void set_valign(VAlign) override {}
+    void clear(Color) override {}
+    void fill_rect(double, double, double, double) override {}
+    void draw_text(double, double, const std::string&) override {}
+    void draw_art(const Art&, int, double, double) override {}
+};
+
+}  // namespace plat

@@ -1,0 +1,22 @@
+#include "platform/desktop_services.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace plat {
+
+void ClipboardShare::share_text(const std::string& text) {
+    if (SDL_SetClipboardText(text.c_str()) == 0) toast_frames_ = 150;
+}
+
+std::string ClipboardShare::toast() const {
+    return toast_frames_ > 0 ? "Link copied - paste it to share" : "";
+}
+
+void SystemLinks::open_link(const std::string& url) {
+    if (SDL_OpenURL(url.c_str()) != 0)
+        std::fprintf(stderr, "rinjapel: cannot open %s: %s\n", url.c_str(), SDL_GetError());
+}
+
+}  // namespace plat

@@ -1,0 +1,100 @@
+#include "platform/driver.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace plat {
+
+namespace {
+
+const char* kUsage =
+    "usage: rinjapel [--assets DIR] [--sdk manual|auto]\n"
+    "       rinjapel --headless [--script FILE|-] [--record FILE.wav] [--assets DIR]\n"
+    "                [--sdk manual|auto] [--scale N]\n";
+
+}  // namespace
+
+bool parse_options(int argc, char** argv, Options& out, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& dst) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            dst = argv[++i];
+            return true;
+        };
+        if (a == "--headless") {
+            out.headless = true;
+        } else if (a == "--script") {
+            if (!value(out.script)) return false;
+        } else if (a == "--record") {
+            if (!value(out.record)) return false;
+        } else if (a == "--assets") {
+            if (!value(out.assets)) return false;
+        } else if (a == "--sdk") {
+            std::string mode;
+            if (!value(mode)) return false;
+            if (mode != "manual" && mode != "auto") {
+                error = "--sdk takes manual or auto";
+                return false;
+            }
+            out.sdk_auto = mode == "auto";
+            out.sdk_given = true;
+        } else if (a == "--scale") {
+            std::string s;
+            if (!value(s)) return false;
+            char* end = nullptr;
+            out.scale = std::strtod(s.c_str(), &end);
+            if (!end || *end || !(out.scale >= 0.25 && out.scale <= 4)) {
+                error = "--scale takes a number from 0.25 to 4";
+                return false;
+            }
+        } else if (a == "--help" || a == "-h") {
+            error = "";
+            return false;
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    if (!out.headless && (!out.script.empty() || !out.record.empty())) {
+        error = "--script and --record go with --headless";
+        return false;
+    }
+    return true;
+}
+
+// build/assets beside the program, or share/rinjapel of its install prefix.
+std::string find_assets_dir() {
+    namespace fs = std::filesystem;
+    std::string base;
+    if (char* p = SDL_GetBasePath()) {
+        base = p;
+        SDL_free(p);
+    }
+    for (fs::path candidate : {fs::path(base) / "assets", fs::path(base) / ".." / "share" / "rinjapel"}) {
+        std::error_code ec;
+        if (fs::is_directory(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
+    }
+    return (fs::path(base) / "assets").string();
+}
+
+int run_main(int argc, char** argv, const App& app) {
+    Options options;
+    std::string error;
+    if (!parse_options(argc, argv, options, error)) {
+        if (!error.empty()) std::fprintf(stderr, "rinjapel: %s\n", error.c_str());
+        std::fputs(kUsage, error.empty() ? stdout : stderr);
+        return error.empty() ? 0 : 2;
+    }
+    if (options.assets.empty()) options.assets = find_assets_dir();
+    if (!options.sdk_given) options.sdk_auto = !options.headless;
+    return options.headless ? run_headless(options, app) : run_window(options, app);
+}
+
+}  // namespace plat

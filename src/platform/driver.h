@@ -1,0 +1,44 @@
+// The program's drivers: a window (SDL2) and headless (virtual clock).
+//
+//   rinjapel [--assets DIR] [--sdk manual|auto]
+//   rinjapel --headless [--script FILE|-] [--record FILE.wav] [--assets DIR]
+//            [--sdk manual|auto] [--scale N]
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/runtime.h"
+
+namespace plat {
+
+// What an app hands the drivers: how to build it on a runtime, and where
+// it starts.
+struct App {
+    std::string title;
+    std::string first_screen;
+    // Registers the app's kinds, screens, fonts, sprites and sounds.
+    std::function<void(Runtime& rt, const std::string& assets_dir)> build;
+};
+
+struct Options {
+    bool headless = false;
+    std::string script;  // "-" reads standard input
+    std::string record;  // a WAV file to write what is mixed
+    std::string assets;  // the assets folder
+    bool sdk_auto = false;
+    bool sdk_given = false;
+    double scale = 1;  // headless: device pixels per screen pixel
+};
+
+// Parses the command line; false with error set on a bad one.
+bool parse_options(int argc, char** argv, Options& out, std::string& error);
+// The assets folder next to the program, or where it is installed.
+std::string find_assets_dir();
+
+int run_headless(const Options& options, const App& app);
+int run_window(const Options& options, const App& app);
+// Parses the command line and runs the chosen driver.
+int run_main(int argc, char** argv, const App& app);
+
+}  // namespace plat

@@ -1,0 +1,417 @@
+#include "platform/runtime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace plat {
+
+// ---------------------------------------------------------------- VarWriter
+
+void VarWriter::field(std::string_view name, bool v) {
+    json_.key(name);
+    json_.value(v);
+}
+
+void VarWriter::field(std::string_view name, int v) {
+    json_.key(name);
+    json_.value(v);
+}
+
+void VarWriter::field(std::string_view name, double v) {
+    json_.key(name);
+    json_.value(v);
+}
+
+void VarWriter::field(std::string_view name, const std::string& v) {
+    json_.key(name);
+    json_.value(std::string_view(v));
+}
+
+void VarWriter::field(std::string_view name, AudioHandle v) {
+    json_.key(name);
+    json_.value(std::string_view(rt_.sound_name(v)));
+}
+
+void VarWriter::field(std::string_view name, const std::vector<AudioHandle>& v) {
+    json_.key(name);
+    json_.begin_array();
+    for (AudioHandle h : v) json_.value(std::string_view(rt_.sound_name(h)));
+    json_.end_array();
+}
+
+// ------------------------------------------------------------------ Element
+
+Rect Element::bbox() const {
+    const Art& a = kind_->art;
+    double left = x - a.ox, top = y - a.oy;
+    return Rect{left, top, left + a.w, top + a.h};
+}
+
+// Draws the kind's art at the element's position.
+void Element::draw_self(Canvas& canvas) {
+    if (!kind_->art.empty()) canvas.draw_art(kind_->art, 0, x, y);
+}
+
+// Arms the countdown of n frames, counted from the next frame; a count
+// below one frame runs out in the next frame.
+void Element::set_timer(double frames) {
+    long n = std::isfinite(frames) ? static_cast<long>(std::ceil(frames)) : 1;
+    timer_ = std::max(1L, n);
+    timer_set_frame_ = rt_->frame_;
+}
+
+// True when the element was made during this frame's presses: it must not
+// see the press (or release) that made it.
+static bool blind_to_this_frame(uint64_t born_frame, bool born_in_presses, uint64_t frame) {
+    return born_in_presses && born_frame == frame;
+}
+
+double Element::pointer_x() const { return rt_->input_.pointer_x; }
+double Element::pointer_y() const { return rt_->input_.pointer_y; }
+
+bool Element::pointer_went_down() const {
+    return rt_->input_.went_down && !blind_to_this_frame(born_frame_, born_in_presses_, rt_->frame_);
+}
+
+bool Element::pointer_went_up() const {
+    return rt_->input_.went_up && !blind_to_this_frame(born_frame_, born_in_presses_, rt_->frame_);
+}
+
+// ------------------------------------------------------------------ Runtime
+
+Runtime::Runtime(Services services) : services_(services) {}
+Runtime::~Runtime() = default;
+
+const Kind& Runtime::add_kind(Kind kind) {
+    auto k = std::make_unique<Kind>(std::move(kind));
+    k->id = static_cast<int>(kinds_.size());
+    const Kind* p = k.get();
+    kinds_by_name_[k->name] = p;
+    kinds_.push_back(std::move(k));
+    live_count_.push_back(0);
+    return *p;
+}
+
+const Kind* Runtime::find_kind(std::string_view name) const {
+    auto it = kinds_by_name_.find(std::string(name));
+    return it == kinds_by_name_.end() ? nullptr : it->second;
+}
+
+const Kind& Runtime::kind(std::string_view name) const {
+    const Kind* k = find_kind(name);
+    if (!k) {
+        std::fprintf(stderr, "rinjapel: unknown kind %.*s\n", static_cast<int>(name.size()),
+                     name.data());
+        std::abort();
+    }
+    return *k;
+}
+
+void Runtime::add_screen(Screen screen) { screens_.push_back(std::move(screen)); }
+void Runtime::add_font(FontSpec font) { fonts_.push_back(std::move(font)); }
+void Runtime::add_sprite(std::string name, Art art) { sprites_[std::move(name)] = std::move(art); }
+
+const Art& Runtime::sprite(std::string_view name) const {
+    static const Art kNone;
+    auto it = sprites_.find(std::string(name));
+    return it == sprites_.end() ? kNone : it->second;
+}
+
+AudioHandle Runtime::load_sound(const std::string& name, const std::string& path) {
+    AudioHandle h = services_.mixer->load_sound(name, path);
+    sound_names_[h.id] = name;
+    return h;
+}
+
+// A sound reads as its name ("sound_7"), a voice as "voice:N".
+std::string Runtime::sound_name(AudioHandle h) const {
+    if (h.is_voice()) return "voice:" + std::to_string(h.id);
+    if (h.is_sound()) {
+        auto it = sound_names_.find(h.id);
+        if (it != sound_names_.end()) return it->second;
+        return "sound:" + std::to_string(h.id);
+    }
+    return "";
+}
+
+double Runtime::frame_rate() const {
+    return input_.measured_fps > 0 ? input_.measured_fps : kNominalFrameRate;
+}
+
+// The change waits for the end of the frame; going to the current screen
+// starts it afresh.
+void Runtime::go_to_screen(std::string_view screen) {
+    pending_screen_ = std::string(screen);
+    screen_requested_ = true;
+}
+
+void Runtime::end_app() { ended_ = true; }
+
+Element* Runtime::create(const Kind& kind, double x, double y) {
+    return create_at(kind, x, y, kind.depth);
+}
+
+Element* Runtime::create(const Kind& kind, double x, double y, int depth) {
+    return create_at(kind, x, y, depth);
+}
+
+// Makes the element and runs its create handler before returning.
+Element* Runtime::create_at(const Kind& kind, double x, double y, int depth) {
+    std::unique_ptr<Element> e = kind.make ? kind.make() : std::make_unique<Element>();
+    e->rt_ = this;
+    e->kind_ = &kind;
+    e->x = x;
+    e->y = y;
+    e->depth = depth;
+    e->serial_ = next_serial_++;
+    e->born_frame_ = frame_;
+    e->born_in_presses_ = step_ == Step::Presses;
+    Element* p = e.get();
+    elements_.push_back(std::move(e));
+    live_count_[kind.id]++;
+    if (kind.has(kOnCreate) && !ended_) p->on_create();
+    return p;
+}
+
+// Destroys every live element of kind, each running its destroy handler.
+void Runtime::destroy_kind(const Kind& kind) {
+    if (live_count_[kind.id] == 0) return;
+    std::vector<Element*> doomed;
+    for (auto& e : elements_)
+        if (e->alive_ && e->kind_ == &kind) doomed.push_back(e.get());
+    for (Element* e : doomed)
+        if (e->alive_) destroy(*e);
+}
+
+void Runtime::destroy(Element& e) {
+    e.alive_ = false;
+    live_count_[e.kind_->id]--;
+    if (e.kind_->has(kOnDestroy) && !ended_) e.on_destroy();
+}
+
+void Runtime::start(std::string_view first_screen) {
+    pending_screen_ = std::string(first_screen);
+    screen_requested_ = true;
+    screen_.clear();
+}
+
+// Creates a screen's initial contents, in order.
+void Runtime::start_screen(const std::string& name) {
+    screen_ = name;
+    auto it = std::find_if(screens_.begin(), screens_.end(),
+                           [&](const Screen& s) { return s.name == name; });
+    if (it == screens_.end()) {
+        std::fprintf(stderr, "rinjapel: unknown screen %s\n", name.c_str());
+        std::abort();
+    }
+    current_ = int(it - screens_.begin());
+    for (const Placement& p : it->contents) {
+        if (ended_) return;
+        create(kind(p.kind), p.x, p.y);
+    }
+}
+
+// Ends the current screen (screen-end handlers, then destroy handlers) and
+// starts the asked-for one.
+void Runtime::change_screen() {
+    // A screen whose start asks for another change is followed, a few times at most.
+    for (int hops = 0; screen_requested_ && !ended_ && hops < 8; ++hops) {
+        screen_requested_ = false;
+        std::vector<Element*> old = live_snapshot();
+        for (Element* e : old)
+            if (e->alive_ && e->kind_->has(kOnScreenEnd) && !ended_) e->on_screen_end();
+        for (Element* e : old)
+            if (e->alive_) destroy(*e);
+        // Whatever those handlers created goes too, without handlers.
+        for (auto& e : elements_)
+            if (e->alive_) {
+                e->alive_ = false;
+                live_count_[e->kind_->id]--;
+            }
+        if (ended_) return;
+        start_screen(pending_screen_);
+    }
+}
+
+std::vector<Element*> Runtime::live_snapshot() const {
+    std::vector<Element*> out;
+    out.reserve(elements_.size());
+    for (auto& e : elements_)
+        if (e->alive_) out.push_back(e.get());
+    return out;
+}
+
+// Live elements sorted back to front: higher depth first, ties in creation order.
+std::vector<Element*> Runtime::back_to_front() const {
+    std::vector<Element*> out = live_snapshot();
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Element* a, const Element* b) { return a->depth > b->depth; });
+    return out;
+}
+
+void Runtime::free_dead() {
+    std::erase_if(elements_, [](const std::unique_ptr<Element>& e) { return !e->alive_; });
+}
+
+void Runtime::frame(const FrameInput& input, Canvas* canvas) {
+    if (ended_) return;
+    ++frame_;
+    input_ = input;
+
+    // The first screen starts inside the first frame, with its input current.
+    if (screen_.empty()) {
+        step_ = Step::ScreenChange;
+        change_screen();
+    }
+
+    // 0. Notifications, each to every element alive when it is handed out.
+    step_ = Step::Notifications;
+    std::vector<Notification> notes;
+    notes.swap(notifications_);
+    for (const Notification& n : notes)
+        for (Element* e : live_snapshot())
+            if (e->alive_ && e->kind_->has(kOnSdk) && !ended_) e->on_sdk(n);
+
+    // 1. Presses, front to back, for the elements alive as the step begins.
+    step_ = Step::Presses;
+    if (input_.went_down) {
+        std::vector<Element*> front = live_snapshot();
+        std::stable_sort(front.begin(), front.end(),
+                         [](const Element* a, const Element* b) { return a->depth < b->depth; });
+        for (Element* e : front) {
+            if (ended_) break;
+            if (!e->alive_ || !e->kind_->has(kOnPress) || e->kind_->art.empty()) continue;
+            if (e->bbox().contains(input_.pointer_x, input_.pointer_y)) e->on_press();
+        }
+    }
+
+    // 2. Timers.
+    step_ = Step::Timers;
+    for (Element* e : live_snapshot()) {
+        if (ended_) break;
+        if (!e->alive_ || e->timer_ < 0 || e->timer_set_frame_ == frame_) continue;
+        if (--e->timer_ == 0) {
+            e->timer_ = -1;
+            if (e->kind_->has(kOnTimer)) e->on_timer();
+        }
+    }
+
+    // 3. Updates, back to front.
+    step_ = Step::Updates;
+    for (Element* e : back_to_front()) {
+        if (ended_) break;
+        if (!e->alive_) continue;
+        e->updated_ = true;
+        if (e->kind_->has(kOnUpdate)) e->on_update();
+    }
+
+    // 4. Draws, back to front; only elements that have had an update.
+    step_ = Step::Draws;
+    // Without a canvas the draw handlers still run: they carry behaviour.
+    NullCanvas no_canvas;
+    Canvas& target = canvas ? *canvas : no_canvas;
+    if (canvas && current_ >= 0) {
+        const Art& backdrop = screens_[size_t(current_)].backdrop;
+        if (!backdrop.empty()) canvas->draw_art(backdrop, 0, 0, 0);
+    }
+    for (Element* e : back_to_front()) {
+        if (ended_) break;
+        if (!e->alive_ || !e->updated_) continue;
+        if (e->kind_->has(kOnDraw))
+            e->on_draw(target);
+        else if (canvas)
+            e->draw_self(target);
+    }
+
+    // 5. The asked-for screen change.
+    step_ = Step::ScreenChange;
+    change_screen();
+    step_ = Step::Idle;
+    free_dead();
+}
+
+std::vector<const Element*> Runtime::elements() const {
+    std::vector<const Element*> out;
+    for (auto& e : elements_)
+        if (e->alive_) out.push_back(e.get());
+    return out;
+}
+
+void Runtime::dump_fields(JsonWriter& j) const {
+    j.key("frame");
+    j.value(static_cast<long long>(frame_));
+    j.key("screen");
+    j.value(std::string_view(screen_));
+    j.key("ended");
+    j.value(ended_);
+    j.key("power_saving");
+    j.value(power_saving_);
+    j.key("display");
+    j.begin_object();
+    j.key("width");
+    j.value(input_.display_width);
+    j.key("height");
+    j.value(input_.display_height);
+    j.end_object();
+
+    j.key("elements");
+    j.begin_array();
+    for (const Element* e : elements()) {
+        j.begin_object();
+        j.key("kind");
+        j.value(std::string_view(e->kind().name));
+        j.key("x");
+        j.value(e->x);
+        j.key("y");
+        j.value(e->y);
+        j.key("depth");
+        j.value(e->depth);
+        if (!e->kind().art.empty()) {
+            Rect r = e->bbox();
+            j.key("bbox");
+            j.begin_array();
+            j.value(r.left);
+            j.value(r.top);
+            j.value(r.right);
+            j.value(r.bottom);
+            j.end_array();
+        }
+        j.key("vars");
+        j.begin_object();
+        VarWriter w(j, *this);
+        e->describe(w);
+        j.end_object();
+        j.end_object();
+    }
+    j.end_array();
+
+    j.key("voices");
+    j.begin_array();
+    for (const VoiceInfo& v : services_.mixer->voices()) {
+        j.begin_object();
+        j.key("sound");
+        j.value(std::string_view(v.sound_name));
+        j.key("position");
+        j.value(v.position);
+        j.key("length");
+        j.value(v.length);
+        j.key("paused");
+        j.value(v.paused);
+        j.key("looping");
+        j.value(v.looping);
+        j.end_object();
+    }
+    j.end_array();
+
+    j.key("globals");
+    j.begin_object();
+    if (globals_) {
+        VarWriter w(j, *this);
+        globals_->describe(w);
+    }
+    j.end_object();
+}
+
+}  // namespace plat

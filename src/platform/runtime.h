@@ -1,0 +1,274 @@
+// The element runtime: screens, kinds, elements and the frame loop.
+//
+// An app is a set of element kinds, each a handful of handlers, and screens
+// whose initial contents the runtime creates whenever a screen starts. Each
+// frame runs, in this order:
+//   0. SDK notifications, handed to every live element that takes them;
+//   1. presses: the primary button went down, so each element that was alive
+//      when the step began, whose kind takes presses and whose art's rectangle
+//      holds the pointer, gets its press handler (front to back, ties in
+//      creation order) while it is still alive;
+//   2. timers that ran out;
+//   3. per-frame updates, back to front by depth, ties in creation order;
+//      elements created during the presses get their first update here;
+//   4. draws, back to front; nothing is drawn before its first update;
+//   5. a screen change asked for during the frame takes effect: screen-end
+//      handlers, destroy handlers, then the new screen's initial contents.
+// Create and destroy handlers run nested inside the operation that causes
+// them. An element's memory outlives the handler that destroyed it: the dead
+// are freed at the end of the frame, so a handler can destroy its own element
+// and run on to its end.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/art.h"
+#include "platform/audio/mixer.h"
+#include "platform/canvas.h"
+#include "platform/json.h"
+#include "platform/sdk.h"
+#include "platform/types.h"
+
+namespace plat {
+
+class Runtime;
+class Element;
+
+// The occasions on which the runtime calls an element's handlers.
+enum Handler : uint32_t {
+    kOnCreate = 1u << 0,
+    kOnUpdate = 1u << 1,
+    kOnDraw = 1u << 2,
+    kOnPress = 1u << 3,
+    kOnDestroy = 1u << 4,
+    kOnTimer = 1u << 5,
+    kOnScreenEnd = 1u << 6,
+    kOnSdk = 1u << 7,
+};
+
+// A named class of elements: its handlers, its art (whose rectangle, placed
+// with its origin at the element's position, is the press area), a default
+// depth and optionally a parent kind.
+struct Kind {
+    std::string name;
+    Art art;
+    int depth = 0;
+    const Kind* parent = nullptr;
+    uint32_t handlers = 0;  // which handlers the kind has (Handler bits)
+    std::function<std::unique_ptr<Element>()> make;
+    int id = -1;  // set on registration
+
+    bool has(Handler h) const { return (handlers & h) != 0; }
+};
+
+// Writes an element's own variables into the dump, by their names.
+class VarWriter {
+public:
+    VarWriter(JsonWriter& json, const Runtime& rt) : json_(json), rt_(rt) {}
+    void field(std::string_view name, bool v);
+    void field(std::string_view name, int v);
+    void field(std::string_view name, double v);
+    void field(std::string_view name, const std::string& v);
+    void field(std::string_view name, const char* v) { field(name, std::string(v)); }
+    void field(std::string_view name, AudioHandle v);
+    void field(std::string_view name, const std::vector<AudioHandle>& v);
+
+private:
+    JsonWriter& json_;
+    const Runtime& rt_;
+};
+
+// App-wide variables: they live for the whole run, across screen changes.
+class Globals {
+public:
+    virtual ~Globals() = default;
+    virtual void describe(VarWriter& out) const = 0;
+};
+
+// One live member of a kind on the current screen.
+class Element {
+public:
+    virtual ~Element() = default;
+
+    double x = 0, y = 0;
+    int depth = 0;
+
+    const Kind& kind() const { return *kind_; }
+    bool alive() const { return alive_; }
+    uint64_t serial() const { return serial_; }
+    // The press area: the kind's art rectangle placed at the element.
+    Rect bbox() const;
+
+    // Handlers; a kind declares which it has in Kind::handlers.
+    virtual void on_create() {}
+    virtual void on_update() {}
+    virtual void on_draw(Canvas& canvas) { draw_self(canvas); }
+    virtual void on_press() {}
+    virtual void on_destroy() {}
+    virtual void on_timer() {}
+    virtual void on_screen_end() {}
+    virtual void on_sdk(const Notification&) {}
+    // The element's own variables, for the dump.
+    virtual void describe(VarWriter&) const {}
+
+protected:
+    Runtime& rt() const { return *rt_; }
+    // Draws the kind's art at the element's position.
+    void draw_self(Canvas& canvas);
+    // Arms the element's countdown: its timer handler runs when it runs out.
+    void set_timer(double frames);
+
+    // The pointer as this element sees it: an element created during this
+    // frame's presses sees neither that press nor that frame's release.
+    double pointer_x() const;
+    double pointer_y() const;
+    bool pointer_went_down() const;
+    bool pointer_went_up() const;
+
+private:
+    friend class Runtime;
+    Runtime* rt_ = nullptr;
+    const Kind* kind_ = nullptr;
+    uint64_t serial_ = 0;
+    uint64_t born_frame_ = 0;
+    bool born_in_presses_ = false;
+    bool alive_ = true;
+    bool updated_ = false;  // has had its first update
+    long timer_ = -1;       // frames left; -1 when not armed
+    uint64_t timer_set_frame_ = 0;  // the frame in which it was armed
+};
+
+// A screen: a name and the initial contents created whenever it starts.
+struct Placement {
+    std::string kind;
+    double x = 0, y = 0;
+};
+struct Screen {
+    std::string name;
+    std::vector<Placement> contents;
+    Art backdrop;  // drawn behind every element, at (0, 0)
+};
+
+// What the driver feeds into one frame.
+struct FrameInput {
+    double pointer_x = 0, pointer_y = 0;
+    bool went_down = false;  // the primary button went down since the last frame
+    bool went_up = false;    // it went up since the last frame
+    bool back = false;       // the back key went down since the last frame
+    int display_height = kScreenHeight;
+    int display_width = kScreenWidth;
+    double measured_fps = 0;  // 0 until a rate has been measured
+};
+
+// The platform services the runtime hands to the app.
+struct Services {
+    Mixer* mixer = nullptr;
+    AdSdkOld* sdk_old = nullptr;
+    AdSdkNew* sdk_new = nullptr;
+    ShareFacility* share = nullptr;
+    LinkOpener* links = nullptr;
+};
+
+class Runtime {
+public:
+    explicit Runtime(Services services);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // --- Set-up: kinds, screens, fonts, sprites, sounds ---
+    const Kind& add_kind(Kind kind);
+    const Kind* find_kind(std::string_view name) const;
+    const Kind& kind(std::string_view name) const;  // aborts on an unknown name
+    void add_screen(Screen screen);
+    void add_font(FontSpec font);
+    const std::vector<FontSpec>& fonts() const { return fonts_; }
+    void add_sprite(std::string name, Art art);
+    const Art& sprite(std::string_view name) const;
+    // Registers a sound file with the mixer under a name.
+    AudioHandle load_sound(const std::string& name, const std::string& path);
+    std::string sound_name(AudioHandle h) const;
+    void set_globals(std::unique_ptr<Globals> globals) { globals_ = std::move(globals); }
+    template <class T>
+    T& globals() {
+        return static_cast<T&>(*globals_);
+    }
+
+    // --- Operations the app's handlers call ---
+    void go_to_screen(std::string_view screen);
+    void end_app();
+    Element* create(const Kind& kind, double x, double y);
+    Element* create(const Kind& kind, double x, double y, int depth);
+    void destroy_kind(const Kind& kind);
+    bool back_key_went_down() const { return input_.back; }
+    void keep_display_awake() { power_saving_ = false; }
+    int display_height() const { return input_.display_height; }
+    double frame_rate() const;
+    Mixer& audio() { return *services_.mixer; }
+    const Mixer& audio() const { return *services_.mixer; }
+    AdSdkOld& sdk_old() { return *services_.sdk_old; }
+    AdSdkNew& sdk_new() { return *services_.sdk_new; }
+    ShareFacility& share() { return *services_.share; }
+    LinkOpener& links() { return *services_.links; }
+
+    // --- The driver's side ---
+    // Starts the first screen inside the next frame, before its presses.
+    void start(std::string_view first_screen);
+    // Queues a notification for the next frame.
+    void post_notification(Notification n) { notifications_.push_back(std::move(n)); }
+    // Runs one frame; draws into canvas when one is given.
+    void frame(const FrameInput& input, Canvas* canvas);
+    bool ended() const { return ended_; }
+    bool power_saving() const { return power_saving_; }
+    const std::string& screen() const { return screen_; }
+    uint64_t frames_run() const { return frame_; }
+    const FrameInput& input() const { return input_; }
+    // Live elements in creation order.
+    std::vector<const Element*> elements() const;
+    // Writes the state into an open JSON object: frame, screen, ended,
+    // power_saving, display, elements, voices and globals.
+    void dump_fields(JsonWriter& out) const;
+
+private:
+    friend class Element;
+    enum class Step { Idle, Notifications, Presses, Timers, Updates, Draws, ScreenChange };
+
+    Element* create_at(const Kind& kind, double x, double y, int depth);
+    void destroy(Element& e);
+    void start_screen(const std::string& name);
+    void change_screen();
+    std::vector<Element*> live_snapshot() const;
+    std::vector<Element*> back_to_front() const;
+    void free_dead();
+
+    Services services_;
+    std::vector<std::unique_ptr<Kind>> kinds_;
+    std::unordered_map<std::string, const Kind*> kinds_by_name_;
+    std::vector<int> live_count_;  // live elements of each kind, by kind id
+    std::vector<Screen> screens_;
+    std::vector<FontSpec> fonts_;
+    std::unordered_map<std::string, Art> sprites_;
+    std::unordered_map<uint32_t, std::string> sound_names_;
+    std::unique_ptr<Globals> globals_;
+
+    std::vector<std::unique_ptr<Element>> elements_;  // creation order, dead included until freed
+    std::vector<Notification> notifications_;
+    FrameInput input_;
+    std::string screen_;
+    int current_ = -1;  // index of the current screen in screens_
+    std::string pending_screen_;
+    bool screen_requested_ = false;
+    bool ended_ = false;
+    bool power_saving_ = true;
+    uint64_t frame_ = 0;
+    uint64_t next_serial_ = 1;
+    Step step_ = Step::Idle;
+};
+
+}  // namespace plat

@@ -1,0 +1,254 @@
+#include "platform/sdl_canvas.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace plat {
+
+namespace {
+
+constexpr size_t kTextCacheSize = 256;
+
+uint32_t pack(Color c) {
+    return (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
+}
+
+bool ends_with(const std::string& s, const char* suffix) {
+    size_t n = std::char_traits<char>::length(suffix);
+    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+// A blank RGBA surface of w x h device pixels.
+SDL_Surface* blank_surface(int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32,
+                                                    SDL_PIXELFORMAT_RGBA32);
+    if (s) SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    return s;
+}
+
+}  // namespace
+
+SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assets_dir, std::vector<FontSpec> fonts)
+    : renderer_(renderer), assets_dir_(std::move(assets_dir)), fonts_(std::move(fonts)) {
+    if (!TTF_WasInit()) TTF_Init();
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+SdlCanvas::~SdlCanvas() {
+    drop_caches();
+    for (auto& [name, f] : open_fonts_)
+        if (f) TTF_CloseFont(f);
+}
+
+void SdlCanvas::drop_caches() {
+    for (auto& [k, t] : art_cache_) SDL_DestroyTexture(t.tex);
+    for (auto& [k, t] : text_cache_) SDL_DestroyTexture(t.tex);
+    art_cache_.clear();
+    text_cache_.clear();
+    text_order_.clear();
+}
+
+// A new scale re-rasterises art and text at the new device size.
+void SdlCanvas::set_view(double scale, double offset_x, double offset_y) {
+    if (scale != scale_) {
+        drop_caches();
+        for (auto& [name, f] : open_fonts_)
+            if (f) TTF_CloseFont(f);
+        open_fonts_.clear();
+    }
+    scale_ = scale;
+    off_x_ = offset_x;
+    off_y_ = offset_y;
+}
+
+// Names a missing or broken file once, in one line on stderr.
+void SdlCanvas::report_once(const std::string& what) {
+    if (reported_.insert(what).second) std::fprintf(stderr, "rinjapel: %s\n", what.c_str());
+}
+
+// The font of that name at the device scale; "" is the default font.
+TTF_Font* SdlCanvas::font(const std::string& name) {
+    const std::string key = name.empty() ? "default" : name;
+    auto it = open_fonts_.find(key);
+    if (it != open_fonts_.end()) return it->second;
+    TTF_Font* f = nullptr;
+    for (const FontSpec& spec : fonts_) {
+        if (spec.name != key) continue;
+        std::string path = assets_dir_ + "/" + spec.file;
+        f = TTF_OpenFont(path.c_str(), std::max(1, int(std::lround(spec.size * scale_))));
+        if (!f) report_once("cannot read font " + path + ": " + TTF_GetError());
+        break;
+    }
+    if (!f && key != "default") f = font("default");
+    open_fonts_[key] = f;
+    return f;
+}
+
+// Loads an image file rasterised to w x h device pixels, or nullptr.
+SDL_Surface* SdlCanvas::load_image(const std::string& file, int w, int h) {
+    std::string path = assets_dir_ + "/" + file;
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw) {
+        report_once("cannot read image " + path);
+        return nullptr;
+    }
+    SDL_Surface* img = ends_with(file, ".svg") ? IMG_LoadSizedSVG_RW(rw, w, h) : IMG_Load_RW(rw, 0);
+    SDL_RWclose(rw);
+    if (!img || img->w <= 0 || img->h <= 0) {
+        if (img) SDL_FreeSurface(img);
+        report_once("cannot read image " + path);
+        return nullptr;
+    }
+    return img;
+}
+
+// Sets one text over an art's surface.
+void SdlCanvas::blit_text(SDL_Surface* dst, const ArtText& t) {
+    TTF_Font* f = font(t.font);
+    if (!f || t.text.empty()) return;
+    SDL_Color c{t.color.r, t.color.g, t.color.b, t.color.a};
+    SDL_Surface* s = nullptr;
+    int box_w = int(std::lround(t.w * scale_));
+    if (t.wrap || t.text.find('\n') != std::string::npos) {
+        TTF_SetFontWrappedAlign(f, t.halign == HAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                                   : t.halign == HAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                               : TTF_WRAPPED_ALIGN_LEFT);
+        s = TTF_RenderUTF8_Blended_Wrapped(f, t.text.c_str(), c, t.wrap ? box_w : 0);
+    } else {
+        s = TTF_RenderUTF8_Blended(f, t.text.c_str(), c);
+    }
+    if (!s) return;
+    double bx = t.x * scale_, by = t.y * scale_, bw = t.w * scale_, bh = t.h * scale_;
+    double px = t.halign == HAlign::Left     ? bx
+                : t.halign == HAlign::Center ? bx + (bw - s->w) / 2
+                                             : bx + bw - s->w;
+    double py = t.valign == VAlign::Top      ? by
+                : t.valign == VAlign::Middle ? by + (bh - s->h) / 2
+                                             : by + bh - s->h;
+    SDL_Rect r{int(std::lround(px)), int(std::lround(py)), s->w, s->h};
+    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+    SDL_BlitSurface(s, nullptr, dst, &r);
+    SDL_FreeSurface(s);
+}
+
+// Rasterises one frame of an art, its texts set over it. A missing image
+// gives a plain shape of the art's fill colour with its label.
+SDL_Surface* SdlCanvas::compose(const Art& art, int frame) {
+    int w = std::max(1, int(std::lround(art.w * scale_)));
+    int h = std::max(1, int(std::lround(art.h * scale_)));
+    SDL_Surface* out = blank_surface(w, h);
+    if (!out) return nullptr;
+    SDL_Surface* img = nullptr;
+    if (!art.frames.empty()) {
+        size_t i = std::clamp<size_t>(size_t(std::max(0, frame)), 0, art.frames.size() - 1);
+        img = load_image(art.frames[i], w, h);
+    }
+    if (img) {
+        SDL_SetSurfaceBlendMode(img, SDL_BLENDMODE_BLEND);
+        SDL_Rect dst{0, 0, w, h};
+        if (img->w == w && img->h == h)
+            SDL_BlitSurface(img, nullptr, out, &dst);
+        else
+            SDL_BlitScaled(img, nullptr, out, &dst);
+        SDL_FreeSurface(img);
+    } else {
+        Color c = art.fill;
+        SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, c.r, c.g, c.b, c.a));
+        if (!art.label.empty())
+            blit_text(out, ArtText{art.label, "", kBlack, 0, 0, art.w, art.h, HAlign::Center,
+                                   VAlign::Middle, true});
+    }
+    for (const ArtText& t : art.texts) blit_text(out, t);
+    return out;
+}
+
+void SdlCanvas::clear(Color c) {
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(renderer_);
+}
+
+void SdlCanvas::fill_rect(double x1, double y1, double x2, double y2) {
+    double left = off_x_ + std::min(x1, x2) * scale_, right = off_x_ + std::max(x1, x2) * scale_;
+    double top = off_y_ + std::min(y1, y2) * scale_, bottom = off_y_ + std::max(y1, y2) * scale_;
+    // Thinner than a device pixel: one whole device pixel on the centre line.
+    if (bottom - top < 1) {
+        double mid = std::floor((top + bottom) / 2);
+        top = mid;
+        bottom = mid + 1;
+    }
+    if (right - left < 1) {
+        double mid = std::floor((left + right) / 2);
+        left = mid;
+        right = mid + 1;
+    }
+    SDL_Rect r{int(std::lround(left)), int(std::lround(top)), int(std::lround(right - left)),
+               int(std::lround(bottom - top))};
+    SDL_SetRenderDrawColor(renderer_, color_.r, color_.g, color_.b, color_.a);
+    SDL_RenderFillRect(renderer_, &r);
+}
+
+// A text's texture in the current scale, kept in a small cache.
+const SdlCanvas::Texture& SdlCanvas::text_texture(const std::string& fname,
+                                                  const std::string& text, Color c) {
+    TextKey key{fname, text, pack(c)};
+    auto it = text_cache_.find(key);
+    if (it != text_cache_.end()) return it->second;
+    Texture t;
+    if (TTF_Font* f = font(fname)) {
+        SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{c.r, c.g, c.b, c.a});
+        if (s) {
+            t.tex = SDL_CreateTextureFromSurface(renderer_, s);
+            t.w = s->w;
+            t.h = s->h;
+            SDL_FreeSurface(s);
+        }
+    }
+    if (text_cache_.size() >= kTextCacheSize) {
+        auto old = text_cache_.find(text_order_.front());
+        if (old != text_cache_.end()) {
+            SDL_DestroyTexture(old->second.tex);
+            text_cache_.erase(old);
+        }
+        text_order_.pop_front();
+    }
+    text_order_.push_back(key);
+    return text_cache_.emplace(key, t).first->second;
+}
+
+void SdlCanvas::draw_text(double x, double y, const std::string& text) {
+    if (text.empty()) return;
+    const Texture& t = text_texture(font_, text, color_);
+    if (!t.tex) return;
+    double h = t.h;  // device pixels
+    double top = off_y_ + y * scale_;
+    if (valign_ == VAlign::Middle) top -= h / 2;
+    if (valign_ == VAlign::Bottom) top -= h;
+    SDL_Rect dst{int(std::lround(off_x_ + x * scale_)), int(std::lround(top)), t.w, t.h};
+    SDL_RenderCopy(renderer_, t.tex, nullptr, &dst);
+}
+
+void SdlCanvas::draw_art(const Art& art, int frame, double x, double y) {
+    if (art.empty()) return;
+    auto key = std::make_pair(&art, frame);
+    auto it = art_cache_.find(key);
+    if (it == art_cache_.end()) {
+        Texture t;
+        if (SDL_Surface* s = compose(art, frame)) {
+            t.tex = SDL_CreateTextureFromSurface(renderer_, s);
+            if (t.tex) SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+            t.w = s->w;
+            t.h = s->h;
+            SDL_FreeSurface(s);
+        }
+        it = art_cache_.emplace(key, t).first;
+    }
+    if (!it->second.tex) return;
+    SDL_Rect dst{int(std::lround(off_x_ + (x - art.ox) * scale_)),
+                 int(std::lround(off_y_ + (y - art.oy) * scale_)), it->second.w, it->second.h};
+    SDL_RenderCopy(renderer_, it->second.tex, nullptr, &dst);
+}
+
+}  // namespace plat

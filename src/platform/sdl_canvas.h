@@ -1,0 +1,72 @@
+// The canvas on an SDL renderer: a window's, or a software renderer on an
+// offscreen surface for headless runs.
+//
+// Screen pixels (480 x 640) map to device pixels by a scale and an offset,
+// so the window letterboxes. Art is rasterised at the device scale when first
+// drawn (SVG stays crisp at 2x and 3x) and kept until the scale changes.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/canvas.h"
+
+namespace plat {
+
+class SdlCanvas : public Canvas {
+public:
+    SdlCanvas(SDL_Renderer* renderer, std::string assets_dir, std::vector<FontSpec> fonts);
+    ~SdlCanvas() override;
+    SdlCanvas(const SdlCanvas&) = delete;
+    SdlCanvas& operator=(const SdlCanvas&) = delete;
+
+    // Maps screen pixels to device pixels: device = offset + screen * scale.
+    void set_view(double scale, double offset_x, double offset_y);
+    double scale() const { return scale_; }
+
+    void set_color(Color c) override { color_ = c; }
+    void set_font(const std::string& font) override { font_ = font; }
+    void set_valign(VAlign v) override { valign_ = v; }
+    void clear(Color c) override;
+    void fill_rect(double x1, double y1, double x2, double y2) override;
+    void draw_text(double x, double y, const std::string& text) override;
+    void draw_art(const Art& art, int frame, double x, double y) override;
+
+private:
+    struct Texture {
+        SDL_Texture* tex = nullptr;
+        int w = 0, h = 0;  // device pixels
+    };
+    using TextKey = std::tuple<std::string, std::string, uint32_t>;
+
+    TTF_Font* font(const std::string& name);
+    SDL_Surface* load_image(const std::string& file, int w, int h);
+    SDL_Surface* compose(const Art& art, int frame);
+    void blit_text(SDL_Surface* dst, const ArtText& t);
+    const Texture& text_texture(const std::string& font, const std::string& text, Color c);
+    void drop_caches();
+    void report_once(const std::string& what);
+
+    SDL_Renderer* renderer_;
+    std::string assets_dir_;
+    std::vector<FontSpec> fonts_;
+    double scale_ = 1, off_x_ = 0, off_y_ = 0;
+    Color color_ = kBlack;
+    std::string font_;
+    VAlign valign_ = VAlign::Top;
+
+    std::map<std::string, TTF_Font*> open_fonts_;
+    std::map<std::pair<const Art*, int>, Texture> art_cache_;
+    std::map<TextKey, Texture> text_cache_;
+    std::list<TextKey> text_order_;  // oldest first, to bound the text cache
+    std::set<std::string> reported_;
+};
+
+}  // namespace plat

@@ -1,0 +1,311 @@
+// The window driver: SDL2 window, renderer, mouse and touch, keys, the audio
+// device, on the wall clock at 60 frames a second.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <memory>
+
+#include "platform/audio/audio_output.h"
+#include "platform/audio/mixer.h"
+#include "platform/desktop_services.h"
+#include "platform/driver.h"
+#include "platform/sdl_canvas.h"
+#include "platform/sim_sdk.h"
+
+namespace plat {
+
+namespace {
+
+// A pointer event in screen pixels, kept until the frame that takes it.
+struct PointerEvent {
+    enum Type { Down, Move, Up } type;
+    double x, y;
+};
+
+class Window {
+public:
+    Window(const Options& options, const App& app)
+        : mixer_(true),
+          sdk_(options.sdk_auto ? SimSdk::Mode::Auto : SimSdk::Mode::Manual,
+               [this](Notification n) { rt_->post_notification(std::move(n)); }) {
+        window_ = SDL_CreateWindow(app.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, kScreenWidth, kScreenHeight,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) return;
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) return;
+        set_icon(options.assets);
+
+        Services s;
+        s.mixer = &mixer_;
+        s.sdk_old = &sdk_.old_api();
+        s.sdk_new = &sdk_.new_api();
+        s.share = &share_;
+        s.links = &links_;
+        rt_ = std::make_unique<Runtime>(s);
+        app.build(*rt_, options.assets);
+        canvas_ = std::make_unique<SdlCanvas>(renderer_, options.assets, rt_->fonts());
+        audio_ = std::make_unique<SdlAudioOutput>(mixer_);
+        rt_->start(app.first_screen);
+    }
+
+    ~Window() {
+        audio_.reset();
+        canvas_.reset();
+        rt_.reset();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+    }
+
+    bool ok() const { return renderer_ != nullptr && rt_ != nullptr; }
+
+    int run() {
+        const double period = 1.0 / kNominalFrameRate;
+        const double freq = double(SDL_GetPerformanceFrequency());
+        double next = double(SDL_GetPerformanceCounter()) / freq;
+        double rate_start = next;
+        int rate_frames = 0;
+        while (!quit_ && !rt_->ended()) {
+            poll_events();
+            if (quit_) break;
+            double now = double(SDL_GetPerformanceCounter()) / freq;
+            if (background_) {
+                SDL_WaitEventTimeout(nullptr, 100);
+                next = now;
+                continue;
+            }
+            audio_->tick(now);
+            frame();
+            // Pace to 60 frames a second; measure the rate over each second.
+            ++rate_frames;
+            if (now - rate_start >= 1.0) {
+                input_.measured_fps = rate_frames / (now - rate_start);
+                rate_frames = 0;
+                rate_start = now;
+            }
+            next += period;
+            now = double(SDL_GetPerformanceCounter()) / freq;
+            if (next > now)
+                SDL_Delay(Uint32((next - now) * 1000));
+            else if (now - next > 0.25)
+                next = now;  // a long stall: do not race to catch up
+        }
+        return 0;
+    }
+
+private:
+    void set_icon(const std::string& assets) {
+        std::string path = assets + "/icon/rinjapel.png";
+        if (SDL_Surface* icon = IMG_Load(path.c_str())) {
+            SDL_SetWindowIcon(window_, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
+
+    // Screen pixels for a window point, through the letterbox.
+    void to_screen(double wx, double wy, double& sx, double& sy) const {
+        int ww = 0, wh = 0, pw = 0, ph = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+        double dpi = ww > 0 ? double(pw) / ww : 1;
+        sx = (wx * dpi - off_x_) / scale_;
+        sy = (wy * dpi - off_y_) / scale_;
+    }
+
+    void layout() {
+        int pw = 0, ph = 0;
+        SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+        scale_ = std::min(double(pw) / kScreenWidth, double(ph) / kScreenHeight);
+        if (scale_ <= 0) scale_ = 1;
+        off_x_ = std::floor((pw - kScreenWidth * scale_) / 2);
+        off_y_ = std::floor((ph - kScreenHeight * scale_) / 2);
+        canvas_->set_view(scale_, off_x_, off_y_);
+        input_.display_height = ph;
+        input_.display_width = pw;
+    }
+
+    void poll_events() {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            switch (ev.type) {
+                case SDL_QUIT: quit_ = true; break;
+                case SDL_APP_WILLENTERBACKGROUND: set_background(true); break;
+                case SDL_APP_DIDENTERFOREGROUND: set_background(false); break;
+                case SDL_WINDOWEVENT:
+                    if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) set_background(true);
+                    if (ev.window.event == SDL_WINDOWEVENT_RESTORED ||
+                        ev.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
+                        ev.window.event == SDL_WINDOWEVENT_SHOWN)
+                        set_background(false);
+                    break;
+                case SDL_AUDIODEVICEREMOVED:
+                    if (!ev.adevice.iscapture) audio_->on_device_removed(ev.adevice.which);
+                    break;
+                case SDL_KEYDOWN:
+                    if (ev.key.repeat) break;
+                    if (ev.key.keysym.sym == SDLK_BACKSPACE || ev.key.keysym.sym == SDLK_ESCAPE ||
+                        ev.key.keysym.sym == SDLK_AC_BACK)
+                        back_ = true;
+                    if (ev.key.keysym.sym == SDLK_F11) toggle_fullscreen();
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP:
+                    if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT)
+                        break;
+                    push(ev.type == SDL_MOUSEBUTTONDOWN ? PointerEvent::Down : PointerEvent::Up,
+                         ev.button.x, ev.button.y);
+                    break;
+                case SDL_MOUSEMOTION:
+                    if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+                    push(PointerEvent::Move, ev.motion.x, ev.motion.y);
+                    break;
+                case SDL_FINGERDOWN:
+                case SDL_FINGERUP:
+                case SDL_FINGERMOTION: finger(ev.tfinger, ev.type); break;
+                default: break;
+            }
+        }
+    }
+
+    // The first finger down is the primary pointer until it lifts.
+    void finger(const SDL_TouchFingerEvent& f, Uint32 type) {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        double wx = f.x * ww, wy = f.y * wh;
+        if (type == SDL_FINGERDOWN && !finger_down_) {
+            finger_down_ = true;
+            finger_id_ = f.fingerId;
+            push(PointerEvent::Down, wx, wy);
+        } else if (finger_down_ && f.fingerId == finger_id_) {
+            if (type == SDL_FINGERUP) finger_down_ = false;
+            push(type == SDL_FINGERUP ? PointerEvent::Up : PointerEvent::Move, wx, wy);
+        }
+    }
+
+    void push(PointerEvent::Type t, double wx, double wy) {
+        double sx = 0, sy = 0;
+        to_screen(wx, wy, sx, sy);
+        pending_.push_back(PointerEvent{t, sx, sy});
+    }
+
+    // Takes the pointer events for this frame: a press and its release fall
+    // in different frames, so each is seen in exactly one frame.
+    void take_pointer() {
+        bool down = false, up = false;
+        while (!pending_.empty()) {
+            PointerEvent e = pending_.front();
+            if ((e.type == PointerEvent::Down && (down || up)) || (e.type == PointerEvent::Up && up))
+                break;
+            pending_.pop_front();
+            input_.pointer_x = e.x;
+            input_.pointer_y = e.y;
+            if (e.type == PointerEvent::Down) {
+                if (sdk_.take_press(e.x, e.y)) continue;
+                down = true;
+            }
+            if (e.type == PointerEvent::Up) up = true;
+        }
+        input_.went_down = down;
+        input_.went_up = up;
+    }
+
+    void frame() {
+        layout();
+        take_pointer();
+        input_.back = back_;
+        back_ = false;
+        SDL_SetRenderDrawColor(renderer_, 24, 28, 40, 255);
+        SDL_RenderClear(renderer_);
+        canvas_->clear(kBlack);
+        rt_->frame(input_, canvas_.get());
+        sdk_.tick();
+        sdk_.draw_overlay(*canvas_);
+        share_.tick();
+        draw_toast();
+        if (!rt_->power_saving() && !screensaver_off_) {
+            SDL_DisableScreenSaver();
+            screensaver_off_ = true;
+        }
+        SDL_RenderPresent(renderer_);
+    }
+
+    void draw_toast() {
+        std::string t = share_.toast();
+        if (t.empty()) return;
+        canvas_->set_color(Color{40, 40, 40, 220});
+        canvas_->fill_rect(60, 280, 420, 330);
+        canvas_->set_color(kWhite);
+        canvas_->set_valign(VAlign::Middle);
+        canvas_->draw_text(80, 305, t);
+        canvas_->set_color(kBlack);
+        canvas_->set_valign(VAlign::Top);
+    }
+
+    void toggle_fullscreen() {
+        bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+
+    // The frame loop and every voice hold still while in the background.
+    void set_background(bool b) {
+        if (b == background_) return;
+        background_ = b;
+        audio_->set_paused(b);
+    }
+
+    Mixer mixer_;
+    SimSdk sdk_;
+    ClipboardShare share_;
+    SystemLinks links_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<Runtime> rt_;
+    std::unique_ptr<SdlCanvas> canvas_;
+    std::unique_ptr<SdlAudioOutput> audio_;
+    FrameInput input_;
+    std::deque<PointerEvent> pending_;
+    double scale_ = 1, off_x_ = 0, off_y_ = 0;
+    bool back_ = false;
+    bool quit_ = false;
+    bool background_ = false;
+    bool screensaver_off_ = false;
+    bool finger_down_ = false;
+    SDL_FingerID finger_id_ = 0;
+};
+
+}  // namespace
+
+int run_window(const Options& options, const App& app) {
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    const char* display = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if ((!display || !*display) && (!wayland || !*wayland) && !SDL_getenv("SDL_VIDEODRIVER")) {
+        std::fprintf(stderr, "rinjapel: no display found; run with --headless for a windowless run\n");
+        return 1;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "rinjapel: no display found (%s); run with --headless for a windowless run\n",
+                     SDL_GetError());
+        return 1;
+    }
+    TTF_Init();
+    int status = 1;
+    {
+        Window w(options, app);
+        if (w.ok())
+            status = w.run();
+        else
+            std::fprintf(stderr, "rinjapel: cannot open a window: %s\n", SDL_GetError());
+    }
+    TTF_Quit();
+    SDL_Quit();
+    return status;
+}
+
+}  // namespace plat
