@@ -1,0 +1,107 @@
+// Sharing and the store links, driven headless.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "outreach/store_links.h"
+
+namespace {
+
+using harness::AppSession;
+using harness::elements_of;
+using harness::json;
+
+// The middle of promo button i's press area on the title screen.
+std::string tap_promo(const json& d, int i) {
+    json b = elements_of(d, "o_promo" + std::to_string(i)).at(0)["bbox"];
+    return "tap " + std::to_string((double(b[0]) + double(b[2])) / 2) + " " +
+           std::to_string((double(b[1]) + double(b[3])) / 2) + "\nframes 1\n";
+}
+
+TEST(Share, HandsTheShareTextEachTime) {
+    AppSession s;
+    s.run("frames 1\ntap 440 40\nframes 1\ntap 440 40\nframes 1\n");
+    json d = s.dump();
+    const std::string want =
+        "Aplikasi Rinjapel at https://play.google.com/store/apps/details?id=com.telusra.rinjapel";
+    ASSERT_EQ(d["shares"].size(), 2u);
+    EXPECT_EQ(d["shares"][0], want);
+    EXPECT_EQ(d["shares"][1], want);
+    EXPECT_EQ(std::string(d["shares"][0]).substr(want.size() - 20), "com.telusra.rinjapel");
+}
+
+TEST(Promo, EachOpensItsStoreLinkAndChangesNothingElse) {
+    const char* packages[] = {"com.morvani.torvimak", "com.morvani.pernuvi",
+                              "com.morvani.gilmotra", "com.morvani.fesrumi",
+                              "com.morvani.qunitaro", "com.morvani.zembrica",
+                              "com.morvani.vostaplin", "com.morvani.yarmonek"};
+    AppSession s;
+    s.run("frames 1\n");
+    auto& m = s.session().mixer();
+    m.start(m.find_sound("sound_2"), 0, true);
+    for (int i = 1; i <= 8; ++i) {
+        json before = s.dump();
+        s.run(tap_promo(before, i));
+        json after = s.dump();
+        ASSERT_EQ(after["links"].size(), size_t(i));
+        EXPECT_EQ(after["links"][i - 1],
+                  std::string("https://play.google.com/store/apps/details?id=") + packages[i - 1]);
+        EXPECT_EQ(after["elements"], before["elements"]);
+        ASSERT_EQ(after["voices"].size(), 1u);
+        EXPECT_EQ(after["voices"][0]["paused"], false);
+    }
+}
+
+TEST(Promo, StillWorksAfterAGamesMenuBuildWhileTheShareButtonIsGone) {
+    AppSession s;
+    s.run("frames 1\n");
+    json cover = s.dump();
+    s.run("tap 240 400\nframes 1\n" + tap_promo(cover, 5));
+    json d = s.dump();
+    EXPECT_TRUE(elements_of(d, "o_share").empty());
+    ASSERT_EQ(d["links"].size(), 1u);
+    EXPECT_EQ(d["links"][0], "https://play.google.com/store/apps/details?id=com.morvani.qunitaro");
+}
+
+TEST(Promo, TheBackKeyEndsTheAppOnlyInTheFrameTheTitleScreenStarts) {
+    {
+        AppSession s;
+        s.run("back\nframes 1\n");
+        EXPECT_EQ(s.dump()["ended"], true);
+    }
+    {
+        AppSession s;
+        s.run("frames 1\nback\nframes 3\n");
+        EXPECT_EQ(s.dump()["ended"], false);
+    }
+    {
+        // Home from the list starts the title screen again: a back key in that frame ends it.
+        AppSession s;
+        s.run("frames 1\ntap 240 200\nframes 1\nback\ntap 450 10\nframes 1\n");
+        json d = s.dump();
+        EXPECT_EQ(d["screen"], "cover");
+        EXPECT_EQ(d["ended"], true);
+    }
+}
+
+TEST(StoreHost, OnlyAPlainHostNameIsTaken) {
+    struct Case {
+        const char* host;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"play.google.com", true},   {"store-1.example.org", true}, {"", false},
+        {"evil.com/path", false},    {"evil.com?x=1", false},       {"javascript:alert(1)", false},
+        {"user@host.com", false},    {"host.com#frag", false},      {"a b.com", false},
+        {".leading.dot", false},     {"trailing-", false},          {"double..dot", false},
+    };
+    for (const Case& c : cases) {
+        auto error = rinjapel::store_host_error(c.host);
+        EXPECT_EQ(!error.has_value(), c.ok) << c.host;
+        if (error) {
+            EXPECT_NE(error->find("store host"), std::string::npos);
+        }
+    }
+    EXPECT_FALSE(rinjapel::store_host_error(rinjapel::kStoreHost));
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// The element runtime: frame order, presses, nesting, self-destruction,
+// deferred screen changes and timers, on kinds made for the tests.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime.h"
+
+namespace {
+
+using plat::Element;
+using plat::FrameInput;
+using plat::Kind;
+using plat::Runtime;
+
+// An element whose handlers write to a shared log and run optional actions.
+struct Probe : Element {
+    std::vector<std::string>* log = nullptr;
+    std::function<void(Probe&)> press, update, create, destroy, timer;
+
+    std::string name() const { return kind().name; }
+    void on_create() override {
+        log->push_back("create " + name());
+        if (create) create(*this);
+    }
+    void on_update() override {
+        log->push_back("update " + name());
+        if (update) update(*this);
+    }
+    void on_draw(plat::Canvas&) override { log->push_back("draw " + name()); }
+    void on_press() override {
+        log->push_back("press " + name());
+        if (press) press(*this);
+    }
+    void on_destroy() override {
+        log->push_back("destroy " + name());
+        if (destroy) destroy(*this);
+    }
+    void on_timer() override {
+        log->push_back("timer " + name());
+        if (timer) timer(*this);
+    }
+    void on_screen_end() override { log->push_back("end " + name()); }
+    bool sees_press() const { return pointer_went_down(); }
+    void arm(double frames) { set_timer(frames); }
+};
+
+constexpr uint32_t kAll = plat::kOnCreate | plat::kOnUpdate | plat::kOnDraw | plat::kOnPress |
+                          plat::kOnDestroy | plat::kOnTimer | plat::kOnScreenEnd;
+
+class RuntimeTest : public ::testing::Test {
+protected:
+    RuntimeTest() : mixer(false), rt(plat::Services{&mixer, nullptr, nullptr, nullptr, nullptr}) {}
+
+    // A 40 x 40 kind at depth d; setup customises each new element.
+    const Kind& kind(const std::string& name, int depth = 0,
+                     std::function<void(Probe&)> setup = nullptr) {
+        Kind k;
+        k.name = name;
+        k.art.w = k.art.h = 40;
+        k.art.frames = {"none.svg"};
+        k.depth = depth;
+        k.handlers = kAll;
+        auto* log_ptr = &log;
+        k.make = [log_ptr, setup]() {
+            auto p = std::make_unique<Probe>();
+            p->log = log_ptr;
+            if (setup) setup(*p);
+            return p;
+        };
+        return rt.add_kind(std::move(k));
+    }
+
+    void screen(const std::string& name, std::vector<plat::Placement> contents) {
+        rt.add_screen(plat::Screen{name, std::move(contents), {}});
+    }
+
+    void frame(bool down = false, double x = 0, double y = 0) {
+        FrameInput in;
+        in.went_down = down;
+        in.pointer_x = x;
+        in.pointer_y = y;
+        rt.frame(in, &canvas);
+    }
+
+    int count(const std::string& kind_name) const {
+        int n = 0;
+        for (const Element* e : rt.elements()) n += e->kind().name == kind_name;
+        return n;
+    }
+
+    plat::Mixer mixer;
+    Runtime rt;
+    plat::NullCanvas canvas;
+    std::vector<std::string> log;
+};
+
+TEST_F(RuntimeTest, FrameRunsPressesThenUpdatesThenDrawsBackToFront) {
+    kind("front", -5);
+    kind("back", 5);
+    screen("s", {{"front", 0, 0}, {"back", 0, 0}});
+    rt.start("s");
+    frame(true, 10, 10);
+    std::vector<std::string> want = {"create front", "create back",  "press front", "press back",
+                                     "update back",  "update front", "draw back",   "draw front"};
+    EXPECT_EQ(log, want);
+}
+
+TEST_F(RuntimeTest, OnePressActsOnceWhereAButtonMakesItsSuccessorAtItsPoint) {
+    // Each press destroys the pressed button and makes a new one on the same spot.
+    const Kind* k = nullptr;
+    k = &kind("next", 0, [&](Probe& p) {
+        p.press = [&](Probe& self) {
+            rt.destroy_kind(self.kind());
+            rt.create(*k, 0, 0);
+        };
+    });
+    screen("s", {{"next", 0, 0}});
+    rt.start("s");
+    frame();
+    log.clear();
+    frame(true, 20, 20);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "press next"), 1);
+    EXPECT_EQ(count("next"), 1);
+}
+
+TEST_F(RuntimeTest, AnElementDestroyedEarlierInThePressStepGetsNoPress) {
+    const Kind& victim = kind("victim", 5);
+    kind("killer", -5, [&](Probe& p) { p.press = [&](Probe&) { rt.destroy_kind(victim); }; });
+    screen("s", {{"victim", 0, 0}, {"killer", 0, 0}});
+    rt.start("s");
+    frame();
+    log.clear();
+    frame(true, 5, 5);
+    EXPECT_NE(std::find(log.begin(), log.end(), "press killer"), log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), "press victim"), log.end());
+}
+
+TEST_F(RuntimeTest, CreateAndDestroyHandlersRunNestedInsideTheOperation) {
+    const Kind& child = kind("child");
+    kind("parent", 0, [&](Probe& p) {
+        p.create = [&](Probe&) {
+            rt.create(child, 1, 1);
+            log.push_back("after create");
+        };
+        p.press = [&](Probe& self) {
+            rt.destroy_kind(child);
+            log.push_back("after destroy");
+            rt.destroy_kind(self.kind());
+            // The element's own variables are still readable after its destruction.
+            log.push_back("still here at " + std::to_string(int(self.x)));
+            rt.create(child, 2, 2);
+        };
+    });
+    screen("s", {{"parent", 7, 0}});
+    rt.start("s");
+    frame(true, 10, 10);
+    std::vector<std::string> want = {"create parent", "create child",   "after create",
+                                     "press parent",  "destroy child",  "after destroy",
+                                     "destroy parent", "still here at 7", "create child"};
+    log.resize(std::min(log.size(), want.size()));
+    EXPECT_EQ(log, want);
+    EXPECT_EQ(count("parent"), 0);
+    EXPECT_EQ(count("child"), 1);
+}
+
+TEST_F(RuntimeTest, ElementsMadeDuringPressesUpdateThatFrameButDoNotSeeThePress) {
+    const Kind& made = kind("made", 0, [&](Probe& p) {
+        p.update = [&](Probe& self) { log.push_back(self.sees_press() ? "saw" : "blind"); };
+    });
+    kind("maker", 0, [&](Probe& p) { p.press = [&](Probe&) { rt.create(made, 100, 100); }; });
+    screen("s", {{"maker", 0, 0}});
+    rt.start("s");
+    frame(true, 5, 5);
+    EXPECT_NE(std::find(log.begin(), log.end(), "update made"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "blind"), log.end());
+}
+
+TEST_F(RuntimeTest, ElementsMadeDuringUpdatesWaitForTheNextFrame) {
+    const Kind& late = kind("late");
+    bool made = false;
+    kind("maker", 0, [&](Probe& p) {
+        p.update = [&](Probe&) {
+            if (!made) rt.create(late, 0, 0);
+            made = true;
+        };
+    });
+    screen("s", {{"maker", 0, 0}});
+    rt.start("s");
+    frame();
+    EXPECT_EQ(std::find(log.begin(), log.end(), "update late"), log.end());
+    EXPECT_EQ(std::find(log.begin(), log.end(), "draw late"), log.end());
+    frame();
+    EXPECT_NE(std::find(log.begin(), log.end(), "update late"), log.end());
+}
+
+TEST_F(RuntimeTest, ScreenChangeWaitsForTheEndOfTheFrame) {
+    const Kind& extra = kind("extra");
+    kind("door", 0, [&](Probe& p) {
+        p.press = [&](Probe&) {
+            rt.go_to_screen("b");
+            rt.create(extra, 0, 0);  // made after the request: must not stand on b
+        };
+    });
+    kind("on_b");
+    screen("a", {{"door", 0, 0}});
+    screen("b", {{"on_b", 0, 0}});
+    rt.start("a");
+    frame();
+    log.clear();
+    frame(true, 5, 5);
+    // The frame runs to its end on screen a, then the change takes effect.
+    auto at = [&](const std::string& s) { return std::find(log.begin(), log.end(), s) - log.begin(); };
+    EXPECT_LT(at("update door"), at("end door"));
+    EXPECT_LT(at("end door"), at("destroy door"));
+    EXPECT_LT(at("destroy extra"), at("create on_b"));
+    EXPECT_EQ(rt.screen(), "b");
+    EXPECT_EQ(count("extra"), 0);
+    EXPECT_EQ(count("on_b"), 1);
+}
+
+TEST_F(RuntimeTest, GoingToTheCurrentScreenStartsItAfresh) {
+    kind("door", 0, [&](Probe& p) { p.press = [&](Probe&) { rt.go_to_screen("a"); }; });
+    screen("a", {{"door", 0, 0}});
+    rt.start("a");
+    frame();
+    uint64_t first = rt.elements().front()->serial();
+    frame(true, 5, 5);
+    ASSERT_EQ(count("door"), 1);
+    EXPECT_NE(rt.elements().front()->serial(), first);
+}
+
+TEST_F(RuntimeTest, TimersCountFramesAndFireOnce) {
+    struct Case {
+        double frames;
+        int fires_in_frame;
+    };
+    for (Case c : {Case{3, 3}, Case{0.1, 1}, Case{0, 1}, Case{6.2, 7}}) {
+        log.clear();
+        std::string name = "timed" + std::to_string(int(c.frames * 10));
+        kind(name, 0, [&, c](Probe& p) { p.create = [c](Probe& self) { self.arm(c.frames); }; });
+        screen(name, {{name, 0, 0}});
+        rt.start(name);
+        int fired_in = -1, fires = 0;
+        for (int f = 0; f < 12; ++f) {  // frame 0 starts the screen
+            size_t before = log.size();
+            frame();
+            for (size_t i = before; i < log.size(); ++i)
+                if (log[i] == "timer " + name) fired_in = f, ++fires;
+        }
+        EXPECT_EQ(fires, 1) << c.frames;
+        EXPECT_EQ(fired_in, c.fires_in_frame) << c.frames;
+    }
+}
+
+TEST_F(RuntimeTest, EndTheAppStopsEverythingAfterIt) {
+    kind("exit", 0, [&](Probe& p) { p.press = [&](Probe&) { rt.end_app(); }; });
+    screen("s", {{"exit", 0, 0}});
+    rt.start("s");
+    frame(true, 5, 5);
+    EXPECT_TRUE(rt.ended());
+    EXPECT_EQ(std::find(log.begin(), log.end(), "update exit"), log.end());
+}
+
+TEST_F(RuntimeTest, FrameRateIsNominalUntilMeasured) {
+    EXPECT_EQ(rt.frame_rate(), 60);
+    FrameInput in;
+    in.measured_fps = 57.5;
+    screen("s", {});
+    rt.start("s");
+    rt.frame(in, nullptr);
+    EXPECT_EQ(rt.frame_rate(), 57.5);
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// The song lists, the song screens and the moves between them, driven
+// headless through taps the way a user makes them.
+#include <gtest/gtest.h>
+
+#include "app/clearing.h"
+#include "audio/sound_helpers.h"
+#include "harness.h"
+#include "screens/song_screen.h"
+
+namespace {
+
+using harness::AppSession;
+using harness::elements_of;
+using harness::has_element;
+using harness::json;
+
+// Where a tap lands inside the list entry of song n in the full list.
+struct At {
+    double x, y;
+};
+At full_list_entry(int n) {
+    for (const plat::Placement& p : rinjapel::full_list_placements())
+        if (p.kind == "j" + std::to_string(n)) return {p.x + 20, p.y + 10};
+    ADD_FAILURE() << "no entry for song " << n;
+    return {0, 0};
+}
+
+std::string tap(At a) { return "tap " + std::to_string(a.x) + " " + std::to_string(a.y) + "\n"; }
+
+// From the title screen to the full list.
+void to_list(AppSession& s) { s.run("frames 1\ntap 240 200\nframes 1\n"); }
+
+int count_kind(const json& d, const std::string& kind) { return int(elements_of(d, kind).size()); }
+
+// The song whose page stands, or 0.
+int song_shown(const json& d) {
+    int song = 0;
+    for (const json& e : d["elements"]) {
+        std::string k = e["kind"];
+        if (k.rfind("o_", 0) == 0 && k.size() <= 4 && isdigit(k[2])) song = std::stoi(k.substr(2));
+    }
+    return song;
+}
+
+TEST(SongScreens, TheSongsScreenStartsWithTheFullList) {
+    AppSession s;
+    to_list(s);
+    json d = s.dump();
+    EXPECT_EQ(d["screen"], "rm_main");
+    ASSERT_TRUE(has_element(d, "object34", 437, 1));
+    // The entries stand at the full list's positions, made in reading order.
+    std::vector<int> order;
+    for (const json& e : d["elements"]) {
+        std::string k = e["kind"];
+        if (k[0] == 'j') order.push_back(std::stoi(k.substr(1)));
+    }
+    EXPECT_EQ(order, rinjapel::reading_order());
+    EXPECT_TRUE(has_element(d, "j1", 10, 44));
+    EXPECT_TRUE(has_element(d, "j32", 247, 44));
+    EXPECT_TRUE(has_element(d, "j22", 10, 366));
+    EXPECT_TRUE(has_element(d, "j34", 247, 559));
+    EXPECT_TRUE(has_element(d, "j31", 10, 559));
+    // An entry's press area is its cell.
+    json j7 = elements_of(d, "j7").at(0);
+    EXPECT_EQ(j7["bbox"], json::parse("[10, 238, 235, 266]"));
+}
+
+TEST(SongScreens, EveryEntryOpensItsSongScreenWithOneVoiceOfItsSong) {
+    AppSession s;
+    to_list(s);
+    for (int n = 1; n <= 34; ++n) {
+        SCOPED_TRACE("song " + std::to_string(n));
+        s.run(tap(full_list_entry(n)) + "frames 2\n");
+        json d = s.dump();
+        std::string N = std::to_string(n);
+        bool b = n == 1;
+        EXPECT_TRUE(has_element(d, "object7", 217, 545));
+        EXPECT_TRUE(has_element(d, "obintang", 40, 0));
+        EXPECT_TRUE(has_element(d, "obunga", 40, 330));
+        EXPECT_TRUE(has_element(d, "rame", 17, 497));
+        EXPECT_TRUE(has_element(d, "kacamata", 395, 491));
+        EXPECT_TRUE(has_element(d, "oPlayer_Tavlin" + N, 369, 533));
+        EXPECT_TRUE(has_element(d, "o_back" + N, b ? 120 : 105, b ? 545 : 540));
+        EXPECT_TRUE(has_element(d, "o_next" + N, 310, b ? 545 : 540));
+        EXPECT_TRUE(has_element(d, "o_" + N, 0, 0));
+        EXPECT_EQ(elements_of(d, "oPlayer_Tavlin" + N).at(0)["depth"], -10000);
+        EXPECT_EQ(elements_of(d, "o_" + N).at(0)["vars"]["sound1check"], true);
+        EXPECT_EQ(count_kind(d, "j" + N), 0);
+        ASSERT_EQ(d["voices"].size(), 1u);
+        EXPECT_EQ(d["voices"][0]["sound"], "sound_" + N);
+        s.run("tap 230 560\nframes 1\n");  // the list button: back to the full list
+    }
+}
+
+TEST(SongScreens, PreviousAndNextFollowTheFullListsReadingOrder) {
+    struct Case {
+        int from;
+        const char* button;  // "next" or "back"
+        int to;
+        bool layout_b;
+    };
+    const Case cases[] = {
+        {20, "next", 30, false}, {30, "next", 34, false}, {31, "next", 32, false},
+        {34, "next", 1, true},   {2, "back", 1, true},    {10, "next", 22, false},
+        {22, "back", 10, false}, {11, "back", 32, false}, {5, "next", 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " " + c.button);
+        AppSession s;
+        to_list(s);
+        s.run(tap(full_list_entry(c.from)) + "frames 1\n");
+        bool from_b = c.from == 1;
+        double y = from_b ? 545 : 540;
+        double x = std::string(c.button) == "next" ? 310 : (from_b ? 120 : 105);
+        s.run(tap({x + 20, y + 20}) + "frames 1\n");
+        json d = s.dump();
+        EXPECT_EQ(song_shown(d), c.to);
+        std::string T = std::to_string(c.to);
+        EXPECT_TRUE(has_element(d, "o_back" + T, c.layout_b ? 120 : 105, c.layout_b ? 545 : 540));
+        EXPECT_TRUE(has_element(d, "o_next" + T, 310, c.layout_b ? 545 : 540));
+        // One tap opens exactly one screen: one page, one player.
+        int pages = 0;
+        for (const json& e : d["elements"]) {
+            std::string k = e["kind"];
+            pages += k.rfind("oPlayer_Tavlin", 0) == 0;
+        }
+        EXPECT_EQ(pages, 1);
+    }
+}
+
+TEST(SongScreens, PreviousOfSongOneShowsTheShortList) {
+    AppSession s;
+    to_list(s);
+    s.run(tap(full_list_entry(1)) + "frames 1\ntap 130 560\nframes 1\n");
+    json d = s.dump();
+    EXPECT_TRUE(has_element(d, "object34", 442, 1));
+    int entries = 0;
+    for (const json& e : d["elements"]) entries += std::string(e["kind"])[0] == 'j';
+    EXPECT_EQ(entries, 30);
+    for (int n : {31, 32, 33, 34}) EXPECT_EQ(count_kind(d, "j" + std::to_string(n)), 0);
+    EXPECT_TRUE(has_element(d, "j23", 247, 374));
+    EXPECT_TRUE(has_element(d, "j28", 247, 556));
+    EXPECT_EQ(d["voices"].size(), 0u);
+    EXPECT_EQ(count_kind(d, "rame"), 0);
+}
+
+TEST(SongScreens, TheListButtonShowsTheFullListSilentWithoutDecorations) {
+    AppSession s;
+    to_list(s);
+    s.run(tap(full_list_entry(7)) + "frames 30\ntap 230 560\nframes 1\n");
+    json d = s.dump();
+    EXPECT_TRUE(has_element(d, "object34", 437, 1));
+    EXPECT_EQ(d["voices"].size(), 0u);
+    for (const char* k : {"rame", "kacamata", "obintang", "obunga", "object7", "o_7", "oPlayer_Tavlin7"})
+        EXPECT_EQ(count_kind(d, k), 0) << k;
+}
+
+TEST(SongScreens, HomeStopsEverySoundAndGoesToTheTitleScreen) {
+    AppSession s;
+    to_list(s);
+    s.run(tap(full_list_entry(7)) + "frames 5\ntap 230 560\nframes 1\n");
+    // A song playing on the list: started through the mixer behind the app's back.
+    s.session().mixer().start(s.session().mixer().find_sound("sound_3"), 0, true);
+    s.run("tap 450 10\nframes 1\n");
+    json d = s.dump();
+    EXPECT_EQ(d["screen"], "cover");
+    EXPECT_EQ(d["voices"].size(), 0u);
+}
+
+TEST(SongScreens, TheBackKeyCountsOnlyWhileSongTwoIsBuilt) {
+    {
+        AppSession s;
+        to_list(s);
+        s.run("back\n" + tap(full_list_entry(2)) + "frames 1\n");
+        json d = s.dump();
+        // To the title screen, whose o_promo2 sees the same back key and ends the app.
+        EXPECT_EQ(d["screen"], "cover");
+        EXPECT_EQ(d["ended"], true);
+    }
+    for (int n : {3, 1}) {
+        AppSession s;
+        to_list(s);
+        s.run("back\n" + tap(full_list_entry(n)) + "frames 1\nback\nframes 2\n");
+        json d = s.dump();
+        EXPECT_EQ(d["screen"], "rm_main") << n;
+        EXPECT_EQ(song_shown(d), n);
+    }
+    {
+        AppSession s;
+        to_list(s);
+        s.run(tap(full_list_entry(2)) + "frames 1\nback\nframes 2\n");
+        EXPECT_EQ(song_shown(s.dump()), 2);
+    }
+}
+
+// The clearing scripts, run on what the screens built.
+TEST(ClearingScripts, HapusObjekLeavesOnlyTheTwoDecorationsOfASongScreen) {
+    AppSession s;
+    to_list(s);
+    s.run(tap(full_list_entry(7)) + "frames 2\n");
+    json before = s.dump();
+    rinjapel::hapus_objek(s.runtime());
+    json d = s.dump();
+    std::set<std::string> left;
+    for (const json& e : d["elements"]) left.insert(e["kind"]);
+    std::set<std::string> before_kinds;
+    for (const json& e : before["elements"]) before_kinds.insert(e["kind"]);
+    // The ad elements stay; of the song screen only rame and kacamata.
+    for (const std::string& k : before_kinds)
+        if (k.rfind("o_ad", 0) != 0) {
+            EXPECT_EQ(left.count(k), k == "rame" || k == "kacamata") << k;
+        }
+    EXPECT_EQ(d["voices"].size(), 0u);  // the player's destroy handler stopped its song
+}
+
+TEST(ClearingScripts, BungaStopsEverySoundEvenWithoutDecorations) {
+    AppSession s;
+    to_list(s);
+    auto& m = s.session().mixer();
+    m.start(m.find_sound("sound_4"), 0, true);
+    m.start(m.find_sound("sound_9"), 10, false);
+    json before = s.dump();
+    rinjapel::bunga(s.runtime());
+    json d = s.dump();
+    EXPECT_EQ(d["voices"].size(), 0u);
+    EXPECT_EQ(d["elements"].size(), before["elements"].size());
+}
+
+TEST(ClearingScripts, HapusObjekWithoutItsKindsChangesNothingAndStopsNoSound) {
+    AppSession s;
+    s.run("frames 1\n");
+    rinjapel::hapus_objek(s.runtime());  // on the title screen: takes o_main, o_share, ogame
+    rinjapel::backgr(s.runtime());
+    json bare = s.dump();
+    auto& m = s.session().mixer();
+    m.start(m.find_sound("sound_4"), 0, true);
+    rinjapel::hapus_objek(s.runtime());
+    json d = s.dump();
+    EXPECT_EQ(d["elements"], bare["elements"]);
+    EXPECT_EQ(d["voices"].size(), 1u);
+}
+
+}  // namespace
