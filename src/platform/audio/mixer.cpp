@@ -1,0 +1,745 @@
+// The mixer keeps, for every sound, its first fraction of a second decoded
+// (the head), so that a voice sounds the moment it starts. A voice of a sound
+// longer than its head streams the rest through a ring buffer of its own,
+// which pump() fills from a decoder of its own. A voice thus reads its frames
+// from the head while it is in the head, and from its ring past it; a looping
+// voice's ring runs head_frames .. frames-1 and on again from head_frames.
+//
+// One lock guards all the shared state; it is held for bookkeeping, for
+// copying into or out of the rings and for the mix itself, never while a file
+// is opened, sought or decoded.
+#include "mixer.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "decoder.h"
+
+namespace plat {
+namespace {
+
+constexpr int kRate = Mixer::kOutputRate;
+constexpr double kHeadSeconds = 0.4;         // decoded at load, per sound
+constexpr double kRingSeconds = 1.0;         // streamed ahead, per voice
+constexpr int kBlockFrames = 512;            // output frames a voice renders at a time
+constexpr int kLowWaterOutputFrames = 4096;  // a pump always covers this much of every voice
+constexpr int64_t kChunkFrames = 8192;       // frames decoded per lock round
+constexpr int kMaxRate = 8 * kRate;          // fastest source rate accepted
+constexpr size_t kEndedRecords = 256;        // ended voices still answered for
+constexpr size_t kMaxTails = 32;             // fades of left sounds at once
+constexpr auto kWorkerPeriod = std::chrono::milliseconds(5);
+
+struct Sound {
+    std::string name;
+    std::string path;
+    bool ok = false;
+    int64_t frames = 0;  // the sound's length in frames of its own rate
+    int rate = kRate;
+    int64_t head_frames = 0;
+    std::vector<float> head;  // stereo frames 0 .. head_frames-1
+
+    // Under the lock.
+    uint32_t last_voice = 0;       // the most recent voice started
+    bool last_voice_live = false;  // it still plays or is paused
+    double last_final = 0;         // where it ended or was stopped
+    uint64_t last_end_serial = 0;  // when it did
+    bool has_set_point = false;
+    bool set_point_pending = false;  // set since the latest start
+    int64_t set_point = 0;           // frames
+    uint64_t set_point_serial = 0;
+
+    double length() const { return static_cast<double>(frames) / rate; }
+    bool streams() const { return frames > head_frames; }
+};
+
+struct Stream {
+    // Under the lock. The ring holds count frames from read_index on; the
+    // first of them is source frame front (the next to come when empty).
+    std::vector<float> ring;
+    int64_t capacity = 0;
+    int64_t read_index = 0;
+    int64_t count = 0;
+    int64_t front = 0;
+    uint64_t generation = 1;  // bumped when a jump empties the ring
+
+    // pump() only.
+    Decoder decoder;
+    bool opened = false;
+    bool broken = false;  // decodes as silence
+    int64_t next_frame = 0;
+    uint64_t decoded_generation = 0;
+};
+
+struct Voice {
+    uint32_t id = 0;
+    Sound* sound = nullptr;
+    int priority = 0;
+    bool loop = false;
+    bool paused = false;
+    bool ended = false;  // stopped or ended by itself; reaped by pump()
+    int64_t pos = 0;     // source frame of the next frame to mix
+    int phase = 0;       // fraction of a source frame past pos, in 1/kRate
+    int ramp = 0;        // output frames mixed since the last fade-in began
+    float last[2] = {0, 0};
+    std::unique_ptr<Stream> stream;  // for a sound longer than its head
+
+    double position() const {
+        return (static_cast<double>(pos) + static_cast<double>(phase) / kRate) / sound->rate;
+    }
+};
+
+struct EndedVoice {
+    uint32_t id = 0;
+    const Sound* sound = nullptr;
+    double position = 0;
+};
+
+struct Tail {
+    float value[2] = {0, 0};
+    int left = 0;
+};
+
+// Frames a source rate needs for a stretch of output frames
+int64_t source_frames_for(int64_t output_frames, int rate) {
+    return (output_frames * rate + kRate - 1) / kRate;
+}
+
+// Renders frames of a contiguous run of source frames at rate by linear
+// interpolation; returns the frames rendered and the source frames passed
+int resample(const float* src, int64_t avail, int rate, int& phase, float* dst, int frames,
+             int64_t& consumed) {
+    if (rate == kRate) {
+        const int n = static_cast<int>(std::min<int64_t>(avail, frames));
+        std::memcpy(dst, src, sizeof(float) * 2 * n);
+        consumed = n;
+        return n;
+    }
+    const int64_t reach = (rate + kRate - 1) / kRate;  // most frames one step passes
+    const float inv = 1.0f / kRate;
+    int64_t idx = 0;
+    int j = 0;
+    for (; j < frames && idx + reach < avail; ++j) {
+        const float* a = src + 2 * idx;
+        const float w = static_cast<float>(phase) * inv;
+        dst[2 * j] = a[0] + (a[2] - a[0]) * w;
+        dst[2 * j + 1] = a[1] + (a[3] - a[1]) * w;
+        phase += rate;
+        while (phase >= kRate) {
+            phase -= kRate;
+            ++idx;
+        }
+    }
+    consumed = idx;
+    return j;
+}
+
+}  // namespace
+
+struct Mixer::Impl {
+    mutable std::mutex m;
+    std::condition_variable wake_cv;
+    bool wake = false;
+    bool quit = false;
+    std::mutex pump_m;  // one pump at a time
+    std::thread worker;
+
+    std::vector<std::unique_ptr<Sound>> sounds;  // a sound's id is its index + 1
+    std::unordered_map<std::string, uint32_t> by_name;
+    std::vector<std::unique_ptr<Voice>> voices;  // oldest first, ended ones until reaped
+    std::array<EndedVoice, kEndedRecords> ended{};
+    size_t ended_next = 0;
+    std::array<Tail, kMaxTails> tails{};
+    uint32_t next_voice = 1;
+    uint64_t serial = 0;
+    bool suspended = false;
+    bool threaded = false;
+
+    std::vector<float> block = std::vector<float>(2 * kBlockFrames);
+    // Source frames of a block that crosses a seam: the end of the head or
+    // of the ring's memory, or a loop's wrap.
+    std::vector<float> gathered = reserved(2 * (kBlockFrames * (kMaxRate / kRate) + 8));
+
+    // An empty vector that can grow to n floats without allocating
+    static std::vector<float> reserved(size_t n) {
+        std::vector<float> v;
+        v.reserve(n);
+        return v;
+    }
+
+    // The sound a handle names, or null
+    Sound* sound_of(AudioHandle h) const {
+        if (!h.is_sound() || h.id == 0 || h.id > sounds.size()) return nullptr;
+        return sounds[h.id - 1].get();
+    }
+
+    // The live voice a handle names, or null
+    Voice* voice_of(AudioHandle h) const {
+        if (!h.is_voice()) return nullptr;
+        for (const auto& v : voices)
+            if (v->id == h.id && !v->ended) return v.get();
+        return nullptr;
+    }
+
+    // The record of an ended voice, or null
+    const EndedVoice* ended_of(AudioHandle h) const {
+        if (!h.is_voice() || h.id == 0) return nullptr;
+        for (const EndedVoice& e : ended)
+            if (e.id == h.id) return &e;
+        return nullptr;
+    }
+
+    // Calls f on every live voice a handle names
+    template <typename F>
+    void for_each(AudioHandle h, F f) {
+        if (Voice* v = voice_of(h)) {
+            f(*v);
+            return;
+        }
+        const Sound* s = sound_of(h);
+        if (s == nullptr) return;
+        for (const auto& v : voices)
+            if (v->sound == s && !v->ended) f(*v);
+    }
+
+    // Whether any live voice a handle names passes pred
+    template <typename P>
+    bool any(AudioHandle h, P pred) const {
+        if (const Voice* v = voice_of(h)) return pred(*v);
+        const Sound* s = sound_of(h);
+        if (s == nullptr) return false;
+        for (const auto& v : voices)
+            if (v->sound == s && !v->ended && pred(*v)) return true;
+        return false;
+    }
+
+    // Fades out what a voice was sounding, from its last output frame
+    void leave(Voice& v) {
+        if (!v.paused && !suspended && (v.last[0] != 0 || v.last[1] != 0)) {
+            for (Tail& t : tails) {
+                if (t.left > 0) continue;
+                t.value[0] = v.last[0];
+                t.value[1] = v.last[1];
+                t.left = kRampFrames;
+                break;
+            }
+        }
+        v.last[0] = v.last[1] = 0;
+        v.ramp = 0;
+    }
+
+    // Ends a voice for good, remembering where; a stopped one fades out
+    void end(Voice& v, double final_position, bool fade = true) {
+        if (fade) leave(v);
+        v.ended = true;
+        ended[ended_next] = EndedVoice{v.id, v.sound, final_position};
+        ended_next = (ended_next + 1) % kEndedRecords;
+        if (v.sound->last_voice == v.id) {
+            v.sound->last_voice_live = false;
+            v.sound->last_final = final_position;
+            v.sound->last_end_serial = ++serial;
+        }
+    }
+
+    // Moves a voice to a source frame, emptying its ring unless it already
+    // holds what comes next
+    void jump(Voice& v, int64_t frame) {
+        const Sound& s = *v.sound;
+        leave(v);
+        v.pos = std::clamp<int64_t>(frame, 0, s.frames);
+        v.phase = 0;
+        if (!v.stream) return;
+        Stream& st = *v.stream;
+        int64_t next = std::max(v.pos, s.head_frames);
+        if (v.pos == s.frames && v.loop) next = s.head_frames;
+        if (st.front == next) return;
+        st.count = 0;
+        st.front = next;
+        ++st.generation;
+        wake = true;
+    }
+
+    // Drops frames from the front of a voice's ring as they are mixed out
+    void pop(Voice& v, int64_t n) {
+        Stream& st = *v.stream;
+        st.read_index = (st.read_index + n) % st.capacity;
+        st.count -= n;
+        st.front += n;
+        if (st.front == v.sound->frames && v.loop) st.front = v.sound->head_frames;
+    }
+
+    // Moves a voice on by n source frames, wrapping a looping one
+    void advance(Voice& v, int64_t n) {
+        const Sound& s = *v.sound;
+        while (n > 0) {
+            if (v.pos >= s.frames) {
+                if (!v.loop) return;
+                v.pos = 0;
+            }
+            int64_t d;
+            if (v.pos < s.head_frames) {
+                d = std::min(s.head_frames - v.pos, n);
+            } else {
+                d = std::min(s.frames - v.pos, n);
+                pop(v, d);
+            }
+            v.pos += d;
+            n -= d;
+        }
+        if (v.pos >= s.frames && v.loop) v.pos = 0;
+    }
+
+    // Copies up to want of a voice's coming source frames into gathered,
+    // across the end of the head, the ring's wrap and a loop's wrap; frames
+    // past the end of a sound that does not loop are silence
+    int64_t gather(const Voice& v, int64_t want) {
+        const Sound& s = *v.sound;
+        gathered.resize(static_cast<size_t>(2 * want));
+        float* out = gathered.data();
+        int64_t got = 0, f = v.pos, used = 0;
+        while (got < want) {
+            if (f >= s.frames) {
+                if (!v.loop) {
+                    std::fill(out + 2 * got, out + 2 * want, 0.0f);
+                    return want;
+                }
+                f = 0;
+            }
+            int64_t d;
+            if (f < s.head_frames) {
+                d = std::min(s.head_frames - f, want - got);
+                std::memcpy(out + 2 * got, s.head.data() + 2 * f, sizeof(float) * 2 * d);
+            } else {
+                const Stream& st = *v.stream;
+                const int64_t at = (st.read_index + used) % st.capacity;
+                d = std::min({st.count - used, s.frames - f, want - got, st.capacity - at});
+                if (d <= 0) break;
+                std::memcpy(out + 2 * got, st.ring.data() + 2 * at, sizeof(float) * 2 * d);
+                used += d;
+            }
+            f += d;
+            got += d;
+        }
+        return got;
+    }
+
+    // Renders up to frames of a voice into dst; fewer if its ring runs dry
+    int render(Voice& v, float* dst, int frames) {
+        const Sound& s = *v.sound;
+        int j = 0;
+        while (j < frames) {
+            if (v.pos >= s.frames) {
+                if (!v.loop) {
+                    end(v, s.length(), false);
+                    break;
+                }
+                v.pos = 0;
+            }
+            const int64_t need =
+                (static_cast<int64_t>(v.phase) + static_cast<int64_t>(frames - j) * s.rate) /
+                    kRate +
+                3;
+            const float* src = nullptr;
+            int64_t avail = 0;
+            if (v.pos < s.head_frames) {
+                src = s.head.data() + 2 * v.pos;
+                avail = s.head_frames - v.pos;
+            } else if (v.stream->count > 0) {
+                const Stream& st = *v.stream;
+                src = st.ring.data() + 2 * st.read_index;
+                avail = std::min({st.count, st.capacity - st.read_index, s.frames - v.pos});
+            }
+            if (avail < need) {
+                avail = gather(v, need);
+                src = gathered.data();
+            }
+            int64_t consumed = 0;
+            const int done =
+                resample(src, avail, s.rate, v.phase, dst + 2 * j, frames - j, consumed);
+            advance(v, consumed);
+            j += done;
+            if (done == 0) break;
+        }
+        if (!v.loop && v.pos >= s.frames && !v.ended) {
+            v.pos = s.frames;
+            v.phase = 0;
+            end(v, s.length(), false);
+        }
+        return j;
+    }
+
+    // Adds the voices and the fades of left sounds into out
+    void mix_block(float* out, int frames) {
+        for (const auto& vp : voices) {
+            Voice& v = *vp;
+            if (v.ended || v.paused) continue;
+            const int n = render(v, block.data(), frames);
+            for (int i = 0; i < n && v.ramp < kRampFrames; ++i, ++v.ramp) {
+                const float g = static_cast<float>(v.ramp + 1) / kRampFrames;
+                block[2 * i] *= g;
+                block[2 * i + 1] *= g;
+            }
+            for (int i = 0; i < 2 * n; ++i) out[i] += block[i];
+            if (n > 0 && !v.ended) {
+                v.last[0] = block[2 * n - 2];
+                v.last[1] = block[2 * n - 1];
+            } else if (v.ended) {
+                v.last[0] = v.last[1] = 0;
+            }
+        }
+        for (Tail& t : tails) {
+            for (int i = 0; i < frames && t.left > 0; ++i, --t.left) {
+                const float g = static_cast<float>(t.left) / (kRampFrames + 1);
+                out[2 * i] += t.value[0] * g;
+                out[2 * i + 1] += t.value[1] * g;
+            }
+        }
+    }
+
+    // Decodes a voice's frames into its ring until it holds target frames
+    void fill(Voice& v, int64_t target) {
+        const Sound& s = *v.sound;
+        Stream& st = *v.stream;
+        for (;;) {
+            std::unique_lock lock(m);
+            if (v.ended) return;
+            if (st.ring.empty()) {
+                lock.unlock();
+                std::vector<float> ring(static_cast<size_t>(2 * st.capacity));
+                lock.lock();
+                if (v.ended) return;
+                st.ring.swap(ring);
+            }
+            const int64_t want = std::min(target, st.capacity) - st.count;
+            if (want <= 0) return;
+            const uint64_t generation = st.generation;
+            const int64_t write = (st.read_index + st.count) % st.capacity;
+            const int64_t k = std::min({want, st.capacity - write, kChunkFrames});
+            float* dst = st.ring.data() + 2 * write;
+            const bool sought = st.decoded_generation != generation;
+            if (sought) {
+                st.next_frame = st.front;  // a jump has emptied the ring
+                st.decoded_generation = generation;
+            }
+            lock.unlock();
+
+            if (!st.opened) {
+                st.opened = true;
+                if (!st.decoder.open(s.path) || !st.decoder.seek(st.next_frame)) {
+                    std::fprintf(stderr, "audio: cannot stream \"%s\": %s\n", s.path.c_str(),
+                                 st.decoder.error().c_str());
+                    st.broken = true;
+                }
+            } else if (sought && !st.broken && !st.decoder.seek(st.next_frame)) {
+                st.broken = true;
+            }
+            const int64_t produced = decode(v, dst, k);
+
+            lock.lock();
+            if (v.ended || st.generation != generation) continue;
+            st.count += produced;
+            if (produced < k) return;  // the end of a sound that does not loop
+        }
+    }
+
+    // Decodes the next k frames of a voice's stream into dst, wrapping a
+    // looping one back to the end of the head; silence where the file fails
+    int64_t decode(const Voice& v, float* dst, int64_t k) {
+        const Sound& s = *v.sound;
+        Stream& st = *v.stream;
+        int64_t got = 0;
+        while (got < k) {
+            if (st.next_frame >= s.frames) {
+                if (!v.loop) break;
+                st.next_frame = s.head_frames;
+                if (!st.broken && !st.decoder.seek(st.next_frame)) st.broken = true;
+            }
+            const int64_t d = std::min(k - got, s.frames - st.next_frame);
+            const int64_t r = st.broken ? 0 : st.decoder.read(dst + 2 * got, d);
+            std::fill(dst + 2 * (got + r), dst + 2 * (got + d), 0.0f);
+            st.next_frame += d;
+            got += d;
+        }
+        return got;
+    }
+
+    // Closes the ended voices and tops up the rings of the others
+    void pump() {
+        std::lock_guard pump_lock(pump_m);
+        std::vector<std::unique_ptr<Voice>> reaped;
+        std::vector<Voice*> streaming;
+        {
+            std::lock_guard lock(m);
+            for (auto& v : voices)
+                if (v->ended) reaped.push_back(std::move(v));
+            std::erase(voices, nullptr);
+            for (const auto& v : voices)
+                if (v->stream) streaming.push_back(v.get());
+        }
+        reaped.clear();
+        for (Voice* v : streaming)
+            fill(*v, source_frames_for(kLowWaterOutputFrames, v->sound->rate) + 4);
+        if (!threaded) return;
+        for (Voice* v : streaming) fill(*v, v->stream->capacity);
+    }
+
+    // The worker thread's loop: pump when asked, and every few milliseconds
+    void run(Mixer& mixer) {
+        std::unique_lock lock(m);
+        while (!quit) {
+            wake = false;
+            lock.unlock();
+            mixer.pump();
+            lock.lock();
+            if (!wake && !quit) wake_cv.wait_for(lock, kWorkerPeriod);
+        }
+    }
+
+    // Wakes the worker if a request wants decoding
+    void notify() {
+        if (threaded) wake_cv.notify_one();
+    }
+};
+
+// Creates the mixer and, if threaded, its decoding worker
+Mixer::Mixer(bool threaded) : impl_(std::make_unique<Impl>()) {
+    impl_->threaded = threaded;
+    if (threaded) impl_->worker = std::thread([this] { impl_->run(*this); });
+}
+
+// Stops the worker; the voices' files close with them
+Mixer::~Mixer() {
+    if (impl_->worker.joinable()) {
+        {
+            std::lock_guard lock(impl_->m);
+            impl_->quit = true;
+        }
+        impl_->wake_cv.notify_one();
+        impl_->worker.join();
+    }
+}
+
+// Reads a sound file's info and head, and registers it under name
+AudioHandle Mixer::load_sound(const std::string& name, const std::string& path) {
+    auto sound = std::make_unique<Sound>();
+    sound->name = name;
+    sound->path = path;
+    Decoder decoder;
+    if (!decoder.open(path)) {
+        std::fprintf(stderr, "audio: cannot load \"%s\": %s\n", path.c_str(),
+                     decoder.error().c_str());
+    } else if (decoder.info().frames <= 0) {
+        std::fprintf(stderr, "audio: \"%s\" holds no sound\n", path.c_str());
+    } else if (decoder.info().rate > kMaxRate) {
+        std::fprintf(stderr, "audio: \"%s\" has a sample rate of %d, too high\n", path.c_str(),
+                     decoder.info().rate);
+    } else {
+        const SoundInfo& info = decoder.info();
+        sound->ok = true;
+        sound->frames = info.frames;
+        sound->rate = info.rate;
+        sound->head_frames = std::min<int64_t>(info.frames, std::llround(kHeadSeconds * info.rate));
+        sound->head.resize(static_cast<size_t>(2 * sound->head_frames));
+        int64_t got = 0;
+        while (got < sound->head_frames) {
+            const int64_t r = decoder.read(sound->head.data() + 2 * got, sound->head_frames - got);
+            if (r <= 0) break;
+            got += r;
+        }
+    }
+    std::lock_guard lock(impl_->m);
+    impl_->sounds.push_back(std::move(sound));
+    const auto id = static_cast<uint32_t>(impl_->sounds.size());
+    impl_->by_name[name] = id;
+    return AudioHandle{AudioHandle::Type::Sound, id};
+}
+
+// Looks a sound up by the name it was registered under
+AudioHandle Mixer::find_sound(const std::string& name) const {
+    std::lock_guard lock(impl_->m);
+    const auto it = impl_->by_name.find(name);
+    if (it == impl_->by_name.end()) return {};
+    return AudioHandle{AudioHandle::Type::Sound, it->second};
+}
+
+// Starts a voice of a sound at its beginning, or at the point set on it
+AudioHandle Mixer::start(AudioHandle sound, int priority, bool loop) {
+    AudioHandle handle;
+    {
+        std::lock_guard lock(impl_->m);
+        Sound* s = impl_->sound_of(sound);
+        if (s == nullptr) return {};
+        auto v = std::make_unique<Voice>();
+        v->id = impl_->next_voice++;
+        v->sound = s;
+        v->priority = priority;
+        v->loop = loop;
+        const int64_t at = s->set_point_pending ? s->set_point : 0;
+        s->set_point_pending = false;
+        s->last_voice = v->id;
+        s->last_voice_live = true;
+        handle = AudioHandle{AudioHandle::Type::Voice, v->id};
+        if (!s->ok) {
+            impl_->end(*v, 0);
+            return handle;
+        }
+        v->pos = std::clamp<int64_t>(at, 0, s->frames);
+        if (s->streams()) {
+            v->stream = std::make_unique<Stream>();
+            v->stream->capacity =
+                std::max<int64_t>(std::llround(kRingSeconds * s->rate),
+                                  2 * (source_frames_for(kLowWaterOutputFrames, s->rate) + 4));
+            v->stream->front = std::max(v->pos, s->head_frames);
+            if (v->pos == s->frames && loop) v->stream->front = s->head_frames;
+        }
+        impl_->voices.push_back(std::move(v));
+        impl_->wake = true;
+    }
+    impl_->notify();
+    return handle;
+}
+
+// Ends a voice, or every voice of a sound
+void Mixer::stop(AudioHandle h) {
+    std::lock_guard lock(impl_->m);
+    impl_->for_each(h, [&](Voice& v) { impl_->end(v, v.position()); });
+}
+
+// Ends every voice
+void Mixer::stop_all() {
+    std::lock_guard lock(impl_->m);
+    for (const auto& v : impl_->voices)
+        if (!v->ended) impl_->end(*v, v->position());
+}
+
+// Holds a voice, or every voice of a sound, where it stands
+void Mixer::pause(AudioHandle h) {
+    std::lock_guard lock(impl_->m);
+    impl_->for_each(h, [&](Voice& v) {
+        if (v.paused) return;
+        impl_->leave(v);
+        v.paused = true;
+    });
+}
+
+// Lets a paused voice, or the paused voices of a sound, go on
+void Mixer::resume(AudioHandle h) {
+    std::lock_guard lock(impl_->m);
+    impl_->for_each(h, [&](Voice& v) {
+        if (!v.paused) return;
+        v.paused = false;
+        v.ramp = 0;
+    });
+}
+
+// Whether the voice, or any voice of the sound, is paused
+bool Mixer::is_paused(AudioHandle h) const {
+    std::lock_guard lock(impl_->m);
+    return impl_->any(h, [](const Voice& v) { return v.paused; });
+}
+
+// Whether the voice, or any voice of the sound, plays or is paused
+bool Mixer::is_playing(AudioHandle h) const {
+    std::lock_guard lock(impl_->m);
+    return impl_->any(h, [](const Voice&) { return true; });
+}
+
+// The length of a sound, or of a voice's sound, in seconds
+double Mixer::length(AudioHandle h) const {
+    std::lock_guard lock(impl_->m);
+    if (const Sound* s = impl_->sound_of(h)) return s->length();
+    if (const Voice* v = impl_->voice_of(h)) return v->sound->length();
+    if (const EndedVoice* e = impl_->ended_of(h)) return e->sound->length();
+    return 0;
+}
+
+// Where a voice stands or stopped; for a sound, see the header
+double Mixer::position(AudioHandle h) const {
+    std::lock_guard lock(impl_->m);
+    if (const Voice* v = impl_->voice_of(h)) return v->position();
+    if (const EndedVoice* e = impl_->ended_of(h)) return e->position;
+    const Sound* s = impl_->sound_of(h);
+    if (s == nullptr) return 0;
+    const double set_point = static_cast<double>(s->set_point) / s->rate;
+    if (s->last_voice == 0) return s->has_set_point ? set_point : 0;
+    if (s->last_voice_live) {
+        const Voice* v = impl_->voice_of(AudioHandle{AudioHandle::Type::Voice, s->last_voice});
+        return v != nullptr ? v->position() : 0;
+    }
+    if (s->has_set_point && s->set_point_serial > s->last_end_serial) return set_point;
+    return s->last_final;
+}
+
+// Jumps a voice, or every voice of a sound and its next start, to seconds
+void Mixer::set_position(AudioHandle h, double seconds) {
+    if (!std::isfinite(seconds)) seconds = 0;
+    {
+        std::lock_guard lock(impl_->m);
+        if (Sound* s = impl_->sound_of(h)) {
+            s->set_point = std::clamp<int64_t>(std::llround(seconds * s->rate), 0, s->frames);
+            s->has_set_point = true;
+            s->set_point_pending = true;
+            s->set_point_serial = ++impl_->serial;
+        }
+        impl_->for_each(h,
+                        [&](Voice& v) { impl_->jump(v, std::llround(seconds * v.sound->rate)); });
+    }
+    impl_->notify();
+}
+
+// Holds every voice still, or lets them go on with a fade-in
+void Mixer::set_suspended(bool suspended) {
+    std::lock_guard lock(impl_->m);
+    if (impl_->suspended == suspended) return;
+    impl_->suspended = suspended;
+    for (const auto& v : impl_->voices) {
+        v->ramp = 0;
+        v->last[0] = v->last[1] = 0;
+    }
+}
+
+// Fills the voices' ring buffers; see the header
+void Mixer::pump() {
+    impl_->pump();
+}
+
+// Mixes frames of all the unpaused voices into out, clamped to [-1, 1]
+void Mixer::mix(float* out, int frames) {
+    std::fill(out, out + 2 * std::max(frames, 0), 0.0f);
+    std::lock_guard lock(impl_->m);
+    if (impl_->suspended) return;
+    for (int done = 0; done < frames; done += kBlockFrames)
+        impl_->mix_block(out + 2 * done, std::min(kBlockFrames, frames - done));
+    for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+// The live voices, oldest first
+std::vector<VoiceInfo> Mixer::voices() const {
+    std::lock_guard lock(impl_->m);
+    std::vector<VoiceInfo> list;
+    for (const auto& v : impl_->voices) {
+        if (v->ended) continue;
+        list.push_back(VoiceInfo{v->sound->name, v->position(), v->sound->length(), v->paused,
+                                 v->loop, v->priority});
+    }
+    return list;
+}
+
+// Bytes held by the heads and the allocated rings
+size_t Mixer::buffer_bytes() const {
+    std::lock_guard lock(impl_->m);
+    size_t bytes = 0;
+    for (const auto& s : impl_->sounds) bytes += s->head.size() * sizeof(float);
+    for (const auto& v : impl_->voices)
+        if (v->stream) bytes += v->stream->ring.size() * sizeof(float);
+    return bytes;
+}
+
+}  // namespace plat
