@@ -1,0 +1,112 @@
+#include "audio_output.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace plat {
+
+// Opens the device, or starts out on the virtual clock
+SdlAudioOutput::SdlAudioOutput(Mixer& mixer) : mixer_(mixer) {
+    scratch_.resize(2 * kDeviceFrames);
+    if (!open_device())
+        std::fprintf(stderr, "audio: no output device (%s); playing on a virtual clock\n",
+                     SDL_GetError());
+}
+
+// Closes the device and the audio subsystem
+SdlAudioOutput::~SdlAudioOutput() {
+    close_device();
+    if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// The device thread's callback: the mixer writes the whole buffer
+void SdlAudioOutput::device_callback(void* userdata, uint8_t* stream, int len) {
+    auto* self = static_cast<SdlAudioOutput*>(userdata);
+    const int frames = len / static_cast<int>(sizeof(float) * Mixer::kChannels);
+    self->mixer_.mix(reinterpret_cast<float*>(stream), frames);
+}
+
+// Tries to open the default output device; true if it plays
+bool SdlAudioOutput::open_device() {
+    if (!subsystem_) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        subsystem_ = true;
+    }
+    SDL_AudioSpec want{};
+    want.freq = Mixer::kOutputRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = Mixer::kChannels;
+    want.samples = kDeviceFrames;
+    want.callback = device_callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts for a device that differs.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) return false;
+    clock_running_ = false;
+    SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
+    return true;
+}
+
+// Closes the device, waiting for its callback to finish
+void SdlAudioOutput::close_device() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    device_ = 0;
+}
+
+// Runs the virtual clock while there is no device, and retries for one
+void SdlAudioOutput::tick(double now_seconds) {
+    if (device_ != 0 || paused_) return;
+    if (!retry_due_set_) {
+        retry_due_ = now_seconds + kRetrySeconds;
+        retry_due_set_ = true;
+    } else if (now_seconds >= retry_due_) {
+        retry_due_ = now_seconds + kRetrySeconds;
+        if (open_device()) {
+            retry_due_set_ = false;
+            std::fprintf(stderr, "audio: output device opened; playing on it\n");
+            return;
+        }
+    }
+    if (!clock_running_) {
+        clock_running_ = true;
+        clock_start_ = now_seconds;
+        clock_frames_ = 0;
+        return;
+    }
+    int64_t due = std::llround((now_seconds - clock_start_) * Mixer::kOutputRate) - clock_frames_;
+    const auto cap = static_cast<int64_t>(kMaxCatchUp * Mixer::kOutputRate);
+    if (due > cap) {
+        clock_frames_ += due - cap;  // a longer stall is let go
+        due = cap;
+    }
+    while (due > 0) {
+        const int n = static_cast<int>(std::min<int64_t>(due, kDeviceFrames));
+        mixer_.mix(scratch_.data(), n);
+        clock_frames_ += n;
+        due -= n;
+    }
+}
+
+// Stops or restarts the device, or the virtual clock, and the mixer's voices
+void SdlAudioOutput::set_paused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    mixer_.set_suspended(paused);
+    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    clock_running_ = false;  // the clock starts afresh on the next tick
+}
+
+// Falls back to the virtual clock when the device in use goes away
+void SdlAudioOutput::on_device_removed(uint32_t device_id) {
+    if (device_ == 0 || device_id != device_) return;
+    close_device();
+    std::fprintf(stderr, "audio: output device lost; playing on a virtual clock\n");
+    clock_running_ = false;
+    retry_due_set_ = false;
+}
+
+}  // namespace plat
