@@ -1,0 +1,160 @@
+// The SDL audio output on SDL's dummy driver, or on none at all, and the WAV
+// writer of the headless driver's recordings.
+#include "platform/audio/audio_output.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/audio/mixer.h"
+#include "platform/audio/wav_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::AudioHandle;
+using plat::Mixer;
+using plat::SdlAudioOutput;
+
+// A scratch folder that goes away with the test.
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "audio_output_test_XXXXXX").string();
+        path_ = mkdtemp(tmpl.data());
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+// Writes seconds of a steady stereo value at 48 kHz: short enough to sit
+// whole in the mixer's head, so no pump is needed.
+std::string write_short_sound(const TempDir& dir, double seconds) {
+    const std::string path = dir.file("short.wav");
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(f, nullptr);
+    const std::vector<float> frames(static_cast<size_t>(2 * seconds * 48000), 0.25f);
+    sf_writef_float(f, frames.data(), static_cast<sf_count_t>(frames.size() / 2));
+    sf_close(f);
+    return path;
+}
+
+TEST(WavWriterTest, Writes48kHz16BitStereoClipped) {
+    TempDir dir;
+    const std::string path = dir.file("out.wav");
+    std::vector<float> frames;
+    for (int i = 0; i < 1000; ++i) {
+        frames.push_back(static_cast<float>(i) / 1000.0f);
+        frames.push_back(-0.5f);
+    }
+    frames[2 * 999] = 1.5f;  // past full scale
+    {
+        plat::WavWriter writer(path);
+        ASSERT_TRUE(writer.ok());
+        writer.write(frames.data(), 600);
+        writer.write(frames.data() + 2 * 600, 400);
+    }
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(info.samplerate, 48000);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    ASSERT_EQ(info.frames, 1000);
+    std::vector<float> back(2000);
+    sf_readf_float(f, back.data(), 1000);
+    sf_close(f);
+    for (int i = 0; i < 999; ++i) {
+        EXPECT_NEAR(back[2 * i], frames[2 * i], 1.0 / 32768) << i;
+        EXPECT_NEAR(back[2 * i + 1], -0.5, 1.0 / 32768) << i;
+    }
+    EXPECT_GT(back[2 * 999], 0.99f) << "clipped, not wrapped round";
+}
+
+TEST(WavWriterTest, UnwritablePathIsNamedOnStderr) {
+    const std::string path = "/nonexistent-folder/out.wav";
+    ::testing::internal::CaptureStderr();
+    plat::WavWriter writer(path);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(writer.ok());
+    EXPECT_NE(err.find(path), std::string::npos) << err;
+    const float frame[2] = {0, 0};
+    writer.write(frame, 1);  // does nothing
+}
+
+// With no device the frame loop's ticks move the voices on in real time;
+// a paused output moves nothing, and a long stall is not caught up whole.
+TEST(SdlAudioOutputTest, WithoutADeviceTheVirtualClockPlays) {
+    TempDir dir;
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    Mixer mixer(false);
+    const AudioHandle sound = mixer.load_sound("short", write_short_sound(dir, 0.3));
+    ::testing::internal::CaptureStderr();
+    SdlAudioOutput output(mixer);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(output.has_device());
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+    const AudioHandle v = mixer.start(sound, 0, true);
+    output.tick(10.0);
+    output.tick(10.1);
+    EXPECT_DOUBLE_EQ(mixer.position(v), 0.1);
+    output.set_paused(true);
+    output.tick(10.2);
+    output.tick(11.0);
+    EXPECT_DOUBLE_EQ(mixer.position(v), 0.1);
+    output.set_paused(false);
+    output.tick(11.5);
+    output.tick(11.55);
+    EXPECT_NEAR(mixer.position(v), 0.15, 1e-9);
+    output.tick(11.55 + 0.9);  // a stall: at most kMaxCatchUp is mixed
+    EXPECT_NEAR(mixer.position(v), std::fmod(0.15 + SdlAudioOutput::kMaxCatchUp, 0.3), 1e-9);
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+// A lost device falls back on the virtual clock, and a device is taken up
+// again at the next retry.
+TEST(SdlAudioOutputTest, LostDeviceFallsBackAndComesBack) {
+    TempDir dir;
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Mixer mixer(false);
+    const AudioHandle sound = mixer.load_sound("short", write_short_sound(dir, 0.3));
+    SdlAudioOutput output(mixer);
+    ASSERT_TRUE(output.has_device());
+    output.on_device_removed(output.device_id() + 1);  // another device
+    EXPECT_TRUE(output.has_device());
+
+    ::testing::internal::CaptureStderr();
+    output.on_device_removed(output.device_id());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(output.has_device());
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+    const AudioHandle v = mixer.start(sound, 0, true);
+    output.tick(5.0);
+    output.tick(5.2);
+    EXPECT_DOUBLE_EQ(mixer.position(v), 0.2);
+    output.tick(5.0 + 0.9 * SdlAudioOutput::kRetrySeconds);
+    EXPECT_FALSE(output.has_device());
+    ::testing::internal::CaptureStderr();
+    output.tick(5.0 + SdlAudioOutput::kRetrySeconds);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(output.has_device());
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+}  // namespace

@@ -1,0 +1,590 @@
+// The mixer, driven without its worker thread (pump, then mix) except where a
+// test says otherwise. The sounds are small files written here with libsndfile.
+#include "platform/audio/mixer.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::AudioHandle;
+using plat::Mixer;
+
+constexpr int kFrame = 800;  // output frames of one frame of the app at 60 fps
+constexpr int kRamp = Mixer::kRampFrames;
+constexpr int kWavFloat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr int kFlac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+constexpr int kOgg = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+
+using Signal = std::function<float(int64_t frame, int channel)>;
+
+// A distinct value for every frame: a slow ramp, negated on the right.
+float ramp(int64_t frame, int channel) {
+    const float v = static_cast<float>(frame % 40000) / 100000.0f;
+    return channel == 0 ? v : -v;
+}
+
+// A tone that never comes near zero, so any gap shows.
+Signal offset_tone(double hz, int rate) {
+    return [hz, rate](int64_t frame, int) {
+        return static_cast<float>(0.3 + 0.2 * std::sin(2 * M_PI * hz * frame / rate));
+    };
+}
+
+// A scratch folder that goes away with the test.
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "mixer_test_XXXXXX").string();
+        path_ = mkdtemp(tmpl.data());
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+// Writes a sound file of frames frames at rate, sample by sample from signal.
+void write_sound(const std::string& path, int format, int rate, int channels, int64_t frames,
+                 const Signal& signal) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    std::vector<float> chunk;
+    for (int64_t at = 0; at < frames; at += 4096) {
+        const int64_t n = std::min<int64_t>(4096, frames - at);
+        chunk.resize(static_cast<size_t>(n * channels));
+        for (int64_t i = 0; i < n; ++i)
+            for (int c = 0; c < channels; ++c) chunk[i * channels + c] = signal(at + i, c);
+        sf_writef_float(f, chunk.data(), n);
+    }
+    sf_close(f);
+}
+
+// The whole file decoded in one pass, as stereo: what the mixer must play.
+std::vector<float> decode_all(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(f, nullptr);
+    if (f == nullptr) return {};
+    std::vector<float> in(static_cast<size_t>(info.frames * info.channels));
+    const sf_count_t got = sf_readf_float(f, in.data(), info.frames);
+    sf_close(f);
+    std::vector<float> out(static_cast<size_t>(2 * got));
+    for (sf_count_t i = 0; i < got; ++i) {
+        out[2 * i] = in[i * info.channels];
+        out[2 * i + 1] = in[i * info.channels + (info.channels > 1 ? 1 : 0)];
+    }
+    return out;
+}
+
+// Pumps and mixes frames in frames of the app, as the headless driver does.
+std::vector<float> run(Mixer& mixer, int frames) {
+    std::vector<float> out(static_cast<size_t>(2 * frames));
+    for (int done = 0; done < frames; done += kFrame) {
+        mixer.pump();
+        mixer.mix(out.data() + 2 * done, std::min(kFrame, frames - done));
+    }
+    return out;
+}
+
+// The fade-in gain of the kth frame after a start, resume or jump.
+float fade_in(int k) {
+    return k < kRamp ? static_cast<float>(k + 1) / kRamp : 1.0f;
+}
+
+// Checks that out holds scale * fade_in(k) * src frame (from + k), k from first on.
+void expect_plays(const std::vector<float>& out, const std::vector<float>& src, int64_t from,
+                  int first, float scale = 1.0f) {
+    const int frames = static_cast<int>(out.size() / 2);
+    int mismatches = 0;
+    for (int k = first; k < frames && mismatches < 5; ++k) {
+        for (int c = 0; c < 2; ++c) {
+            const float want = scale * fade_in(k) * src[2 * (from + k) + c];
+            if (std::fabs(out[2 * k + c] - want) > 1e-6f) {
+                ADD_FAILURE() << "frame " << k << " channel " << c << ": got " << out[2 * k + c]
+                              << ", want " << want << " (source frame " << from + k << ")";
+                ++mismatches;
+            }
+        }
+    }
+}
+
+// Whether every sample of out from frame first on is silence.
+bool silent_from(const std::vector<float>& out, int first) {
+    for (size_t i = 2 * first; i < out.size(); ++i)
+        if (out[i] != 0.0f) return false;
+    return true;
+}
+
+AudioHandle voice_handle(uint32_t id) {
+    return AudioHandle{AudioHandle::Type::Voice, id};
+}
+
+class MixerTest : public ::testing::Test {
+protected:
+    // A sound of seconds of the ramp at rate, in float WAV: sample-exact.
+    AudioHandle load_ramp(const std::string& name, double seconds, int rate = 48000) {
+        const std::string path = dir_.file(name + ".wav");
+        write_sound(path, kWavFloat, rate, 2, std::llround(seconds * rate), ramp);
+        sources_[name] = decode_all(path);
+        return mixer_.load_sound(name, path);
+    }
+    const std::vector<float>& source(const std::string& name) { return sources_[name]; }
+
+    TempDir dir_;
+    Mixer mixer_{false};
+    std::map<std::string, std::vector<float>> sources_;
+};
+
+TEST_F(MixerTest, TwoVoicesOfOneSoundSoundTogether) {
+    const AudioHandle song = load_ramp("song", 1.0);
+    const AudioHandle a = mixer_.start(song, 0, false);
+    const AudioHandle b = mixer_.start(song, 0, false);
+    ASSERT_TRUE(a.is_voice() && b.is_voice());
+    EXPECT_NE(a, b);
+    expect_plays(run(mixer_, 30000), source("song"), 0, 0, 2.0f);
+    EXPECT_DOUBLE_EQ(mixer_.position(a), 30000 / 48000.0);
+    EXPECT_DOUBLE_EQ(mixer_.position(b), 30000 / 48000.0);
+}
+
+TEST_F(MixerTest, StopOnASoundEndsEveryVoiceOfIt) {
+    const AudioHandle song = load_ramp("song", 1.0);
+    const AudioHandle a = mixer_.start(song, 0, false);
+    run(mixer_, 1600);
+    const AudioHandle b = mixer_.start(song, 0, true);
+    run(mixer_, 800);
+    mixer_.stop(song);
+    EXPECT_FALSE(mixer_.is_playing(a));
+    EXPECT_FALSE(mixer_.is_playing(b));
+    EXPECT_FALSE(mixer_.is_playing(song));
+    EXPECT_TRUE(mixer_.voices().empty());
+    EXPECT_TRUE(silent_from(run(mixer_, 4000), kRamp));
+    EXPECT_DOUBLE_EQ(mixer_.position(a), 2400 / 48000.0);
+    EXPECT_DOUBLE_EQ(mixer_.position(b), 800 / 48000.0);
+    mixer_.stop(a);  // already ended: nothing changes
+    EXPECT_DOUBLE_EQ(mixer_.position(a), 2400 / 48000.0);
+}
+
+TEST_F(MixerTest, PausedVoiceIsPlayingAndHoldsItsPosition) {
+    const AudioHandle song = load_ramp("song", 1.0);
+    const AudioHandle v = mixer_.start(song, 0, false);
+    run(mixer_, 8000);
+    mixer_.pause(v);
+    EXPECT_TRUE(mixer_.is_playing(v));
+    EXPECT_TRUE(mixer_.is_paused(v));
+    EXPECT_TRUE(mixer_.is_paused(song));
+    EXPECT_TRUE(silent_from(run(mixer_, 24000), kRamp));
+    EXPECT_DOUBLE_EQ(mixer_.position(v), 8000 / 48000.0);
+    mixer_.resume(song);
+    EXPECT_FALSE(mixer_.is_paused(v));
+    expect_plays(run(mixer_, 4000), source("song"), 8000, 0);
+    mixer_.pause(song);
+    mixer_.stop(v);
+    EXPECT_FALSE(mixer_.is_paused(v));
+    EXPECT_FALSE(mixer_.is_playing(v));
+}
+
+TEST_F(MixerTest, StopOnASoundThatIsSilentChangesNothing) {
+    const AudioHandle song = load_ramp("song", 1.0);
+    const AudioHandle quiet = load_ramp("quiet", 1.0);
+    mixer_.set_position(quiet, 0.25);
+    Mixer reference(false);
+    const AudioHandle ref_song = reference.load_sound("song", dir_.file("song.wav"));
+
+    const AudioHandle v = mixer_.start(song, 0, false);
+    reference.start(ref_song, 0, false);
+    run(mixer_, 1600);
+    run(reference, 1600);
+    mixer_.stop(quiet);
+    mixer_.stop(AudioHandle{});
+    mixer_.stop(voice_handle(999));
+    EXPECT_EQ(run(mixer_, 4000), run(reference, 4000));
+    EXPECT_TRUE(mixer_.is_playing(v));
+    EXPECT_DOUBLE_EQ(mixer_.position(quiet), 0.25);
+    const AudioHandle q = mixer_.start(quiet, 0, false);  // still starts at the point set
+    EXPECT_DOUBLE_EQ(mixer_.position(q), 0.25);
+}
+
+struct LoopCase {
+    const char* name;
+    double seconds;
+    int rate;
+};
+
+void PrintTo(const LoopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LoopTest : public MixerTest, public ::testing::WithParamInterface<LoopCase> {};
+
+// A looping voice's output must equal the source played round and round:
+// exactly at 48 kHz, and interpolated across the wrap at another rate.
+TEST_P(LoopTest, WrapsWithoutAGap) {
+    const LoopCase c = GetParam();
+    const AudioHandle song = load_ramp("song", c.seconds, c.rate);
+    const std::vector<float>& src = source("song");
+    const auto n = static_cast<int64_t>(src.size() / 2);
+    const AudioHandle v = mixer_.start(song, 0, true);
+    const int frames = std::max(4000, static_cast<int>(2.5 * c.seconds * 48000));
+    const std::vector<float> out = run(mixer_, frames);
+    int mismatches = 0;
+    for (int j = kRamp; j < frames && mismatches < 5; ++j) {
+        const int64_t step = static_cast<int64_t>(j) * c.rate;
+        const int64_t i = step / 48000;
+        const float w = static_cast<float>(step % 48000) / 48000.0f;
+        for (int ch = 0; ch < 2; ++ch) {
+            const float a = src[2 * (i % n) + ch];
+            const float b = src[2 * ((i + 1) % n) + ch];
+            const float want = a + (b - a) * w;
+            if (std::fabs(out[2 * j + ch] - want) > 1e-5f) {
+                ADD_FAILURE() << "output frame " << j << ": got " << out[2 * j + ch] << ", want "
+                              << want;
+                ++mismatches;
+            }
+        }
+    }
+    EXPECT_TRUE(mixer_.is_playing(v));
+    // The position ran from 0 again on every lap.
+    const int64_t passed = static_cast<int64_t>(frames) * c.rate;
+    const double at = static_cast<double>(passed / 48000 % n) + (passed % 48000) / 48000.0;
+    EXPECT_NEAR(mixer_.position(v), at / c.rate, 1e-9);
+    EXPECT_LT(mixer_.position(v), c.seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, LoopTest,
+                         ::testing::Values(LoopCase{"InTheHead", 0.25, 48000},
+                                           LoopCase{"Streamed", 1.0, 48000},
+                                           LoopCase{"Streamed44k", 0.7, 44100},
+                                           LoopCase{"ShorterThanABlock", 0.002, 48000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct JumpCase {
+    const char* name;
+    int format;
+    int rate;
+};
+
+void PrintTo(const JumpCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class JumpTest : public MixerTest, public ::testing::WithParamInterface<JumpCase> {};
+
+// After set_position, position() reads the point at once and the next mixed
+// frames are the source's from that frame on (faded in).
+TEST_P(JumpTest, SetPositionIsSampleAccurate) {
+    const JumpCase c = GetParam();
+    const std::string path = dir_.file(std::string("song_") + c.name);
+    write_sound(path, c.format, c.rate, 2, 2 * c.rate, offset_tone(440, c.rate));
+    const std::vector<float> src = decode_all(path);
+    const AudioHandle song = mixer_.load_sound("song", path);
+
+    for (const double target : {0.1, 0.75, 1.9, 0.3}) {
+        SCOPED_TRACE(target);
+        const int64_t frame = std::llround(target * c.rate);
+        const AudioHandle v = mixer_.start(song, 0, false);
+        mixer_.set_position(v, target);
+        EXPECT_DOUBLE_EQ(mixer_.position(v), static_cast<double>(frame) / c.rate);
+        const std::vector<float> out = run(mixer_, kFrame);
+        if (c.rate == 48000) {
+            expect_plays(out, src, frame, 0);
+        } else {
+            EXPECT_FLOAT_EQ(out[0], src[2 * frame] * fade_in(0));
+            EXPECT_FLOAT_EQ(out[1], src[2 * frame + 1] * fade_in(0));
+        }
+        // And again while it plays: the old sound fades out under the ramp.
+        mixer_.set_position(v, target / 2);
+        const int64_t half = std::llround(target / 2 * c.rate);
+        EXPECT_DOUBLE_EQ(mixer_.position(v), static_cast<double>(half) / c.rate);
+        const std::vector<float> again = run(mixer_, kFrame);
+        if (c.rate == 48000) expect_plays(again, src, half, kRamp);
+        mixer_.stop(v);
+        run(mixer_, kFrame);  // let its fade-out pass
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, JumpTest,
+                         ::testing::Values(JumpCase{"wav", kWavFloat, 48000},
+                                           JumpCase{"flac", kFlac, 48000},
+                                           JumpCase{"ogg", kOgg, 48000},
+                                           JumpCase{"mp3", kMp3, 48000},
+                                           JumpCase{"wav44k", kWavFloat, 44100}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MixerTest, SoundWhoseVoiceEndedReadsItsLength) {
+    // An odd number of frames at 44.1 kHz: the length has a fraction.
+    const std::string path = dir_.file("odd.wav");
+    write_sound(path, kWavFloat, 44100, 2, 22051, ramp);
+    const AudioHandle song = mixer_.load_sound("odd", path);
+    EXPECT_DOUBLE_EQ(mixer_.length(song), 22051 / 44100.0);
+    const AudioHandle v = mixer_.start(song, 0, false);
+    int frames = 0;
+    while (mixer_.is_playing(v) && frames < 48000)
+        frames += static_cast<int>(run(mixer_, 100).size() / 2);
+    EXPECT_FALSE(mixer_.is_playing(song));
+    EXPECT_DOUBLE_EQ(mixer_.position(v), mixer_.length(song));
+    EXPECT_DOUBLE_EQ(mixer_.position(song), mixer_.length(song));
+    EXPECT_DOUBLE_EQ(mixer_.length(v), mixer_.length(song));
+}
+
+TEST_F(MixerTest, SoundStoppedRightAfterSetPositionZeroReadsZero) {
+    const AudioHandle song = load_ramp("song", 1.0);
+    const AudioHandle v = mixer_.start(song, 0, true);
+    run(mixer_, 20000);
+    mixer_.set_position(song, 0);
+    mixer_.stop(song);
+    EXPECT_DOUBLE_EQ(mixer_.position(song), 0);
+    EXPECT_DOUBLE_EQ(mixer_.position(v), 0);
+}
+
+TEST_F(MixerTest, SetPositionOnASoundSetsWhereItsNextVoiceStarts) {
+    const AudioHandle song = load_ramp("song", 1.0);
+    mixer_.set_position(song, 0.6);
+    EXPECT_DOUBLE_EQ(mixer_.position(song), 0.6);
+    const AudioHandle first = mixer_.start(song, 0, false);
+    EXPECT_DOUBLE_EQ(mixer_.position(first), 0.6);
+    expect_plays(run(mixer_, kFrame), source("song"), 28800, 0);
+    EXPECT_DOUBLE_EQ(mixer_.position(song), 0.6 + kFrame / 48000.0);
+
+    // It moves the voices there too, and the next start begins there, once.
+    mixer_.set_position(song, 0.2);
+    EXPECT_DOUBLE_EQ(mixer_.position(first), 0.2);
+    mixer_.stop(song);
+    const AudioHandle second = mixer_.start(song, 0, false);
+    EXPECT_DOUBLE_EQ(mixer_.position(second), 0.2);
+    mixer_.stop(second);
+    const AudioHandle third = mixer_.start(song, 0, false);
+    EXPECT_DOUBLE_EQ(mixer_.position(third), 0);
+}
+
+TEST_F(MixerTest, A44kSoundKeepsItsDurationAndPitch) {
+    const std::string path = dir_.file("tone44k.ogg");
+    write_sound(path, kOgg, 44100, 1, 44100, offset_tone(441, 44100));
+    const AudioHandle tone = mixer_.load_sound("tone", path);
+    EXPECT_DOUBLE_EQ(mixer_.length(tone), 1.0);
+    const AudioHandle v = mixer_.start(tone, 0, false);
+    const std::vector<float> out = run(mixer_, 60000);
+    EXPECT_FALSE(mixer_.is_playing(v));
+    int last = 0, rises = 0;
+    for (int j = 0; j < 60000; ++j) {
+        if (out[2 * j] != 0.0f) last = j;
+        if (j > 0 && out[2 * j - 2] < 0.3f && out[2 * j] >= 0.3f) ++rises;
+        ASSERT_EQ(out[2 * j], out[2 * j + 1]) << "mono plays on both sides";
+    }
+    EXPECT_NEAR(last + 1, 48000, 2);
+    EXPECT_NEAR(rises, 441, 1);
+}
+
+struct BadFileCase {
+    const char* name;
+    std::function<void(const std::string&)> make;
+};
+
+void PrintTo(const BadFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BadFileTest : public MixerTest, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(BadFileTest, HasNoLengthAndItsVoiceEndsAtOnce) {
+    const std::string path = dir_.file(std::string("bad_") + GetParam().name);
+    GetParam().make(path);
+    ::testing::internal::CaptureStderr();
+    const AudioHandle sound = mixer_.load_sound("bad", path);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(path), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    ASSERT_TRUE(sound.is_sound());
+    EXPECT_EQ(mixer_.find_sound("bad"), sound);
+    EXPECT_EQ(mixer_.length(sound), 0);
+    const AudioHandle v = mixer_.start(sound, 0, true);
+    ASSERT_TRUE(v.is_voice());
+    EXPECT_FALSE(mixer_.is_playing(v));
+    EXPECT_FALSE(mixer_.is_playing(sound));
+    EXPECT_EQ(mixer_.position(v), 0);
+    EXPECT_TRUE(mixer_.voices().empty());
+    EXPECT_TRUE(silent_from(run(mixer_, kFrame), 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadFileTest,
+    ::testing::Values(BadFileCase{"missing", [](const std::string&) {}},
+                      BadFileCase{"garbage",
+                                  [](const std::string& p) {
+                                      std::ofstream(p) << "this is not a sound file at all\n";
+                                  }},
+                      BadFileCase{"zero_bytes", [](const std::string& p) { std::ofstream{p}; }},
+                      BadFileCase{
+                          "no_frames",
+                          [](const std::string& p) { write_sound(p, kWav16, 48000, 2, 0, ramp); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FormatCase {
+    const char* name;
+    int format;
+    int rate;
+    int channels;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FormatTest : public MixerTest, public ::testing::WithParamInterface<FormatCase> {};
+
+// Every format plays for its length; mono is doubled, more channels folded.
+TEST_P(FormatTest, PlaysForItsLength) {
+    const FormatCase c = GetParam();
+    const std::string path = dir_.file(std::string("sound_") + c.name);
+    const Signal signal = [](int64_t f, int ch) {
+        return static_cast<float>(0.2 + 0.1 * ch * ch + 0.05 * std::sin(f * 0.05));
+    };
+    write_sound(path, c.format, c.rate, c.channels, c.rate / 2, signal);
+    const AudioHandle sound = mixer_.load_sound("sound", path);
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    sf_close(f);
+    EXPECT_DOUBLE_EQ(mixer_.length(sound), static_cast<double>(info.frames) / c.rate);
+    EXPECT_NEAR(mixer_.length(sound), 0.5, 0.06);
+    const AudioHandle v = mixer_.start(sound, 0, false);
+    const std::vector<float> out = run(mixer_, 30000);
+    EXPECT_FALSE(mixer_.is_playing(v));
+    int sounding = 0;
+    for (int j = 0; j < 30000; ++j) sounding += out[2 * j] != 0.0f;
+    EXPECT_NEAR(sounding, info.frames * 48000.0 / c.rate, 2);
+    // A frame well inside: left and right as the channels fold (channels
+    // 0 and 2 to the left, channel 1 to the right).
+    const float left = out[2 * 10000], right = out[2 * 10000 + 1];
+    const float left_base = c.channels == 3 ? 0.4f : 0.2f;
+    const float right_base = c.channels == 1 ? 0.2f : 0.3f;
+    EXPECT_NEAR(right - left, right_base - left_base, 0.02);
+    EXPECT_LT(std::fabs(left - left_base), 0.07f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FormatTest,
+                         ::testing::Values(FormatCase{"wav_mono", kWav16, 44100, 1},
+                                           FormatCase{"wav_three", kWavFloat, 48000, 3},
+                                           FormatCase{"flac", kFlac, 48000, 2},
+                                           FormatCase{"ogg", kOgg, 44100, 2},
+                                           FormatCase{"mp3", kMp3, 44100, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MixerTest, SuspendedMixerHoldsEveryVoice) {
+    const AudioHandle song = load_ramp("song", 1.0);
+    const AudioHandle v = mixer_.start(song, 0, false);
+    run(mixer_, 4000);
+    mixer_.set_suspended(true);
+    EXPECT_TRUE(silent_from(run(mixer_, 8000), 0));
+    EXPECT_DOUBLE_EQ(mixer_.position(v), 4000 / 48000.0);
+    EXPECT_TRUE(mixer_.is_playing(v));
+    mixer_.set_suspended(false);
+    expect_plays(run(mixer_, 4000), source("song"), 4000, 0);
+}
+
+TEST_F(MixerTest, VoicesListsTheLiveOnesOldestFirst) {
+    const AudioHandle a = load_ramp("a", 0.3);
+    const AudioHandle b = load_ramp("b", 0.6);
+    const AudioHandle first = mixer_.start(b, 1, false);
+    mixer_.start(a, 2, false);
+    const AudioHandle third = mixer_.start(b, 3, true);
+    mixer_.pause(third);
+    mixer_.stop(first);
+    run(mixer_, 4800);
+    const auto list = mixer_.voices();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].sound_name, "a");
+    EXPECT_EQ(list[0].priority, 2);
+    EXPECT_DOUBLE_EQ(list[0].position, 0.1);
+    EXPECT_NEAR(list[0].length, 0.3, 1e-9);
+    EXPECT_FALSE(list[0].paused);
+    EXPECT_EQ(list[1].sound_name, "b");
+    EXPECT_TRUE(list[1].paused);
+    EXPECT_TRUE(list[1].looping);
+    EXPECT_EQ(list[1].priority, 3);
+    EXPECT_EQ(mixer_.find_sound("b"), b);
+    EXPECT_FALSE(mixer_.find_sound("c").is_sound());
+}
+
+// Only the heads and the rings are held: a sound ten times longer costs
+// no more, and neither is near what a decoded song would take.
+TEST_F(MixerTest, BufferedBytesDoNotGrowWithLength) {
+    const std::string short_path = dir_.file("short.wav"), long_path = dir_.file("long.wav");
+    write_sound(short_path, kWav16, 48000, 2, 2 * 48000, ramp);
+    write_sound(long_path, kWav16, 48000, 2, 20 * 48000, ramp);
+    const size_t none = mixer_.buffer_bytes();
+    const AudioHandle short_sound = mixer_.load_sound("short", short_path);
+    const size_t one_head = mixer_.buffer_bytes() - none;
+    const AudioHandle long_sound = mixer_.load_sound("long", long_path);
+    EXPECT_EQ(mixer_.buffer_bytes() - none, 2 * one_head);
+    const size_t heads = mixer_.buffer_bytes();
+
+    mixer_.start(short_sound, 0, false);
+    run(mixer_, 48000);
+    const size_t short_voice = mixer_.buffer_bytes() - heads;
+    mixer_.stop_all();
+    mixer_.pump();
+    EXPECT_EQ(mixer_.buffer_bytes(), heads) << "an ended voice's ring is let go";
+    mixer_.start(long_sound, 0, false);
+    run(mixer_, 5 * 48000);
+    EXPECT_EQ(mixer_.buffer_bytes() - heads, short_voice);
+    const size_t decoded_long = 20 * 48000 * 2 * sizeof(float);
+    EXPECT_LT(mixer_.buffer_bytes(), decoded_long / 8);
+}
+
+// The worker keeps the voice fed while the frame loop sleeps: the device
+// thread's output has no silence at all.
+TEST(ThreadedMixerTest, NoGapWhileTheFrameLoopStalls) {
+    TempDir dir;
+    const std::string path = dir.file("tone.ogg");
+    write_sound(path, kOgg, 44100, 2, 3 * 44100, offset_tone(440, 44100));
+    Mixer mixer(true);
+    const AudioHandle tone = mixer.load_sound("tone", path);
+    const AudioHandle v = mixer.start(tone, 0, true);
+
+    constexpr int kChunk = 480;  // 10 ms
+    std::vector<float> out;
+    std::thread device([&] {
+        std::vector<float> chunk(2 * kChunk);
+        auto next = std::chrono::steady_clock::now();
+        for (int i = 0; i < 150; ++i) {
+            mixer.mix(chunk.data(), kChunk);
+            out.insert(out.end(), chunk.begin(), chunk.end());
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+        }
+    });
+    for (int frame = 0; frame < 4; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));  // a stalled frame
+        EXPECT_TRUE(mixer.is_playing(v));
+    }
+    device.join();
+    int quiet = 0;
+    for (size_t i = 2 * kRamp; i < out.size(); ++i) quiet += std::fabs(out[i]) < 0.05f;
+    EXPECT_EQ(quiet, 0);
+    EXPECT_NEAR(mixer.position(v), 150 * kChunk / 48000.0, 0.01);
+}
+
+}  // namespace
