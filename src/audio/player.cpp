@@ -1,15 +1,363 @@
 #include "audio/player.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/clearing.h"
 #include "app/kinds.h"
+#include "audio/sound_helpers.h"
+#include "screens/song_screen.h"
 
 namespace rinjapel {
 
-std::string time_text(double) { return "00:00"; }
+namespace {
 
-// Placeholder kinds until the player widget lands.
+constexpr plat::Color kBarColor{205, 205, 205, 255};
+constexpr plat::Color kPlayedColor{255, 84, 0, 255};
+constexpr plat::Color kTotalTimeColor{128, 128, 128, 255};
+
+// A number written in decimal, with a "0" in front when it is one character.
+std::string two_digits(long long n) {
+    std::string s = std::to_string(n);
+    return s.size() == 1 ? "0" + s : s;
+}
+
+// The song whose screen follows song n at its end: n + 1, and song 1 after 34.
+int song_after(int n) {
+    return n % kSongCount + 1;
+}
+
+// oPlayer_TavlinN: the seek bar, the knob, the two times and the play and
+// loop buttons of song N, playing the song with a looping voice of its own.
+// It has no press handler: each update reads the pointer and tests it
+// against the player's own rectangles.
+class Player : public plat::Element {
+public:
+    explicit Player(int n) : n_(n) {}
+
+    // Sets the fields in their fixed order; starts no voice.
+    void on_create() override {
+        snd = audio().find_sound(sound_name(n_));
+        current = n_ - 1;
+        length = 0;
+        position = 0;
+        sounds_config(rt(), sound);
+        x_play_button = 435;
+        y_play_button = 568;
+        x_loop_button = 45;
+        y_loop_button = 569;
+        size_info_x = 300;
+        x_bar = x - 220;
+        y_bar = y;
+        size_bar_x = size_info_x - 120;
+        size_bar_y = 0.25;
+        btn = x_bar;
+        play = true;
+        loop = false;
+        mouse_xprevious = 0;
+        mouse_hspeed = 0;
+        a0 = true;
+        spr_button = "sBtn_Tavlin";
+        spr_play = "sBtn_Play_Tavlin";
+        spr_loop = "sLoop_tavlin";
+    }
+
+    // Reads the song and the pointer, keeps the voice in step with play,
+    // and handles the play and loop buttons, presses on the bar and drags.
+    void on_update() override {
+        plat::Mixer& mx = audio();
+        length = mx.length(sound[current]);
+        if (pointer_went_up()) a0 = false;
+        upkeep_in_update();
+
+        position = mx.position(snd);
+        // The player's own looping voice reads lower than it had already
+        // reached, with loop off and not paused: it went round from its end
+        // to its beginning since the last reading, so the song has ended.
+        wrapped = snd.is_voice() && !loop && !mx.is_paused(snd) && position < reached;
+        reached = position;
+
+        mouse_mov();
+        hit_tests();
+
+        img_play = play ? 1 : 0;
+        if (colli_btn_play && pointer_went_down()) {
+            play = !play;
+            if (play) start_if_silent();
+        }
+        img_loop = loop ? 1 : 0;
+        if (colli_btn_loop && pointer_went_down()) loop = !loop;
+
+        // A press on the bar jumps there and starts a drag; a press at its
+        // left end starts the song over instead.
+        if (pointer_went_down() && colli_area0) {
+            btn = pointer_x();
+            p = (btn - x_bar) / size_bar_x;
+            avoid = length * p;
+            if (avoid != 0) {
+                jump(length * p);
+                a0 = true;
+            } else {
+                start_over();
+            }
+        }
+
+        // The knob's fraction before the drag moves it: a drag jumps to where
+        // the knob stood in the previous update.
+        p = (btn - x_bar) / size_bar_x;
+        if (a0) {
+            // A song whose length reads 0 has no point to seek to: its knob
+            // stays at the bar's left end.
+            btn = length > 0 ? std::clamp(pointer_x(), x_bar, x_bar + size_bar_x) : x_bar;
+            avoid = length * p;
+            if (mouse_hspeed != 0) {
+                if (avoid != 0) {
+                    jump(length * p);
+                } else {
+                    start_over();
+                    a0 = false;
+                }
+            }
+            if (at_end()) {
+                stop_at_the_end();
+                a0 = false;
+            }
+        } else {
+            // No division by a length of 0: such a song shows as played to 0.
+            p2 = length > 0 ? position / length : 0;
+            btn = x_bar + size_bar_x * p2;
+        }
+    }
+
+    // Draws the bar, the played part and the times, moves on to the next
+    // song at the end, then draws the knob and the buttons. The last three
+    // are drawn even in the frame in which the move on destroyed the player.
+    void on_draw(plat::Canvas& canvas) override {
+        canvas.set_color(kBarColor);
+        canvas.fill_rect(x_bar, y_bar - size_bar_y, x_bar + size_bar_x, y_bar + size_bar_y);
+        canvas.set_color(kPlayedColor);
+        canvas.fill_rect(x_bar, y_bar - size_bar_y, btn, y_bar + size_bar_y);
+
+        canvas.set_font("font0");
+        canvas.set_valign(plat::VAlign::Middle);
+        canvas.set_color(kTotalTimeColor);
+        canvas.draw_text(x_bar + size_bar_x + 10, y_bar, time_text(length));
+        canvas.set_color(kPlayedColor);
+        canvas.draw_text(x_bar - 50, y_bar, time_text(position));
+        canvas.set_color(plat::kBlack);
+        canvas.set_valign(plat::VAlign::Top);
+        canvas.set_font("");
+
+        upkeep_in_draw();
+
+        canvas.draw_art(rt().sprite(spr_button), 0, btn, y_bar);
+        canvas.draw_art(rt().sprite(spr_play), img_play, x_play_button, y_play_button);
+        canvas.draw_art(rt().sprite(spr_loop), img_loop, x_loop_button, y_loop_button);
+    }
+
+    // Silences every voice of the song and sets it back to its beginning.
+    void on_destroy() override {
+        audio().stop(sound[current]);
+        audio().set_position(sound[current], 0);
+    }
+
+    // The fields by their names, for the dump.
+    void describe(plat::VarWriter& out) const override {
+        out.field("snd", snd);
+        out.field("current", current);
+        out.field("length", length);
+        out.field("position", position);
+        out.field("sound", std::vector<plat::AudioHandle>(sound.begin(), sound.end()));
+        out.field("x_play_button", x_play_button);
+        out.field("y_play_button", y_play_button);
+        out.field("x_loop_button", x_loop_button);
+        out.field("y_loop_button", y_loop_button);
+        out.field("size_info_x", size_info_x);
+        out.field("x_bar", x_bar);
+        out.field("y_bar", y_bar);
+        out.field("size_bar_x", size_bar_x);
+        out.field("size_bar_y", size_bar_y);
+        out.field("btn", btn);
+        out.field("play", play);
+        out.field("loop", loop);
+        out.field("mouse_xprevious", mouse_xprevious);
+        out.field("mouse_hspeed", mouse_hspeed);
+        out.field("a0", a0);
+        out.field("spr_button", spr_button);
+        out.field("spr_play", spr_play);
+        out.field("spr_loop", spr_loop);
+        out.field("colli_area0", colli_area0);
+        out.field("colli_btn_play", colli_btn_play);
+        out.field("colli_btn_loop", colli_btn_loop);
+        out.field("img_play", img_play);
+        out.field("img_loop", img_loop);
+        out.field("p", p);
+        out.field("avoid", avoid);
+        out.field("p2", p2);
+        out.field("reached", reached);
+        out.field("wrapped", wrapped);
+    }
+
+    // The fields, in the order in which the create handler sets them.
+    plat::AudioHandle snd;  // the song's sound, or the player's own voice of it
+    int current = 0;        // the song index, N - 1
+    double length = 0;      // seconds, read in every update
+    double position = 0;    // seconds, read once in every update
+    SongTable sound{};
+    double x_play_button = 0, y_play_button = 0;
+    double x_loop_button = 0, y_loop_button = 0;
+    double size_info_x = 0;
+    double x_bar = 0, y_bar = 0;  // the bar's left end and centre line
+    double size_bar_x = 0;        // the bar's length
+    double size_bar_y = 0;        // half the bar's height
+    double btn = 0;               // the knob's x
+    bool play = false;            // the song should sound
+    bool loop = false;            // at the end, go on from the beginning
+    double mouse_xprevious = 0;
+    double mouse_hspeed = 0;
+    bool a0 = false;  // dragging
+    std::string spr_button, spr_play, spr_loop;
+
+    // Working values, set in every update before they are read.
+    bool colli_area0 = false, colli_btn_play = false, colli_btn_loop = false;
+    int img_play = 0, img_loop = 0;
+    double p = 0;      // the knob's fraction of the bar
+    double avoid = 0;  // the point to jump to, in seconds
+    double p2 = 0;     // the fraction of the song played
+
+    // How far the player's own voice is known to have come: the last reading,
+    // or where a jump or a new voice put it since. A reading lower than this
+    // means that the voice went round its end.
+    double reached = 0;
+    bool wrapped = false;  // this update's reading went round the song's end
+
+private:
+    plat::Mixer& audio() const { return rt().audio(); }
+
+    // Sets mouse_hspeed to how far the pointer's x moved since the previous
+    // update, and remembers the pointer's x.
+    void mouse_mov() {
+        mouse_hspeed = std::abs(pointer_x() - mouse_xprevious);
+        mouse_xprevious = pointer_x();
+    }
+
+    // Which of the bar's band and the two buttons the pointer is over.
+    void hit_tests() {
+        const double px = pointer_x(), py = pointer_y();
+        colli_area0 =
+            plat::Rect{x_bar, y_bar - size_bar_y - 10, x_bar + size_bar_x, y_bar + size_bar_y + 10}
+                .contains(px, py);
+        const plat::Art& play_art = rt().sprite(spr_play);
+        colli_btn_play = plat::Rect{x_play_button - play_art.ox, y_play_button - play_art.oy,
+                                    x_play_button + 150 + play_art.ox, y_play_button + play_art.oy}
+                             .contains(px, py);
+        const plat::Art& loop_art = rt().sprite(spr_loop);
+        colli_btn_loop = plat::Rect{x_loop_button - loop_art.ox, y_loop_button - loop_art.oy,
+                                    x_loop_button + loop_art.ox, y_loop_button + loop_art.oy}
+                             .contains(px, py);
+    }
+
+    // Whether this update's reading is at the song's end: in its last partial
+    // second, or gone round from the end to the beginning since the last one.
+    // The second test catches a song whose length is a whole number of
+    // seconds, which has no last partial second, and one whose last partial
+    // second is shorter than a frame, which can pass between two readings.
+    bool at_end() const { return std::floor(position) >= std::floor(length) || wrapped; }
+
+    // Every voice of the song stops, and a looping voice of the player's own
+    // starts from the beginning.
+    void start_over() {
+        audio().set_position(sound[current], 0);
+        audio().stop(snd);
+        snd = audio().start(sound[current], 0, true);
+        reached = audio().position(snd);
+    }
+
+    // Starts a looping voice of the player's own when nothing of the song sounds.
+    void start_if_silent() {
+        if (audio().is_playing(sound[current])) return;
+        snd = audio().start(sound[current], 0, true);
+        reached = audio().position(snd);
+    }
+
+    // Stops every voice of the song at its end; the player holds the sound again.
+    void stop_at_the_end() {
+        snd = sound[current];
+        audio().set_position(snd, 0);
+        audio().stop(snd);
+        play = false;
+    }
+
+    // Makes what the player controls jump to a point of the song.
+    void jump(double seconds) {
+        audio().set_position(snd, seconds);
+        reached = audio().position(snd);
+    }
+
+    // The update's upkeep, with the previous update's reading: the voice
+    // follows play, and the song stops at its end.
+    void upkeep_in_update() {
+        plat::Mixer& mx = audio();
+        if (!play) {
+            if (mx.is_playing(snd)) mx.pause(snd);
+            return;
+        }
+        if (mx.is_paused(snd)) {
+            mx.resume(snd);
+        } else if (length == 0) {
+            // A song whose length reads 0 (its file is missing or broken)
+            // has nothing to play: it stays stopped, whatever loop says.
+            stop_at_the_end();
+        } else if (loop) {
+            start_if_silent();
+        } else if (std::floor(position) >= std::floor(length)) {
+            stop_at_the_end();
+        }
+    }
+
+    // The draw's upkeep, with this update's reading: at the song's end the
+    // screen of the next song by number replaces this one.
+    void upkeep_in_draw() {
+        if (!play) return;
+        plat::Mixer& mx = audio();
+        if (mx.is_paused(snd)) {
+            mx.resume(snd);
+        } else if (length == 0) {
+            // Nothing to play and nothing to wait for: the player stops
+            // instead of moving on, and the other songs are left alone.
+            stop_at_the_end();
+        } else if (loop) {
+            start_if_silent();
+        } else if (at_end()) {
+            move_on();
+        }
+    }
+
+    // Builds the screen of the next song by number, with layout A; this
+    // destroys the player, whose draw runs on to its end.
+    void move_on() {
+        audio().stop(snd);
+        play = false;
+        open_song_screen(rt(), song_after(n_), Layout::A);
+    }
+
+    int n_;  // the song number N
+};
+
+}  // namespace
+
+std::string time_text(double seconds) {
+    const long long minutes = static_cast<long long>(std::floor(seconds / 60));
+    const long long secs = static_cast<long long>(std::floor(std::fmod(seconds, 60)));
+    return two_digits(minutes) + ":" + two_digits(secs);
+}
+
 void register_player_kinds(plat::Runtime& rt, const Catalogue& catalogue) {
+    using plat::kOnCreate, plat::kOnDestroy, plat::kOnDraw, plat::kOnUpdate;
     for (int n = 1; n <= kSongCount; ++n)
-        add_kind<plat::Element>(rt, catalogue, family_name("oPlayer_Tavlin", n), 0);
+        add_kind<Player>(rt, catalogue, family_name("oPlayer_Tavlin", n),
+                         kOnCreate | kOnUpdate | kOnDraw | kOnDestroy, n);
 }
 
 }  // namespace rinjapel
