@@ -123,8 +123,8 @@ Look look_of(std::string_view kind, const Catalogue& catalogue) {
 }
 
 std::vector<plat::Screen> screens(bool with_ads) {
-    plat::Screen cover{"cover", {}, image("backgr_title.svg", 480, 640)};
-    cover.backdrop.fill = Color{255, 240, 200, 255};
+    // The title screen always holds a background element of its own.
+    plat::Screen cover{"cover", {}, {}};
     auto& c = cover.contents;
     if (with_ads) {
         c.push_back({"o_ad_manager", 0, 0});

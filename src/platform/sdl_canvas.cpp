@@ -29,6 +29,17 @@ SDL_Surface* blank_surface(int w, int h) {
     return s;
 }
 
+// Whether every pixel of an RGBA32 surface is fully opaque.
+bool opaque(SDL_Surface* s) {
+    if (s->format->format != SDL_PIXELFORMAT_RGBA32 || SDL_MUSTLOCK(s)) return false;
+    for (int y = 0; y < s->h; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < s->w; ++x)
+            if (row[x * 4 + 3] != 255) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assets_dir, std::vector<FontSpec> fonts)
@@ -238,7 +249,9 @@ void SdlCanvas::draw_art(const Art& art, int frame, double x, double y) {
         Texture t;
         if (SDL_Surface* s = compose(art, frame)) {
             t.tex = SDL_CreateTextureFromSurface(renderer_, s);
-            if (t.tex) SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+            // Opaque art (backgrounds, pages) is copied without blending: much cheaper.
+            if (t.tex)
+                SDL_SetTextureBlendMode(t.tex, opaque(s) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             t.w = s->w;
             t.h = s->h;
             SDL_FreeSurface(s);
