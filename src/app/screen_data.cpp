@@ -16,7 +16,6 @@ using plat::HAlign;
 using plat::VAlign;
 
 constexpr Color kInk{54, 42, 74, 255};
-constexpr Color kOrange{255, 84, 0, 255};
 
 // An art of one image file, w x h, origin at the top-left corner.
 Art image(const std::string& file, double w, double h, std::string label = "") {
@@ -72,9 +71,9 @@ Look page_look(int n, const Catalogue& catalogue) {
     const Song& s = catalogue.song(n);
     Look l{image("page_" + s.theme + ".svg", 480, 640), kDepthPage};
     l.art.fill = Color{255, 246, 220, 255};
-    l.art.texts.push_back(
-        ArtText{"Lagu " + std::to_string(n), "number", kOrange, 0, 40, 480, 30, HAlign::Center});
-    l.art.texts.push_back(ArtText{s.title, "title", kInk, 30, 72, 420, 72, HAlign::Center,
+    l.art.texts.push_back(ArtText{"Lagu " + std::to_string(n), "number", plat::kWhite, 0, 34, 480, 30,
+                                  HAlign::Center});
+    l.art.texts.push_back(ArtText{s.title, "title", plat::kWhite, 30, 64, 420, 76, HAlign::Center,
                                   VAlign::Middle, true});
     std::string lyrics;
     for (const std::string& line : s.lyrics) lyrics += (lyrics.empty() ? "" : "\n") + line;
@@ -154,7 +153,7 @@ std::vector<plat::FontSpec> fonts() {
     const char* regular = "fonts/Andika-Regular.ttf";
     const char* bold = "fonts/Andika-Bold.ttf";
     return {
-        {"default", regular, 16}, {"font0", bold, 16},       {"title", bold, 30},
+        {"default", regular, 16}, {"font0", bold, 16},       {"title", bold, 28},
         {"number", bold, 22},     {"entry", regular, 14},    {"entry_number", bold, 13},
         {"lyrics", regular, 18},  {"logo", bold, 46},
     };
