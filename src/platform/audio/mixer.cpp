@@ -112,33 +112,68 @@ int64_t source_frames_for(int64_t output_frames, int rate) {
     return (output_frames * rate + kRate - 1) / kRate;
 }
 
-// Renders frames of a contiguous run of source frames at rate by linear
-// interpolation; returns the frames rendered and the source frames passed
-int resample(const float* src, int64_t avail, int rate, int& phase, float* dst, int frames,
-             int64_t& consumed) {
+// Adds count floats of src into dst, in runs the compiler vectorises
+void add_into(float* __restrict dst, const float* __restrict src, int64_t count) {
+    constexpr int kRun = 16;
+    int64_t i = 0;
+    for (; i + kRun <= count; i += kRun)
+        for (int k = 0; k < kRun; ++k) dst[i + k] += src[i + k];
+    for (; i < count; ++i) dst[i] += src[i];
+}
+
+// Clamps a float to [-1, 1] (a NaN to 1), as minps and maxps do
+inline float clamp_unit(float v) {
+    v = v < 1.0f ? v : 1.0f;
+    return v > -1.0f ? v : -1.0f;
+}
+
+// Clamps count floats to [-1, 1], in runs the compiler vectorises
+void clamp_all(float* out, int64_t count) {
+    constexpr int kRun = 16;
+    int64_t i = 0;
+    for (; i + kRun <= count; i += kRun)
+        for (int k = 0; k < kRun; ++k) out[i + k] = clamp_unit(out[i + k]);
+    for (; i < count; ++i) out[i] = clamp_unit(out[i]);
+}
+
+// Adds frames of a contiguous run of source frames at rate into dst, by
+// linear interpolation; returns the frames rendered, the source frames
+// passed and the last frame rendered
+int resample(const float* __restrict src, int64_t avail, int rate, int& phase,
+             float* __restrict dst, int frames, int64_t& consumed, float* last) {
     if (rate == kRate) {
         const int n = static_cast<int>(std::min<int64_t>(avail, frames));
-        std::memcpy(dst, src, sizeof(float) * 2 * n);
+        add_into(dst, src, 2 * n);
+        if (n > 0) std::copy(src + 2 * (n - 1), src + 2 * n, last);
         consumed = n;
         return n;
     }
+    // Output frame j stands (phase + j * rate) / kRate source frames past
+    // src[0]. How many frames the run allows, and where the last one leaves
+    // the voice, are worked out exactly; within the run the place steps on in
+    // 32.32 fixed point, rounded down so that it never reads past the run.
     const int64_t reach = (rate + kRate - 1) / kRate;  // most frames one step passes
-    const float inv = 1.0f / kRate;
-    int64_t idx = 0;
-    int j = 0;
-    for (; j < frames && idx + reach < avail; ++j) {
-        const float* a = src + 2 * idx;
-        const float w = static_cast<float>(phase) * inv;
-        dst[2 * j] = a[0] + (a[2] - a[0]) * w;
-        dst[2 * j + 1] = a[1] + (a[3] - a[1]) * w;
-        phase += rate;
-        while (phase >= kRate) {
-            phase -= kRate;
-            ++idx;
-        }
+    const int64_t room = (avail - reach) * kRate - phase;
+    const int n =
+        room <= 0 ? 0 : static_cast<int>(std::min<int64_t>(frames, (room + rate - 1) / rate));
+    const uint64_t step = (static_cast<uint64_t>(rate) << 32) / kRate;
+    uint64_t place = (static_cast<uint64_t>(phase) << 32) / kRate;
+    constexpr float kFraction = 1.0f / 4294967296.0f;
+    float left = last[0], right = last[1];
+    for (int j = 0; j < n; ++j, place += step) {
+        const float* a = src + 2 * (place >> 32);
+        const float w = static_cast<float>(static_cast<uint32_t>(place)) * kFraction;
+        left = a[0] + (a[2] - a[0]) * w;
+        right = a[1] + (a[3] - a[1]) * w;
+        dst[2 * j] += left;
+        dst[2 * j + 1] += right;
     }
-    consumed = idx;
-    return j;
+    const int64_t at = phase + static_cast<int64_t>(n) * rate;
+    last[0] = left;
+    last[1] = right;
+    consumed = at / kRate;
+    phase = static_cast<int>(at % kRate);
+    return n;
 }
 
 }  // namespace
@@ -163,6 +198,7 @@ struct Mixer::Impl {
     bool threaded = false;
 
     std::vector<float> block = std::vector<float>(2 * kBlockFrames);
+    std::vector<Voice*> streaming;  // pump()'s list of voices to fill
     // Source frames of a block that crosses a seam: the end of the head or
     // of the ring's memory, or a loop's wrap.
     std::vector<float> gathered = reserved(2 * (kBlockFrames * (kMaxRate / kRate) + 8));
@@ -330,7 +366,8 @@ struct Mixer::Impl {
         return got;
     }
 
-    // Renders up to frames of a voice into dst; fewer if its ring runs dry
+    // Adds up to frames of a voice into dst, fewer if its ring runs dry;
+    // its last output frame is kept in v.last
     int render(Voice& v, float* dst, int frames) {
         const Sound& s = *v.sound;
         int j = 0;
@@ -362,7 +399,7 @@ struct Mixer::Impl {
             }
             int64_t consumed = 0;
             const int done =
-                resample(src, avail, s.rate, v.phase, dst + 2 * j, frames - j, consumed);
+                resample(src, avail, s.rate, v.phase, dst + 2 * j, frames - j, consumed, v.last);
             advance(v, consumed);
             j += done;
             if (done == 0) break;
@@ -380,19 +417,21 @@ struct Mixer::Impl {
         for (const auto& vp : voices) {
             Voice& v = *vp;
             if (v.ended || v.paused) continue;
-            const int n = render(v, block.data(), frames);
-            for (int i = 0; i < n && v.ramp < kRampFrames; ++i, ++v.ramp) {
-                const float g = static_cast<float>(v.ramp + 1) / kRampFrames;
-                block[2 * i] *= g;
-                block[2 * i + 1] *= g;
+            if (v.ramp >= kRampFrames) {
+                render(v, out, frames);
+            } else {
+                // Fading in: render apart, scale, then add.
+                std::fill(block.begin(), block.begin() + 2 * frames, 0.0f);
+                const int n = render(v, block.data(), frames);
+                for (int i = 0; i < n && v.ramp < kRampFrames; ++i, ++v.ramp) {
+                    const float g = static_cast<float>(v.ramp + 1) / kRampFrames;
+                    block[2 * i] *= g;
+                    block[2 * i + 1] *= g;
+                }
+                add_into(out, block.data(), 2 * n);
+                if (n > 0) std::copy(block.begin() + 2 * (n - 1), block.begin() + 2 * n, v.last);
             }
-            for (int i = 0; i < 2 * n; ++i) out[i] += block[i];
-            if (n > 0 && !v.ended) {
-                v.last[0] = block[2 * n - 2];
-                v.last[1] = block[2 * n - 1];
-            } else if (v.ended) {
-                v.last[0] = v.last[1] = 0;
-            }
+            if (v.ended) v.last[0] = v.last[1] = 0;
         }
         for (Tail& t : tails) {
             for (int i = 0; i < frames && t.left > 0; ++i, --t.left) {
@@ -474,7 +513,7 @@ struct Mixer::Impl {
     void pump() {
         std::lock_guard pump_lock(pump_m);
         std::vector<std::unique_ptr<Voice>> reaped;
-        std::vector<Voice*> streaming;
+        streaming.clear();
         {
             std::lock_guard lock(m);
             for (auto& v : voices)
@@ -593,9 +632,13 @@ AudioHandle Mixer::start(AudioHandle sound, int priority, bool loop) {
         v->pos = std::clamp<int64_t>(at, 0, s->frames);
         if (s->streams()) {
             v->stream = std::make_unique<Stream>();
+            // Without a worker, pump() runs before every mix: twice what one
+            // pump covers is enough, and stays in the cache.
+            const int64_t low_water = source_frames_for(kLowWaterOutputFrames, s->rate) + 4;
             v->stream->capacity =
-                std::max<int64_t>(std::llround(kRingSeconds * s->rate),
-                                  2 * (source_frames_for(kLowWaterOutputFrames, s->rate) + 4));
+                impl_->threaded
+                    ? std::max<int64_t>(std::llround(kRingSeconds * s->rate), 2 * low_water)
+                    : 2 * low_water;
             v->stream->front = std::max(v->pos, s->head_frames);
             if (v->pos == s->frames && loop) v->stream->front = s->head_frames;
         }
@@ -717,7 +760,7 @@ void Mixer::mix(float* out, int frames) {
     if (impl_->suspended) return;
     for (int done = 0; done < frames; done += kBlockFrames)
         impl_->mix_block(out + 2 * done, std::min(kBlockFrames, frames - done));
-    for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    clamp_all(out, 2 * static_cast<int64_t>(frames));
 }
 
 // The live voices, oldest first
