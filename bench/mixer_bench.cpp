@@ -1,0 +1,171 @@
+// The mixer's cost against libsndfile's own: playing one Ogg Vorbis voice
+// (decoding, ring buffer, resampling, mixing) versus decoding the same file
+// alone, and the cost of a jump in it. Prints the play/decode ratio at the end.
+//
+//   mixer_bench [--benchmark_repetitions=9] [--benchmark_filter=...]
+// With repetitions, the ratio is taken between the medians.
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/audio/mixer.h"
+
+namespace {
+
+constexpr int kSeconds = 60;
+constexpr int kFrame = 800;  // output frames of one frame of the app
+
+// A 60 s stereo Ogg Vorbis file at rate, written once to the temp folder.
+std::string ogg_fixture(int rate) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("rinjapel_mixer_bench_" + std::to_string(rate) + ".ogg");
+    if (std::filesystem::exists(path)) return path.string();
+    const std::string partial = path.string() + ".part";
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    SNDFILE* f = sf_open(partial.c_str(), SFM_WRITE, &info);
+    if (f == nullptr) {
+        std::fprintf(stderr, "cannot write %s: %s\n", partial.c_str(), sf_strerror(nullptr));
+        std::exit(1);
+    }
+    std::vector<float> chunk(2 * static_cast<size_t>(rate));
+    for (int s = 0; s < kSeconds; ++s) {
+        for (int i = 0; i < rate; ++i) {
+            const double t = static_cast<double>(s * rate + i) / rate;
+            chunk[2 * i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 440 * t) +
+                                              0.1 * std::sin(2 * M_PI * 3 * t));
+            chunk[2 * i + 1] = static_cast<float>(0.3 * std::sin(2 * M_PI * 660 * t));
+        }
+        sf_writef_float(f, chunk.data(), rate);
+    }
+    sf_close(f);
+    std::filesystem::rename(partial, path);
+    return path.string();
+}
+
+// libsndfile alone: the whole file decoded to float in app-frame-sized reads.
+void BM_SndfileDecode(benchmark::State& state) {
+    const int rate = static_cast<int>(state.range(0));
+    const std::string path = ogg_fixture(rate);
+    const auto chunk_frames = static_cast<sf_count_t>(kFrame * rate / plat::Mixer::kOutputRate);
+    std::vector<float> chunk(2 * static_cast<size_t>(chunk_frames));
+    int64_t frames = 0;
+    for (auto _ : state) {
+        SF_INFO info{};
+        SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+        sf_count_t got;
+        while ((got = sf_readf_float(f, chunk.data(), chunk_frames)) > 0) frames += got;
+        benchmark::DoNotOptimize(chunk.data());
+        sf_close(f);
+    }
+    state.counters["source_frames/s"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+// The mixer: one voice of the file played to its end, pump then mix per
+// frame. The sound is registered once, as the app does at its start; each
+// voice opens the file for itself.
+void BM_MixerPlay(benchmark::State& state) {
+    const int rate = static_cast<int>(state.range(0));
+    plat::Mixer mixer(false);
+    const plat::AudioHandle song = mixer.load_sound("song", ogg_fixture(rate));
+    std::vector<float> out(2 * kFrame);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        const plat::AudioHandle voice = mixer.start(song, 0, false);
+        while (mixer.is_playing(voice)) {
+            mixer.pump();
+            mixer.mix(out.data(), kFrame);
+            frames += kFrame;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["output_frames/s"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+// A jump to a random point of the file, until its first frame is mixed out:
+// set_position, pump (seek and decode), mix. Reports the median.
+void BM_Jump(benchmark::State& state) {
+    const int rate = static_cast<int>(state.range(0));
+    plat::Mixer mixer(false);
+    const plat::AudioHandle voice =
+        mixer.start(mixer.load_sound("song", ogg_fixture(rate)), 0, true);
+    std::vector<float> out(2 * kFrame);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> where(1.0, kSeconds - 1.0);
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double to = where(random);
+        const auto begin = std::chrono::steady_clock::now();
+        mixer.set_position(voice, to);
+        mixer.pump();
+        mixer.mix(out.data(), kFrame);
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                .count());
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times.empty() ? 0 : times[times.size() / 2];
+    state.counters["max_ms"] = times.empty() ? 0 : times.back();
+}
+
+}  // namespace
+
+BENCHMARK(BM_SndfileDecode)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixerPlay)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Jump)->Arg(44100)->Arg(48000)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// Prints as usual, and keeps every run's time per iteration by name.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const double per_iteration = run.real_accumulated_time / run.iterations;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[run.run_name.str()] = per_iteration;
+            else if (run.run_type == Run::RT_Iteration)
+                seconds[run.run_name.str()] = per_iteration;
+        }
+    }
+    // The median of the repetitions where there were some, else the run.
+    double time(const std::string& name) const {
+        const auto median = medians.find(name);
+        if (median != medians.end()) return median->second;
+        const auto run = seconds.find(name);
+        return run != seconds.end() ? run->second : 0;
+    }
+    std::map<std::string, double> seconds, medians;
+};
+
+}  // namespace
+
+// Runs the benchmarks, then prints the play/decode ratio per rate.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* rate : {"44100", "48000"}) {
+        const double play = reporter.time(std::string("BM_MixerPlay/") + rate);
+        const double decode = reporter.time(std::string("BM_SndfileDecode/") + rate);
+        if (play == 0 || decode == 0) continue;
+        std::printf("play/decode ratio at %s Hz: %.3f (goal <= 1.1)\n", rate, play / decode);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
