@@ -1,8 +1,16 @@
 // The simulated advertising SDK: the desktop's and the tests' stand-in for
 // the phone's ad SDK, both generations behind one object with one banner slot.
 //
-// It records every call that changes something, answers what it is told to
-// answer, and (in auto mode) delivers plausible notifications by itself.
+// It records every call that changes something (calls that only ask are not
+// recorded), answers what it is told to answer, and shows clearly marked test
+// ads: a banner, a full-screen interstitial with a close button and a consent
+// form with two choices. While the interstitial or the form is shown it takes
+// every press; a shown banner takes the presses on it.
+//
+// Notifications the SDK would send by itself after a call (initialised,
+// loaded, load failed, ...) come only in auto mode, after short delays.
+// Those that answer a press on what it shows (interstitial dismissed, consent
+// form shown) come in both modes: the press is the user's, or the script's.
 #pragma once
 
 #include <functional>
@@ -11,6 +19,7 @@
 
 #include "platform/canvas.h"
 #include "platform/sdk.h"
+#include "platform/types.h"
 
 namespace plat {
 
@@ -26,6 +35,32 @@ public:
     enum class Mode { Manual, Auto };
     using Post = std::function<void(Notification)>;
 
+    // What auto mode decides by itself.
+    struct AutoSettings {
+        // The consent status that the first consent information update
+        // reports (2: consent required, so the form shows).
+        int consent_status = 2;
+        // Whether interstitial requests load (true) or fail to load.
+        bool interstitials_fill = true;
+    };
+
+    // The one banner slot: the last banner added or created, where it stands.
+    struct Banner {
+        bool shown = false;
+        std::string api;      // "new" or "old"
+        std::string size;     // the size it was asked for
+        bool at_edge = true;  // newer interface: at an edge; older: at (x, y)
+        bool bottom = true;
+        double x = 0, y = 0;
+    };
+
+    // What is shown, in screen pixels.
+    static constexpr double kBannerWidth = 320;
+    static constexpr double kBannerHeight = 50;
+    static constexpr Rect kCloseButton{420, 14, 466, 60};
+    static constexpr Rect kConsentButton{70, 378, 410, 422};
+    static constexpr Rect kDeclineButton{70, 434, 410, 478};
+
     SimSdk(Mode mode, Post post);
     AdSdkOld& old_api() { return old_; }
     AdSdkNew& new_api() { return new_; }
@@ -37,7 +72,15 @@ public:
         consent_status_ = status;
         consent_type_ = type;
     }
+    void set_auto_settings(AutoSettings settings) { auto_ = settings; }
     const std::vector<SdkCall>& calls() const { return calls_; }
+
+    // What is shown now.
+    const Banner& banner() const { return banner_; }
+    // The banner's rectangle on the screen (meaningful while one is shown).
+    Rect banner_rect() const;
+    bool interstitial_shown() const { return interstitial_ != Api::None; }
+    bool consent_form_shown() const { return consent_form_shown_; }
 
     // A notification of either interface, as a script or a delay sends it.
     static Notification new_notification(const std::string& type);
@@ -45,18 +88,20 @@ public:
 
     // Called once a frame: delivers auto mode's delayed notifications.
     void tick();
-    // Draws what the SDK shows (banner, interstitial, consent form).
+    // Draws what the SDK shows over the app: banner, interstitial, consent form.
     void draw_overlay(Canvas& canvas);
-    // A press at a screen point: true when the SDK's overlay takes it.
+    // A press at a screen point: true when what the SDK shows takes it.
     bool take_press(double x, double y);
 
 private:
+    enum class Api { None, Old, New };
+
     class OldApi : public AdSdkOld {
     public:
         explicit OldApi(SimSdk& sim) : sim_(sim) {}
         void initialise(const std::vector<std::string>& values) override;
         void request_interstitial() override;
-        std::string interstitial_status() override;
+        std::string interstitial_status() override { return sim_.old_status_; }
         std::string ready_status() const override { return "ready"; }
         void show_interstitial() override;
         void add_banner(const std::string& unit_id, const std::string& size) override;
@@ -92,27 +137,39 @@ private:
         SimSdk& sim_;
     };
 
+    // A notification on its way; `arrive` runs as it is posted.
     struct Delayed {
         int frames_left;
         Notification note;
+        std::function<void()> arrive;
     };
     void record(const char* api, const char* call, std::vector<std::string> args = {});
-    void later(int frames, Notification n);
+    void later(int frames, Notification n, std::function<void()> arrive = {});
+    void close_interstitial();
+    void answer_consent_form(int type);
+    void draw_banner(Canvas& canvas) const;
+    void draw_interstitial(Canvas& canvas) const;
+    void draw_consent_form(Canvas& canvas) const;
 
     Mode mode_;
     Post post_;
+    AutoSettings auto_;
     OldApi old_{*this};
     NewApi new_{*this};
     std::vector<SdkCall> calls_;
     std::vector<Delayed> delayed_;
+    // What each interface has been told and has loaded.
+    bool old_initialised_ = false;
+    bool new_initialised_ = false;
+    std::string banner_unit_;
+    std::string interstitial_unit_;
     std::string old_status_ = "not_ready";
     bool interstitial_loaded_ = false;
     int consent_status_ = 0;
     int consent_type_ = 0;
-    // What is shown: one banner slot shared by both interfaces.
-    bool banner_shown_ = false;
-    bool banner_bottom_ = true;
-    bool interstitial_shown_ = false;
+    // What is shown.
+    Banner banner_;
+    Api interstitial_ = Api::None;
     bool consent_form_shown_ = false;
 };
 
