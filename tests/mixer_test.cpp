@@ -347,6 +347,10 @@ TEST_F(MixerTest, SoundWhoseVoiceEndedReadsItsLength) {
     EXPECT_DOUBLE_EQ(mixer_.position(v), mixer_.length(song));
     EXPECT_DOUBLE_EQ(mixer_.position(song), mixer_.length(song));
     EXPECT_DOUBLE_EQ(mixer_.length(v), mixer_.length(song));
+    // A point set on the sound afterwards is what it reads then.
+    mixer_.set_position(song, 0.25);
+    EXPECT_DOUBLE_EQ(mixer_.position(song), 0.25);
+    EXPECT_DOUBLE_EQ(mixer_.position(v), mixer_.length(song));
 }
 
 TEST_F(MixerTest, SoundStoppedRightAfterSetPositionZeroReadsZero) {
