@@ -77,6 +77,34 @@ TEST(Menus, OnePressOnTheGamesBackButtonBuildsTheMenuAndStopsThere) {
     EXPECT_EQ(count(cover, "exitgame"), 0);
 }
 
+// The promo buttons stay through the menus: a press meant for a menu's
+// button or card must not open a store page too.
+TEST(Menus, PromoButtonsStandClearOfEveryMenusButtonsAndCards) {
+    AppSession s;
+    s.run(std::string("frames 1\n") + kTapGames);
+    json games = s.dump();
+    s.run(kTapBackPoint);
+    json menu = s.dump();
+    for (const json* d : {&games, &menu}) {
+        std::vector<json> promos, others;
+        for (const json& e : (*d)["elements"]) {
+            if (!e.contains("bbox")) continue;
+            std::string k = e["kind"];
+            if (k.rfind("o_promo", 0) == 0)
+                promos.push_back(e);
+            else if (k.rfind("o_backgr", 0) != 0)
+                others.push_back(e);
+        }
+        ASSERT_EQ(promos.size(), 8u);
+        for (const json& p : promos)
+            for (const json& o : others) {
+                const json &a = p["bbox"], &b = o["bbox"];
+                bool overlap = a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+                EXPECT_FALSE(overlap) << p["kind"] << " and " << o["kind"];
+            }
+    }
+}
+
 TEST(Menus, LevelEntriesPileUpUntilTheScreenChanges) {
     AppSession s;
     s.run(std::string("frames 1\n") + kTapGames + kTapBackPoint + "tap 240 375\nframes 1\n");

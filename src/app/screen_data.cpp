@@ -32,12 +32,15 @@ struct SimpleLook {
     const char* file;
     double w, h;
     int depth;
+    double ox = 0, oy = 0;  // origin
 };
 
 // Kinds that look the same every time they appear.
+constexpr double kPromoSize = 44;
+
 const SimpleLook kSimpleLooks[] = {
     {"o_backgr1", "backgr_games.svg", 480, 640, kDepthBackground},
-    {"o_backgr2", "backgr_menu.svg", 480, 640, kDepthBackground},
+    {"o_backgr2", "backgr_menu.svg", 480, 640, kDepthMenuBackground},
     {"o_backgr3", "backgr_title.svg", 480, 640, kDepthBackground},
     {"object34", "home.svg", 40, 40, kDepthButton},
     {"object7", "list.svg", 56, 46, kDepthButton},
@@ -53,7 +56,8 @@ const SimpleLook kSimpleLooks[] = {
     {"o_share", "share.svg", 48, 48, kDepthButton},
     {"exitgame", "back_title.svg", 60, 44, kDepthButton},
     {"object109", "back.svg", 60, 44, kDepthButton},
-    {"object112", "mascot.svg", 100, 100, kDepthCard - 10},
+    // A sticker peeking below the third card's corner, clear of its number.
+    {"object112", "mascot.svg", 64, 64, kDepthCard - 10, -4, -58},
 };
 
 // A list entry: a pill with the song's number and title.
@@ -89,8 +93,8 @@ Look arrow_look(const char* file) { return Look{image(file, 56, 46), kDepthButto
 // A games-menu card with its level number.
 Look level_look(int level) {
     Look l{image("level_" + std::to_string(level) + ".svg", 446, 100), kDepthCard};
-    l.art.texts.push_back(ArtText{std::to_string(level), "number", plat::kWhite, 20, 20, 60, 60,
-                                  HAlign::Center});
+    l.art.texts.push_back(
+        ArtText{std::to_string(level), "number", kInk, 20, 20, 60, 60, HAlign::Center});
     return l;
 }
 
@@ -109,12 +113,18 @@ int song_number(std::string_view kind, std::string_view family) {
 
 Look look_of(std::string_view kind, const Catalogue& catalogue) {
     for (const SimpleLook& s : kSimpleLooks)
-        if (s.kind == kind) return Look{image(s.file, s.w, s.h), s.depth};
+        if (s.kind == kind) {
+            Look l{image(s.file, s.w, s.h), s.depth};
+            l.art.ox = s.ox;
+            l.art.oy = s.oy;
+            return l;
+        }
     if (int n = song_number(kind, "j")) return entry_look(n, catalogue);
     if (song_number(kind, "o_back")) return arrow_look("prev.svg");
     if (song_number(kind, "o_next")) return arrow_look("next.svg");
     if (int n = song_number(kind, "o_promo"); n >= 1 && n <= 8)
-        return Look{image("promo_" + std::to_string(n) + ".svg", 48, 48), kDepthButton};
+        return Look{image("promo_" + std::to_string(n) + ".svg", kPromoSize, kPromoSize),
+                    kDepthButton};
     if (int n = song_number(kind, "olevel"); n >= 1 && n <= 3) return level_look(n);
     if (song_number(kind, "oPlayer_Tavlin")) return Look{Art{}, kDepthPlayer};
     if (int n = song_number(kind, "o_")) return page_look(n, catalogue);
@@ -131,12 +141,15 @@ std::vector<plat::Screen> screens(bool with_ads) {
         c.push_back({"o_iklan", 0, 0});
     }
     c.push_back({"o_backgr3", 0, 0});
-    c.push_back({"bintang", 16, 100});
-    c.push_back({"o_main", 140, 100});
-    c.push_back({"ogame", 131, 315});
+    c.push_back({"bintang", 40, 495});
+    c.push_back({"o_main", 140, 92});
+    c.push_back({"ogame", 131, 300});
     c.push_back({"exit_game", 16, 16});
     c.push_back({"o_share", 416, 16});
-    for (int i = 1; i <= 8; ++i) c.push_back({family_name("o_promo", i), 20.0 + (i - 1) * 56, 515});
+    // The sibling apps' buttons stay through the menus: they stand in a grid
+    // at the bottom right, clear of every menu's buttons and cards.
+    for (int i = 0; i < 8; ++i)
+        c.push_back({family_name("o_promo", i + 1), 276.0 + (i % 4) * 48, 490.0 + (i / 4) * 46});
 
     plat::Screen songs{"rm_main", {}, image("backgr_menu.svg", 480, 640)};
     songs.backdrop.fill = Color{220, 244, 240, 255};
