@@ -64,9 +64,9 @@ const SimpleLook kSimpleLooks[] = {
 Look entry_look(int n, const Catalogue& catalogue) {
     Look l{image("entry_" + std::to_string((n - 1) % 4 + 1) + ".svg", 225, 28), kDepthButton};
     l.art.texts.push_back(
-        ArtText{std::to_string(n), "entry_number", kInk, 2, 0, 24, 28, HAlign::Center});
+        ArtText{std::to_string(n), "entry_number", kInk, 2, -1, 24, 28, HAlign::Center});
     l.art.texts.push_back(
-        ArtText{catalogue.song(n).title, "entry", kInk, 31, 0, 191, 28, HAlign::Left});
+        ArtText{catalogue.song(n).title, "entry", kInk, 31, -1, 191, 28, HAlign::Left});
     return l;
 }
 
