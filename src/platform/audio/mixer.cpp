@@ -158,15 +158,21 @@ int resample(const float* __restrict src, int64_t avail, int rate, int& phase,
         room <= 0 ? 0 : static_cast<int>(std::min<int64_t>(frames, (room + rate - 1) / rate));
     const uint64_t step = (static_cast<uint64_t>(rate) << 32) / kRate;
     uint64_t place = (static_cast<uint64_t>(phase) << 32) / kRate;
-    constexpr float kFraction = 1.0f / 4294967296.0f;
+    constexpr float kFraction = 1.0f / (1 << 23);  // the weight keeps 23 bits
     float left = last[0], right = last[1];
     for (int j = 0; j < n; ++j, place += step) {
-        const float* a = src + 2 * (place >> 32);
-        const float w = static_cast<float>(static_cast<uint32_t>(place)) * kFraction;
-        left = a[0] + (a[2] - a[0]) * w;
-        right = a[1] + (a[3] - a[1]) * w;
-        dst[2 * j] += left;
-        dst[2 * j + 1] += right;
+        // Frames move as 8-byte pairs, which the compiler keeps in one register.
+        float a[2], b[2], sum[2];
+        std::memcpy(a, src + 2 * (place >> 32), sizeof a);
+        std::memcpy(b, src + 2 * (place >> 32) + 2, sizeof b);
+        std::memcpy(sum, dst + 2 * j, sizeof sum);
+        const float w =
+            static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(place) >> 9)) * kFraction;
+        left = a[0] + (b[0] - a[0]) * w;
+        right = a[1] + (b[1] - a[1]) * w;
+        sum[0] += left;
+        sum[1] += right;
+        std::memcpy(dst + 2 * j, sum, sizeof sum);
     }
     const int64_t at = phase + static_cast<int64_t>(n) * rate;
     last[0] = left;
