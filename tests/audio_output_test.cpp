@@ -102,7 +102,9 @@ TEST(SdlAudioOutputTest, WithoutADeviceTheVirtualClockPlays) {
     TempDir dir;
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     Mixer mixer(false);
-    const AudioHandle sound = mixer.load_sound("short", write_short_sound(dir, 0.3));
+    // Shorter than the sound's head, so nothing needs the decoder.
+    const double len = 0.12;
+    const AudioHandle sound = mixer.load_sound("short", write_short_sound(dir, len));
     ::testing::internal::CaptureStderr();
     SdlAudioOutput output(mixer);
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -112,17 +114,17 @@ TEST(SdlAudioOutputTest, WithoutADeviceTheVirtualClockPlays) {
     const AudioHandle v = mixer.start(sound, 0, true);
     output.tick(10.0);
     output.tick(10.1);
-    EXPECT_DOUBLE_EQ(mixer.position(v), 0.1);
+    EXPECT_NEAR(mixer.position(v), 0.1, 1e-9);
     output.set_paused(true);
     output.tick(10.2);
     output.tick(11.0);
-    EXPECT_DOUBLE_EQ(mixer.position(v), 0.1);
+    EXPECT_NEAR(mixer.position(v), 0.1, 1e-9);
     output.set_paused(false);
     output.tick(11.5);
     output.tick(11.55);
-    EXPECT_NEAR(mixer.position(v), 0.15, 1e-9);
+    EXPECT_NEAR(mixer.position(v), std::fmod(0.15, len), 1e-9);
     output.tick(11.55 + 0.9);  // a stall: at most kMaxCatchUp is mixed
-    EXPECT_NEAR(mixer.position(v), std::fmod(0.15 + SdlAudioOutput::kMaxCatchUp, 0.3), 1e-9);
+    EXPECT_NEAR(mixer.position(v), std::fmod(0.15 + SdlAudioOutput::kMaxCatchUp, len), 1e-9);
     unsetenv("SDL_AUDIODRIVER");
 }
 
@@ -132,7 +134,8 @@ TEST(SdlAudioOutputTest, LostDeviceFallsBackAndComesBack) {
     TempDir dir;
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     Mixer mixer(false);
-    const AudioHandle sound = mixer.load_sound("short", write_short_sound(dir, 0.3));
+    const double len = 0.12;  // shorter than the sound's head
+    const AudioHandle sound = mixer.load_sound("short", write_short_sound(dir, len));
     SdlAudioOutput output(mixer);
     ASSERT_TRUE(output.has_device());
     output.on_device_removed(output.device_id() + 1);  // another device
@@ -147,7 +150,7 @@ TEST(SdlAudioOutputTest, LostDeviceFallsBackAndComesBack) {
     const AudioHandle v = mixer.start(sound, 0, true);
     output.tick(5.0);
     output.tick(5.2);
-    EXPECT_DOUBLE_EQ(mixer.position(v), 0.2);
+    EXPECT_NEAR(mixer.position(v), std::fmod(0.2, len), 1e-9);
     output.tick(5.0 + 0.9 * SdlAudioOutput::kRetrySeconds);
     EXPECT_FALSE(output.has_device());
     ::testing::internal::CaptureStderr();

@@ -11,7 +11,7 @@ namespace plat {
 namespace {
 
 const char* kUsage =
-    "usage: rinjapel [--assets DIR] [--sdk manual|auto]\n"
+    "usage: rinjapel [--assets DIR] [--sdk manual|auto] [--frames N]\n"
     "       rinjapel --headless [--script FILE|-] [--record FILE.wav] [--assets DIR]\n"
     "                [--sdk manual|auto] [--scale N]\n";
 
@@ -54,6 +54,15 @@ bool parse_options(int argc, char** argv, Options& out, std::string& error) {
                 error = "--scale takes a number from 0.25 to 4";
                 return false;
             }
+        } else if (a == "--frames") {
+            std::string s;
+            if (!value(s)) return false;
+            char* end = nullptr;
+            out.frames = std::strtoll(s.c_str(), &end, 10);
+            if (!end || *end || out.frames < 0) {
+                error = "--frames takes a whole number from 0";
+                return false;
+            }
         } else if (a == "--help" || a == "-h") {
             error = "";
             return false;
@@ -64,6 +73,10 @@ bool parse_options(int argc, char** argv, Options& out, std::string& error) {
     }
     if (!out.headless && (!out.script.empty() || !out.record.empty())) {
         error = "--script and --record go with --headless";
+        return false;
+    }
+    if (out.headless && out.frames >= 0) {
+        error = "--frames goes with the window; a headless run takes a script";
         return false;
     }
     return true;

@@ -1,6 +1,6 @@
 // The program's drivers: a window (SDL2) and headless (virtual clock).
 //
-//   rinjapel [--assets DIR] [--sdk manual|auto]
+//   rinjapel [--assets DIR] [--sdk manual|auto] [--frames N]
 //   rinjapel --headless [--script FILE|-] [--record FILE.wav] [--assets DIR]
 //            [--sdk manual|auto] [--scale N]
 #pragma once
@@ -29,6 +29,7 @@ struct Options {
     bool sdk_auto = false;
     bool sdk_given = false;
     double scale = 1;  // headless: device pixels per screen pixel
+    long long frames = -1;  // window: end after this many frames (-1: run until closed)
 };
 
 // Parses the command line; false with error set on a bad one.

@@ -29,7 +29,8 @@ struct PointerEvent {
 class Window {
 public:
     Window(const Options& options, const App& app)
-        : mixer_(true),
+        : max_frames_(options.frames),
+          mixer_(true),
           sdk_(options.sdk_auto ? SimSdk::Mode::Auto : SimSdk::Mode::Manual,
                [this](Notification n) { rt_->post_notification(std::move(n)); }) {
         window_ = SDL_CreateWindow(app.title.c_str(), SDL_WINDOWPOS_CENTERED,
@@ -70,7 +71,8 @@ public:
         double next = double(SDL_GetPerformanceCounter()) / freq;
         double rate_start = next;
         int rate_frames = 0;
-        while (!quit_ && !rt_->ended()) {
+        long long frames_run = 0;
+        while (!quit_ && !rt_->ended() && frames_run != max_frames_) {
             poll_events();
             if (quit_) break;
             double now = double(SDL_GetPerformanceCounter()) / freq;
@@ -81,6 +83,7 @@ public:
             }
             audio_->tick(now);
             frame();
+            ++frames_run;
             // Pace to 60 frames a second; measure the rate over each second.
             ++rate_frames;
             if (now - rate_start >= 1.0) {
@@ -258,6 +261,7 @@ private:
         audio_->set_paused(b);
     }
 
+    long long max_frames_;
     Mixer mixer_;
     SimSdk sdk_;
     ClipboardShare share_;
