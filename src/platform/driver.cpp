@@ -11,7 +11,7 @@ namespace plat {
 namespace {
 
 const char* kUsage =
-    "usage: rinjapel [--assets DIR] [--sdk manual|auto] [--frames N]\n"
+    "usage: rinjapel [--assets DIR] [--sdk manual|auto] [--frames N] [--timing]\n"
     "       rinjapel --headless [--script FILE|-] [--record FILE.wav] [--assets DIR]\n"
     "                [--sdk manual|auto] [--scale N]\n";
 
@@ -63,6 +63,8 @@ bool parse_options(int argc, char** argv, Options& out, std::string& error) {
                 error = "--frames takes a whole number from 0";
                 return false;
             }
+        } else if (a == "--timing") {
+            out.timing = true;
         } else if (a == "--help" || a == "-h") {
             error = "";
             return false;
@@ -99,6 +101,7 @@ std::string find_assets_dir() {
 
 int run_main(int argc, char** argv, const App& app) {
     Options options;
+    options.started = double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
     std::string error;
     if (!parse_options(argc, argv, options, error)) {
         if (!error.empty()) std::fprintf(stderr, "rinjapel: %s\n", error.c_str());

@@ -1,6 +1,6 @@
 // The program's drivers: a window (SDL2) and headless (virtual clock).
 //
-//   rinjapel [--assets DIR] [--sdk manual|auto] [--frames N]
+//   rinjapel [--assets DIR] [--sdk manual|auto] [--frames N] [--timing]
 //   rinjapel --headless [--script FILE|-] [--record FILE.wav] [--assets DIR]
 //            [--sdk manual|auto] [--scale N]
 #pragma once
@@ -30,6 +30,8 @@ struct Options {
     bool sdk_given = false;
     double scale = 1;  // headless: device pixels per screen pixel
     long long frames = -1;  // window: end after this many frames (-1: run until closed)
+    bool timing = false;    // print how long the start took to the first frame drawn
+    double started = 0;     // when the program started, seconds on SDL's performance clock
 };
 
 // Parses the command line; false with error set on a bad one.

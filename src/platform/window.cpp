@@ -30,6 +30,8 @@ class Window {
 public:
     Window(const Options& options, const App& app)
         : max_frames_(options.frames),
+          timing_(options.timing),
+          started_(options.started),
           mixer_(true),
           sdk_(options.sdk_auto ? SimSdk::Mode::Auto : SimSdk::Mode::Manual,
                [this](Notification n) { rt_->post_notification(std::move(n)); }) {
@@ -235,6 +237,12 @@ private:
             screensaver_off_ = true;
         }
         SDL_RenderPresent(renderer_);
+        if (timing_) {
+            double now = double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+            std::fprintf(stderr, "rinjapel: first frame drawn %.1f ms after start\n",
+                         (now - started_) * 1000);
+            timing_ = false;
+        }
     }
 
     void draw_toast() {
@@ -262,6 +270,8 @@ private:
     }
 
     long long max_frames_;
+    bool timing_;
+    double started_;
     Mixer mixer_;
     SimSdk sdk_;
     ClipboardShare share_;
