@@ -92,6 +92,16 @@ TEST(SongScreens, EveryEntryOpensItsSongScreenWithOneVoiceOfItsSong) {
     }
 }
 
+TEST(SongScreens, ASongSoundsInTheVeryFrameOfTheTap) {
+    for (int n : {1, 7, 34}) {
+        AppSession s;
+        to_list(s);
+        At at = full_list_entry(n);
+        s.run("down " + std::to_string(at.x) + " " + std::to_string(at.y) + "\nframes 1\n");
+        EXPECT_GT(s.last_frame_peak(), 0.001) << "song " << n;
+    }
+}
+
 TEST(SongScreens, PreviousAndNextFollowTheFullListsReadingOrder) {
     struct Case {
         int from;

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Measures the figures the README quotes that no benchmark program gives:
+# peak memory over all 34 songs, start-up to the first frame in a window, and
+# the frame in which a tapped song first sounds. Run after a build:
+#   bench/measure.sh [BUILD_DIR]
+set -euo pipefail
+build="${1:-build}"
+prog="$build/rinjapel"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# The full list's entries, in the order the list is laid out (x, y of each cell).
+entry_points() {
+    local rows=(44 76 108 141 173 205 238 270 302 335 366 399 430 463 495 528 559)
+    for y in "${rows[@]}"; do echo "30 $((y + 12))"; done
+    for y in "${rows[@]}"; do echo "260 $((y + 12))"; done
+}
+
+# 1. Peak resident memory while every song is opened and played for 2 s.
+{
+    echo "frames 1"
+    echo "tap 240 200"
+    echo "frames 1"
+    while read -r x y; do
+        echo "tap $x $y"
+        echo "frames 120"
+        echo "tap 230 560"   # the list button: back to the full list
+        echo "frames 1"
+    done < <(entry_points)
+} >"$tmp/all_songs.txt"
+/usr/bin/time -f "%M" "$prog" --headless --script "$tmp/all_songs.txt" 2>"$tmp/rss" >/dev/null
+echo "peak RSS visiting all 34 songs: $(tail -1 "$tmp/rss") KiB"
+
+# 2. The frame in which song 7 first sounds after the tap (frame 5 here).
+printf 'frames 1\ntap 240 200\nframes 1\ndown 30 250\nframes 3\n' >"$tmp/tap.txt"
+"$prog" --headless --script "$tmp/tap.txt" --record "$tmp/tap.wav"
+first=$( (sox "$tmp/tap.wav" -t dat - 2>/dev/null || true) | awk 'NR > 2 && ($2 > 0.0005 || $2 < -0.0005) { print NR - 3; exit }')
+echo "tap in frame 5; first non-silent sample $first, in frame $((first / 800 + 1))"
+
+# 3. Start-up to the first frame drawn, in a window under Xvfb (median of 9).
+if command -v xvfb-run >/dev/null; then
+    for _ in $(seq 9); do
+        SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 600x800x24" "$prog" --frames 1 --timing 2>&1 |
+            awk '/first frame drawn/ { print $5 }'
+    done | sort -n | awk '{ v[NR] = $1 } END { print "window start-up to first frame (median of 9): " v[5] " ms" }'
+fi
