@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "ads/ad_settings.h"
-#include "app/screen_data.h"
+#include "app/kinds.h"
 
 namespace rinjapel {
 
@@ -248,14 +248,8 @@ private:
 template <class E>
 const plat::Kind& add_ad_kind(plat::Runtime& rt, const Catalogue& catalogue, std::string name,
                               uint32_t handlers, const plat::Kind* parent) {
-    Look look = look_of(name, catalogue);
-    plat::Kind k;
-    k.name = std::move(name);
-    k.art = std::move(look.art);
-    k.depth = look.depth;
+    plat::Kind k = kind_of<E>(catalogue, std::move(name), handlers);
     k.parent = parent;
-    k.handlers = handlers;
-    k.make = [] { return std::unique_ptr<plat::Element>(std::make_unique<E>()); };
     return rt.add_kind(std::move(k));
 }
 

@@ -11,11 +11,10 @@
 
 namespace rinjapel {
 
-// Registers kind `name` whose elements are E(args...), with the handlers
-// it has, and its art and depth from the screen data.
+// Kind `name` whose elements are E(args...), with the handlers it has, and
+// its art and depth from the screen data.
 template <class E, class... Args>
-const plat::Kind& add_kind(plat::Runtime& rt, const Catalogue& catalogue, std::string name,
-                           uint32_t handlers, Args... args) {
+plat::Kind kind_of(const Catalogue& catalogue, std::string name, uint32_t handlers, Args... args) {
     Look look = look_of(name, catalogue);
     plat::Kind k;
     k.name = std::move(name);
@@ -23,7 +22,14 @@ const plat::Kind& add_kind(plat::Runtime& rt, const Catalogue& catalogue, std::s
     k.depth = look.depth;
     k.handlers = handlers;
     k.make = [=]() -> std::unique_ptr<plat::Element> { return std::make_unique<E>(args...); };
-    return rt.add_kind(std::move(k));
+    return k;
+}
+
+// Registers that kind with the runtime.
+template <class E, class... Args>
+const plat::Kind& add_kind(plat::Runtime& rt, const Catalogue& catalogue, std::string name,
+                           uint32_t handlers, Args... args) {
+    return rt.add_kind(kind_of<E>(catalogue, std::move(name), handlers, args...));
 }
 
 // Creates an element of the named kind at (x, y), with the kind's depth.
