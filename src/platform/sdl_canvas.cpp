@@ -11,6 +11,9 @@ namespace plat {
 namespace {
 
 constexpr size_t kTextCacheSize = 256;
+// Rasterised art kept at scale 1; the budget grows with the square of the
+// scale. Beyond it the art drawn longest ago goes (a song page is 1.2 MB).
+constexpr size_t kArtBudgetBytes = 12u << 20;
 
 uint32_t pack(Color c) {
     return (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
@@ -58,6 +61,7 @@ void SdlCanvas::drop_caches() {
     for (auto& [k, t] : art_cache_) SDL_DestroyTexture(t.tex);
     for (auto& [k, t] : text_cache_) SDL_DestroyTexture(t.tex);
     art_cache_.clear();
+    art_bytes_ = 0;
     text_cache_.clear();
     text_order_.clear();
 }
@@ -241,6 +245,23 @@ void SdlCanvas::draw_text(double x, double y, const std::string& text) {
     SDL_RenderCopy(renderer_, t.tex, nullptr, &dst);
 }
 
+// Drops the art drawn longest ago while the cache is over its budget; the
+// art just made (drawn last) stays.
+void SdlCanvas::evict_art_beyond_budget() {
+    const size_t budget = size_t(double(kArtBudgetBytes) * std::max(1.0, scale_ * scale_));
+    while (art_bytes_ > budget && art_cache_.size() > 1) {
+        auto oldest = art_cache_.end();
+        for (auto it = art_cache_.begin(); it != art_cache_.end(); ++it)
+            if (it->second.last_used != 0 &&
+                (oldest == art_cache_.end() || it->second.last_used < oldest->second.last_used))
+                oldest = it;
+        if (oldest == art_cache_.end()) return;
+        art_bytes_ -= size_t(oldest->second.w) * size_t(oldest->second.h) * 4;
+        SDL_DestroyTexture(oldest->second.tex);
+        art_cache_.erase(oldest);
+    }
+}
+
 void SdlCanvas::draw_art(const Art& art, int frame, double x, double y) {
     if (art.empty()) return;
     auto key = std::make_pair(&art, frame);
@@ -256,8 +277,12 @@ void SdlCanvas::draw_art(const Art& art, int frame, double x, double y) {
             t.h = s->h;
             SDL_FreeSurface(s);
         }
+        art_bytes_ += size_t(t.w) * size_t(t.h) * 4;
         it = art_cache_.emplace(key, t).first;
+        evict_art_beyond_budget();
+        it = art_cache_.find(key);
     }
+    it->second.last_used = ++art_draws_;
     if (!it->second.tex) return;
     SDL_Rect dst{int(std::lround(off_x_ + (x - art.ox) * scale_)),
                  int(std::lround(off_y_ + (y - art.oy) * scale_)), it->second.w, it->second.h};
