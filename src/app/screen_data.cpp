@@ -166,7 +166,7 @@ std::vector<plat::FontSpec> fonts() {
     const char* regular = "fonts/Andika-Regular.ttf";
     const char* bold = "fonts/Andika-Bold.ttf";
     return {
-        {"default", regular, 16}, {"font0", bold, 16},       {"title", bold, 28},
+        {"default", regular, 16}, {"font0", bold, 14},       {"title", bold, 28},
         {"number", bold, 22},     {"entry", regular, 14},    {"entry_number", bold, 13},
         {"lyrics", regular, 18},  {"logo", bold, 46},
     };
@@ -181,7 +181,7 @@ void add_sprites(plat::Runtime& rt) {
         a.fill = Color{255, 84, 0, 255};
         return a;
     };
-    rt.add_sprite("sBtn_Tavlin", centred({"knob.svg"}, 22));
+    rt.add_sprite("sBtn_Tavlin", centred({"knob.svg"}, 18));
     rt.add_sprite("sBtn_Play_Tavlin", centred({"play_0.svg", "play_1.svg"}, 48));
     rt.add_sprite("sLoop_tavlin", centred({"loop_0.svg", "loop_1.svg"}, 48));
 }
