@@ -16,6 +16,7 @@ namespace rinjapel {
 template <class E, class... Args>
 plat::Kind kind_of(const Catalogue& catalogue, std::string name, uint32_t handlers, Args... args) {
     Look look = look_of(name, catalogue);
+    if (look.art.label.empty()) look.art.label = name;  // shown where its image is missing
     plat::Kind k;
     k.name = std::move(name);
     k.art = std::move(look.art);

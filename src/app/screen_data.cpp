@@ -74,7 +74,7 @@ Look entry_look(int n, const Catalogue& catalogue) {
 Look page_look(int n, const Catalogue& catalogue) {
     const Song& s = catalogue.song(n);
     Look l{image("page_" + s.theme + ".svg", 480, 640), kDepthPage};
-    l.art.fill = Color{255, 246, 220, 255};
+    l.art.fill = Color{96, 170, 160, 255};  // where the picture is missing: the white title still shows
     l.art.texts.push_back(ArtText{"Lagu " + std::to_string(n), "number", plat::kWhite, 0, 34, 480, 30,
                                   HAlign::Center});
     l.art.texts.push_back(ArtText{s.title, "title", plat::kWhite, 30, 64, 420, 76, HAlign::Center,
