@@ -69,6 +69,28 @@ void FixtureAssets::set_song_bytes(int n, const std::string& bytes) {
     std::ofstream(f, std::ios::binary) << bytes;
 }
 
+// The path of a file of the folder, made safe to replace: a linked folder
+// becomes a folder of links, and the file's own link goes.
+fs::path FixtureAssets::own_copy_path(const std::string& relative) {
+    fs::path f = fs::path(dir_) / relative;
+    fs::path folder = f.parent_path();
+    if (fs::is_symlink(folder)) {
+        fs::path target = fs::read_symlink(folder);
+        fs::remove(folder);
+        fs::create_directory(folder);
+        for (const auto& entry : fs::directory_iterator(target))
+            fs::create_symlink(entry.path(), folder / entry.path().filename());
+    }
+    fs::remove(f);
+    return f;
+}
+
+void FixtureAssets::set_file_bytes(const std::string& relative, const std::string& bytes) {
+    std::ofstream(own_copy_path(relative), std::ios::binary) << bytes;
+}
+
+void FixtureAssets::remove_file(const std::string& relative) { own_copy_path(relative); }
+
 AppSession::AppSession(const std::string& assets, bool with_ads) {
     plat::Options o;
     o.headless = true;

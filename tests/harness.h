@@ -31,9 +31,14 @@ public:
     void set_song_length(int n, double seconds);
     // Song n's file holds these bytes (a broken file).
     void set_song_bytes(int n, const std::string& bytes);
+    // Any file, by its path inside the folder ("art/knob.svg"), holds these
+    // bytes, or is gone; the build's own copy is left alone.
+    void set_file_bytes(const std::string& relative, const std::string& bytes);
+    void remove_file(const std::string& relative);
     const std::string& dir() const { return dir_; }
 
 private:
+    std::filesystem::path own_copy_path(const std::string& relative);
     std::string dir_;
 };
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
+#include <string_view>
 
 namespace plat {
 
@@ -43,6 +45,16 @@ bool opaque(SDL_Surface* s) {
     return true;
 }
 
+// Closes the open fonts, each once: a font that stands in for one that
+// could not be read is open under both names.
+void close_fonts(std::map<std::string, TTF_Font*>& fonts) {
+    std::set<TTF_Font*> distinct;
+    for (auto& [name, f] : fonts)
+        if (f) distinct.insert(f);
+    for (TTF_Font* f : distinct) TTF_CloseFont(f);
+    fonts.clear();
+}
+
 }  // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assets_dir, std::vector<FontSpec> fonts)
@@ -53,8 +65,7 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assets_dir, std::vector
 
 SdlCanvas::~SdlCanvas() {
     drop_caches();
-    for (auto& [name, f] : open_fonts_)
-        if (f) TTF_CloseFont(f);
+    close_fonts(open_fonts_);
 }
 
 void SdlCanvas::drop_caches() {
@@ -70,9 +81,7 @@ void SdlCanvas::drop_caches() {
 void SdlCanvas::set_view(double scale, double offset_x, double offset_y) {
     if (scale != scale_) {
         drop_caches();
-        for (auto& [name, f] : open_fonts_)
-            if (f) TTF_CloseFont(f);
-        open_fonts_.clear();
+        close_fonts(open_fonts_);
     }
     scale_ = scale;
     off_x_ = offset_x;
@@ -102,16 +111,28 @@ TTF_Font* SdlCanvas::font(const std::string& name) {
     return f;
 }
 
-// Loads an image file rasterised to w x h device pixels, or nullptr.
+// Loads an image file rasterised to w x h device pixels, or nullptr. An SVG
+// file without its closing tag is cut short: rather than the part of it that
+// the rasteriser would draw, it is named and shown as the plain shape.
 SDL_Surface* SdlCanvas::load_image(const std::string& file, int w, int h) {
     std::string path = assets_dir_ + "/" + file;
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (!rw) {
+    size_t size = 0;
+    void* bytes = SDL_LoadFile(path.c_str(), &size);
+    if (!bytes) {
         report_once("cannot read image " + path);
         return nullptr;
     }
-    SDL_Surface* img = ends_with(file, ".svg") ? IMG_LoadSizedSVG_RW(rw, w, h) : IMG_Load_RW(rw, 0);
+    const bool svg = ends_with(file, ".svg");
+    if (svg && std::string_view(static_cast<const char*>(bytes), size).find("</svg>") ==
+                   std::string_view::npos) {
+        SDL_free(bytes);
+        report_once("cannot read image " + path + ": cut short");
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes, int(size));
+    SDL_Surface* img = svg ? IMG_LoadSizedSVG_RW(rw, w, h) : IMG_Load_RW(rw, 0);
     SDL_RWclose(rw);
+    SDL_free(bytes);
     if (!img || img->w <= 0 || img->h <= 0) {
         if (img) SDL_FreeSurface(img);
         report_once("cannot read image " + path);

@@ -25,6 +25,18 @@ bool Decoder::open(const std::string& path) {
         close();
         return false;
     }
+    length_found_ = false;
+    if (sf_info.frames == SF_COUNT_MAX) {
+        // The headers do not give the length (an Ogg stream cut short lacks
+        // its last page): it is where a seek to the end lands.
+        sf_info.frames = sf_seek(file_, 0, SEEK_END);
+        if (sf_info.frames < 0 || sf_seek(file_, 0, SEEK_SET) != 0) {
+            error_ = "its length cannot be found";
+            close();
+            return false;
+        }
+        length_found_ = true;
+    }
     info_ = SoundInfo{sf_info.frames, sf_info.samplerate, sf_info.channels};
     path_ = path;
     seek_by_reading_ = (sf_info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;

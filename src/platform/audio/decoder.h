@@ -31,6 +31,9 @@ public:
     bool is_open() const { return file_ != nullptr; }
     const SoundInfo& info() const { return info_; }
     const std::string& error() const { return error_; }
+    // Whether the file did not give its length and it was found by seeking
+    // to its end: the file may be cut short.
+    bool length_found() const { return length_found_; }
 
     // Moves the read point to frame; false if the file refuses. MP3 files
     // are not sought through libsndfile, whose MPEG seek (1.2.0) decodes
@@ -48,6 +51,7 @@ private:
     std::string path_;
     SoundInfo info_;
     bool seek_by_reading_ = false;
+    bool length_found_ = false;
     int64_t position_ = 0;  // the frame read next
     std::string error_;
     std::vector<float> wide_;  // interleaved frames of a file with more than two channels

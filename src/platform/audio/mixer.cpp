@@ -587,6 +587,11 @@ AudioHandle Mixer::load_sound(const std::string& name, const std::string& path) 
                      decoder.info().rate);
     } else {
         const SoundInfo& info = decoder.info();
+        if (decoder.length_found())
+            std::fprintf(stderr,
+                         "audio: \"%s\" does not give its length (cut short?); it plays the %.1f s "
+                         "it holds\n",
+                         path.c_str(), static_cast<double>(info.frames) / info.rate);
         sound->ok = true;
         sound->frames = info.frames;
         sound->rate = info.rate;
