@@ -389,12 +389,6 @@ TEST_P(BadCatalogue, IsNamedOnceAndEverySongPlays) {
     app.run("frames 1\n");
     std::string err = ::testing::internal::GetCapturedStderr();
     for (int n : {1, 17, 34}) expect_plays(app, n);
-    // Known gaps of the catalogue's reader, awaiting its fix: a catalogue
-    // with no song line in it is taken silently, and garbage is named once
-    // for each of its lines.
-    if (c.damage == Damage::Empty || c.damage == Damage::CutInItsHeader ||
-        c.damage == Damage::Garbage)
-        GTEST_SKIP() << "the catalogue's reader does not yet name this file in one line:\n" << err;
     EXPECT_EQ(lines_naming(err, d.path), 1) << err;
     EXPECT_EQ(line_count(err), 1) << err;
 }

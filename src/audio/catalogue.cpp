@@ -1,5 +1,6 @@
 #include "audio/catalogue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -54,7 +55,11 @@ Catalogue parse_catalogue(const std::string& text, const std::string& source_nam
     Catalogue c = placeholder();
     std::istringstream in(text);
     std::string line;
-    int line_no = 0;
+    int line_no = 0, bad_lines = 0, first_bad = 0;
+    std::array<bool, kSongCount> named{};
+    auto bad = [&](int at) {
+        if (bad_lines++ == 0) first_bad = at;
+    };
     while (std::getline(in, line)) {
         ++line_no;
         if (trim(line).empty() || trim(line)[0] == '#') continue;
@@ -64,17 +69,16 @@ Catalogue parse_catalogue(const std::string& text, const std::string& source_nam
         auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), n);
         if (cols.size() < 3 || ec != std::errc() || p != num.data() + num.size() || n < 1 ||
             n > kSongCount) {
-            std::fprintf(stderr, "rinjapel: %s line %d: not a song line\n", source_name.c_str(),
-                         line_no);
+            bad(line_no);
             continue;
         }
         Song& s = c.songs[size_t(n - 1)];
+        named[size_t(n - 1)] = true;
         std::string file = trim(cols[1]);
         if (plain_file_name(file))
             s.file = file;
         else
-            std::fprintf(stderr, "rinjapel: %s line %d: bad file name\n", source_name.c_str(),
-                         line_no);
+            bad(line_no);
         if (!trim(cols[2]).empty()) s.title = trim(cols[2]);
         if (cols.size() > 3 && !trim(cols[3]).empty()) s.theme = trim(cols[3]);
         s.lyrics.clear();
@@ -82,6 +86,17 @@ Catalogue parse_catalogue(const std::string& text, const std::string& source_nam
             for (const std::string& l : split(cols[4], " / "))
                 if (!trim(l).empty()) s.lyrics.push_back(trim(l));
     }
+    // Whatever is wrong with it, the catalogue is named once.
+    const int songs_named = int(std::count(named.begin(), named.end(), true));
+    if (songs_named == 0)
+        std::fprintf(stderr, "rinjapel: catalogue %s names no song; songs keep plain titles\n",
+                     source_name.c_str());
+    else if (bad_lines > 0)
+        std::fprintf(stderr, "rinjapel: catalogue %s: %d bad line(s), the first line %d\n",
+                     source_name.c_str(), bad_lines, first_bad);
+    else if (songs_named < kSongCount)
+        std::fprintf(stderr, "rinjapel: catalogue %s names %d of the %d songs (cut short?)\n",
+                     source_name.c_str(), songs_named, kSongCount);
     return c;
 }
 
