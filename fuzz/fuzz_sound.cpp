@@ -1,0 +1,102 @@
+// Fuzzes opening a song file: arbitrary bytes are written to a file that the
+// mixer loads as a sound; a voice of it is started and mixed for 64 blocks
+// (0.17 s: past the part decoded at load, into the streamed part) with a
+// jump, a pause and a resume on the way, and stopped. Whatever the bytes,
+// nothing may crash or hang, the length and the position must be numbers in
+// range, and every mixed sample must lie within full scale.
+//
+// The mixer names a file it cannot load on stderr; RINJAPEL_FUZZ_QUIET=1
+// silences stderr around each run (a crash is then replayed without it).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/audio/mixer.h"
+
+namespace {
+
+constexpr int kFramesPerMix = 128;
+constexpr int kMixes = 64;
+
+// The file that each input is written to, one per process.
+std::string input_path() {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir ? dir : "/tmp") + "/rinjapel-fuzz-sound-" + std::to_string(getpid());
+}
+
+// Writes the bytes to the file; false if it cannot.
+bool write_file(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+// Sends stderr to /dev/null while it lives, when asked to.
+class QuietStderr {
+public:
+    QuietStderr() {
+        const char* q = std::getenv("RINJAPEL_FUZZ_QUIET");
+        if (!q || std::string(q) != "1") return;
+        std::fflush(stderr);
+        saved_ = dup(2);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+// Mixes one block and checks every sample.
+void mix_checked(plat::Mixer& mixer, std::vector<float>& out) {
+    mixer.pump();
+    mixer.mix(out.data(), kFramesPerMix);
+    for (float s : out)
+        if (!(s >= -1.0f && s <= 1.0f)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = input_path();
+    if (!write_file(path, data, size)) return 0;
+    QuietStderr quiet;
+    plat::Mixer mixer(false);
+    plat::AudioHandle sound = mixer.load_sound("fuzzed", path);
+    const double length = mixer.length(sound);
+    if (!(length >= 0) || !std::isfinite(length)) std::abort();
+    // The first byte picks the voice's loop flag and where it jumps.
+    const uint8_t pick = size > 0 ? data[0] : 0;
+    plat::AudioHandle voice = mixer.start(sound, 0, pick & 1);
+    std::vector<float> out(2 * kFramesPerMix);
+    for (int i = 0; i < kMixes; ++i) {
+        if (i == kMixes / 3) mixer.set_position(voice, length * (pick / 255.0));
+        if (i == kMixes / 2) mixer.pause(voice);
+        if (i == kMixes / 2 + 10) mixer.resume(voice);
+        mix_checked(mixer, out);
+        const double at = mixer.position(voice);
+        if (!(at >= 0 && at <= length + 1e-6)) std::abort();
+    }
+    mixer.stop(voice);
+    mixer.set_position(sound, length / 2);
+    mixer.stop_all();
+    mix_checked(mixer, out);
+    return 0;
+}
