@@ -21,6 +21,8 @@
 #include "platform/audio/audio_output.h"
 #include "platform/audio/mixer.h"
 
+#include "temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,18 +38,9 @@ double level_at(double seconds) {
     return 0.1 + 0.2 * seconds / kSongSeconds;
 }
 
-// A scratch folder that goes away with the test.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "audio_device_test_XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
+// A scratch folder for the test's sound files.
+struct TempDir : testing_support::TempDir {
+    TempDir() : testing_support::TempDir("audio_device_test") {}
 };
 
 // Writes the ramp song: 48 kHz stereo float.

@@ -16,6 +16,8 @@
 #include "platform/audio/mixer.h"
 #include "platform/audio/wav_writer.h"
 
+#include "temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,18 +25,9 @@ using plat::AudioHandle;
 using plat::Mixer;
 using plat::SdlAudioOutput;
 
-// A scratch folder that goes away with the test.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "audio_output_test_XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
+// A scratch folder for the test's sound files.
+struct TempDir : testing_support::TempDir {
+    TempDir() : testing_support::TempDir("audio_output_test") {}
 };
 
 // Writes seconds of a steady stereo value at 48 kHz: short enough to sit

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -48,18 +50,9 @@ Signal offset_tone(double hz, int rate) {
     };
 }
 
-// A scratch folder that goes away with the test.
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "mixer_test_XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
+// A scratch folder for the test's sound files.
+struct TempDir : testing_support::TempDir {
+    TempDir() : testing_support::TempDir("mixer_test") {}
 };
 
 // Writes a sound file of frames frames at rate, sample by sample from signal.

@@ -99,10 +99,10 @@ TTF_Font* SdlCanvas::font(const std::string& name) {
     auto it = open_fonts_.find(key);
     if (it != open_fonts_.end()) return it->second;
     TTF_Font* f = nullptr;
-    for (const FontSpec& spec : fonts_) {
-        if (spec.name != key) continue;
-        std::string path = assets_dir_ + "/" + spec.file;
-        f = TTF_OpenFont(path.c_str(), std::max(1, int(std::lround(spec.size * scale_))));
+    for (const FontSpec& wanted : fonts_) {
+        if (wanted.name != key) continue;
+        std::string path = assets_dir_ + "/" + wanted.file;
+        f = TTF_OpenFont(path.c_str(), std::max(1, int(std::lround(wanted.size * scale_))));
         if (!f) report_once("cannot read font " + path + ": " + TTF_GetError());
         break;
     }
