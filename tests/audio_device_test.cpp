@@ -20,7 +20,6 @@
 
 #include "platform/audio/audio_output.h"
 #include "platform/audio/mixer.h"
-
 #include "temp_dir.h"
 
 namespace {

@@ -15,7 +15,6 @@
 
 #include "platform/audio/mixer.h"
 #include "platform/audio/wav_writer.h"
-
 #include "temp_dir.h"
 
 namespace {

@@ -14,7 +14,9 @@ namespace harness {
 
 namespace fs = std::filesystem;
 
-std::string built_assets() { return RINJAPEL_ASSETS_DIR; }
+std::string built_assets() {
+    return RINJAPEL_ASSETS_DIR;
+}
 
 void write_tone(const fs::path& file, double seconds, int rate, double level) {
     SF_INFO info{};
@@ -42,7 +44,8 @@ FixtureAssets::FixtureAssets() {
     fs::create_directories(fs::path(dir_) / "songs");
     fs::path built = built_assets();
     for (const char* sub : {"art", "fonts", "icon"})
-        if (fs::exists(built / sub)) fs::create_directory_symlink(built / sub, fs::path(dir_) / sub);
+        if (fs::exists(built / sub))
+            fs::create_directory_symlink(built / sub, fs::path(dir_) / sub);
     for (const auto& entry : fs::directory_iterator(built / "songs"))
         fs::create_symlink(entry.path(), fs::path(dir_) / "songs" / entry.path().filename());
 }
@@ -89,7 +92,9 @@ void FixtureAssets::set_file_bytes(const std::string& relative, const std::strin
     std::ofstream(own_copy_path(relative), std::ios::binary) << bytes;
 }
 
-void FixtureAssets::remove_file(const std::string& relative) { own_copy_path(relative); }
+void FixtureAssets::remove_file(const std::string& relative) {
+    own_copy_path(relative);
+}
 
 AppSession::AppSession(const std::string& assets, bool with_ads) {
     plat::Options o;
@@ -105,7 +110,9 @@ void AppSession::run(const std::string& script) {
     session_->run(*commands);
 }
 
-json AppSession::dump() const { return json::parse(session_->dump_json()); }
+json AppSession::dump() const {
+    return json::parse(session_->dump_json());
+}
 
 double AppSession::last_frame_peak() const {
     const float* a = session_->last_audio();

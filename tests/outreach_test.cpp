@@ -30,9 +30,9 @@ TEST(Share, HandsTheShareTextEachTime) {
 }
 
 TEST(Promo, EachOpensItsStoreLinkAndChangesNothingElse) {
-    const char* packages[] = {"com.morvani.torvimak", "com.morvani.pernuvi",
-                              "com.morvani.gilmotra", "com.morvani.fesrumi",
-                              "com.morvani.qunitaro", "com.morvani.zembrica",
+    const char* packages[] = {"com.morvani.torvimak",  "com.morvani.pernuvi",
+                              "com.morvani.gilmotra",  "com.morvani.fesrumi",
+                              "com.morvani.qunitaro",  "com.morvani.zembrica",
                               "com.morvani.vostaplin", "com.morvani.yarmonek"};
     AppSession s;
     s.run("frames 1\n");
@@ -89,10 +89,10 @@ TEST(StoreHost, OnlyAPlainHostNameIsTaken) {
         bool ok;
     };
     const Case cases[] = {
-        {"play.google.com", true},   {"store-1.example.org", true}, {"", false},
-        {"evil.com/path", false},    {"evil.com?x=1", false},       {"javascript:alert(1)", false},
-        {"user@host.com", false},    {"host.com#frag", false},      {"a b.com", false},
-        {".leading.dot", false},     {"trailing-", false},          {"double..dot", false},
+        {"play.google.com", true}, {"store-1.example.org", true}, {"", false},
+        {"evil.com/path", false},  {"evil.com?x=1", false},       {"javascript:alert(1)", false},
+        {"user@host.com", false},  {"host.com#frag", false},      {"a b.com", false},
+        {".leading.dot", false},   {"trailing-", false},          {"double..dot", false},
     };
     for (const Case& c : cases) {
         auto error = rinjapel::store_host_error(c.host);

@@ -1,12 +1,12 @@
 // The element runtime: frame order, presses, nesting, self-destruction,
 // deferred screen changes and timers, on kinds made for the tests.
+#include "platform/runtime.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "platform/runtime.h"
 
 namespace {
 
@@ -157,8 +157,8 @@ TEST_F(RuntimeTest, CreateAndDestroyHandlersRunNestedInsideTheOperation) {
     screen("s", {{"parent", 7, 0}});
     rt.start("s");
     frame(true, 10, 10);
-    std::vector<std::string> want = {"create parent", "create child",   "after create",
-                                     "press parent",  "destroy child",  "after destroy",
+    std::vector<std::string> want = {"create parent",  "create child",    "after create",
+                                     "press parent",   "destroy child",   "after destroy",
                                      "destroy parent", "still here at 7", "create child"};
     log.resize(std::min(log.size(), want.size()));
     EXPECT_EQ(log, want);
@@ -212,7 +212,9 @@ TEST_F(RuntimeTest, ScreenChangeWaitsForTheEndOfTheFrame) {
     log.clear();
     frame(true, 5, 5);
     // The frame runs to its end on screen a, then the change takes effect.
-    auto at = [&](const std::string& s) { return std::find(log.begin(), log.end(), s) - log.begin(); };
+    auto at = [&](const std::string& s) {
+        return std::find(log.begin(), log.end(), s) - log.begin();
+    };
     EXPECT_LT(at("update door"), at("end door"));
     EXPECT_LT(at("end door"), at("destroy door"));
     EXPECT_LT(at("destroy extra"), at("create on_b"));

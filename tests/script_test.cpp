@@ -1,7 +1,7 @@
 // The headless driver's script language: what it takes and what it refuses.
-#include <gtest/gtest.h>
-
 #include "platform/script.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

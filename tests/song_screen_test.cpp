@@ -1,11 +1,12 @@
 // The song lists, the song screens and the moves between them, driven
 // headless through taps the way a user makes them.
+#include "screens/song_screen.h"
+
 #include <gtest/gtest.h>
 
 #include "app/clearing.h"
 #include "audio/sound_helpers.h"
 #include "harness.h"
-#include "screens/song_screen.h"
 
 namespace {
 
@@ -25,12 +26,18 @@ At full_list_entry(int n) {
     return {0, 0};
 }
 
-std::string tap(At a) { return "tap " + std::to_string(a.x) + " " + std::to_string(a.y) + "\n"; }
+std::string tap(At a) {
+    return "tap " + std::to_string(a.x) + " " + std::to_string(a.y) + "\n";
+}
 
 // From the title screen to the full list.
-void to_list(AppSession& s) { s.run("frames 1\ntap 240 200\nframes 1\n"); }
+void to_list(AppSession& s) {
+    s.run("frames 1\ntap 240 200\nframes 1\n");
+}
 
-int count_kind(const json& d, const std::string& kind) { return int(elements_of(d, kind).size()); }
+int count_kind(const json& d, const std::string& kind) {
+    return int(elements_of(d, kind).size());
+}
 
 // The song whose page stands, or 0.
 int song_shown(const json& d) {
@@ -161,7 +168,8 @@ TEST(SongScreens, TheListButtonShowsTheFullListSilentWithoutDecorations) {
     json d = s.dump();
     EXPECT_TRUE(has_element(d, "object34", 437, 1));
     EXPECT_EQ(d["voices"].size(), 0u);
-    for (const char* k : {"rame", "kacamata", "obintang", "obunga", "object7", "o_7", "oPlayer_Tavlin7"})
+    for (const char* k :
+         {"rame", "kacamata", "obintang", "obunga", "object7", "o_7", "oPlayer_Tavlin7"})
         EXPECT_EQ(count_kind(d, k), 0) << k;
 }
 

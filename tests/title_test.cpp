@@ -10,11 +10,13 @@ using harness::elements_of;
 using harness::has_element;
 using harness::json;
 
-constexpr const char* kTapStart = "tap 240 200\nframes 1\n";     // o_main
-constexpr const char* kTapGames = "tap 240 400\nframes 1\n";     // ogame on the title screen
+constexpr const char* kTapStart = "tap 240 200\nframes 1\n";      // o_main
+constexpr const char* kTapGames = "tap 240 400\nframes 1\n";      // ogame on the title screen
 constexpr const char* kTapBackPoint = "tap 230 560\nframes 1\n";  // object109 / exitgame
 
-int count(const json& d, const std::string& kind) { return int(elements_of(d, kind).size()); }
+int count(const json& d, const std::string& kind) {
+    return int(elements_of(d, kind).size());
+}
 
 void play_something(AppSession& s) {
     auto& m = s.session().mixer();
@@ -109,13 +111,15 @@ TEST(Menus, LevelEntriesPileUpUntilTheScreenChanges) {
     AppSession s;
     s.run(std::string("frames 1\n") + kTapGames + kTapBackPoint + "tap 240 375\nframes 1\n");
     json d = s.dump();
-    for (const char* k : {"olevel1", "olevel2", "olevel3", "object112"}) EXPECT_EQ(count(d, k), 2) << k;
+    for (const char* k : {"olevel1", "olevel2", "olevel3", "object112"})
+        EXPECT_EQ(count(d, k), 2) << k;
     EXPECT_EQ(count(d, "o_backgr1"), 1);
-    s.run(kTapBackPoint);  // object109: the menu
+    s.run(kTapBackPoint);              // object109: the menu
     s.run("tap 240 115\nframes 1\n");  // olagu: to the songs
     d = s.dump();
     EXPECT_EQ(d["screen"], "rm_main");
-    for (const char* k : {"olevel1", "olevel2", "olevel3", "object112"}) EXPECT_EQ(count(d, k), 0) << k;
+    for (const char* k : {"olevel1", "olevel2", "olevel3", "object112"})
+        EXPECT_EQ(count(d, k), 0) << k;
 }
 
 TEST(Menus, BuildingAMenuStopsWhateverPlays) {

@@ -35,13 +35,17 @@ void destroy_all(plat::Runtime& rt, const KindList& list) {
 
 }  // namespace
 
-void hapus_objek(plat::Runtime& rt) { destroy_all(rt, kHapusObjek); }
+void hapus_objek(plat::Runtime& rt) {
+    destroy_all(rt, kHapusObjek);
+}
 
 void bunga(plat::Runtime& rt) {
     sound_stop_all(rt);
     destroy_all(rt, kBungaDecorations);
 }
 
-void backgr(plat::Runtime& rt) { destroy_all(rt, kBackgr); }
+void backgr(plat::Runtime& rt) {
+    destroy_all(rt, kBackgr);
+}
 
 }  // namespace rinjapel

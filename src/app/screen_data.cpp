@@ -74,9 +74,10 @@ Look entry_look(int n, const Catalogue& catalogue) {
 Look page_look(int n, const Catalogue& catalogue) {
     const Song& s = catalogue.song(n);
     Look l{image("page_" + s.theme + ".svg", 480, 640), kDepthPage};
-    l.art.fill = Color{96, 170, 160, 255};  // where the picture is missing: the white title still shows
-    l.art.texts.push_back(ArtText{"Lagu " + std::to_string(n), "number", plat::kWhite, 0, 34, 480, 30,
-                                  HAlign::Center});
+    l.art.fill =
+        Color{96, 170, 160, 255};  // where the picture is missing: the white title still shows
+    l.art.texts.push_back(ArtText{"Lagu " + std::to_string(n), "number", plat::kWhite, 0, 34, 480,
+                                  30, HAlign::Center});
     l.art.texts.push_back(ArtText{s.title, "title", plat::kWhite, 30, 64, 420, 76, HAlign::Center,
                                   VAlign::Middle, true});
     std::string lyrics;
@@ -88,7 +89,9 @@ Look page_look(int n, const Catalogue& catalogue) {
 }
 
 // A button of the song screen: previous or next, 56 x 46.
-Look arrow_look(const char* file) { return Look{image(file, 56, 46), kDepthButton}; }
+Look arrow_look(const char* file) {
+    return Look{image(file, 56, 46), kDepthButton};
+}
 
 // A games-menu card with its level number.
 Look level_look(int level) {
@@ -166,8 +169,8 @@ std::vector<plat::FontSpec> fonts() {
     const char* regular = "fonts/Andika-Regular.ttf";
     const char* bold = "fonts/Andika-Bold.ttf";
     return {
-        {"default", regular, 16}, {"font0", bold, 14},       {"title", bold, 28},
-        {"number", bold, 22},     {"entry", regular, 14},    {"entry_number", bold, 13},
+        {"default", regular, 16}, {"font0", bold, 14},    {"title", bold, 28},
+        {"number", bold, 22},     {"entry", regular, 14}, {"entry_number", bold, 13},
         {"lyrics", regular, 18},  {"logo", bold, 46},
     };
 }

@@ -14,9 +14,8 @@ using plat::kOnPress;
 
 // The sibling apps behind the promo buttons o_promo1 .. o_promo8.
 constexpr std::array<std::string_view, 8> kPromoPackages = {
-    "com.morvani.torvimak", "com.morvani.pernuvi",  "com.morvani.gilmotra",
-    "com.morvani.fesrumi",  "com.morvani.qunitaro", "com.morvani.zembrica",
-    "com.morvani.vostaplin", "com.morvani.yarmonek",
+    "com.morvani.torvimak", "com.morvani.pernuvi",  "com.morvani.gilmotra",  "com.morvani.fesrumi",
+    "com.morvani.qunitaro", "com.morvani.zembrica", "com.morvani.vostaplin", "com.morvani.yarmonek",
 };
 
 // o_share: hands the share text to the share facility.

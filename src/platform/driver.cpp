@@ -92,7 +92,8 @@ std::string find_assets_dir() {
         base = p;
         SDL_free(p);
     }
-    for (fs::path candidate : {fs::path(base) / "assets", fs::path(base) / ".." / "share" / "rinjapel"}) {
+    for (fs::path candidate :
+         {fs::path(base) / "assets", fs::path(base) / ".." / "share" / "rinjapel"}) {
         std::error_code ec;
         if (fs::is_directory(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
     }

@@ -28,7 +28,7 @@ struct Options {
     std::string assets;  // the assets folder
     bool sdk_auto = false;
     bool sdk_given = false;
-    double scale = 1;  // headless: device pixels per screen pixel
+    double scale = 1;       // headless: device pixels per screen pixel
     long long frames = -1;  // window: end after this many frames (-1: run until closed)
     bool timing = false;    // print how long the start took to the first frame drawn
     double started = 0;     // when the program started, seconds on SDL's performance clock

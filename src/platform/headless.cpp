@@ -126,9 +126,15 @@ int HeadlessSession::run(const std::vector<Command>& script) {
                 input_.pointer_x = c.x;
                 input_.pointer_y = c.y;
                 break;
-            case Command::Op::Up: input_.went_up = true; break;
-            case Command::Op::Back: input_.back = true; break;
-            case Command::Op::DisplayHeight: input_.display_height = c.a; break;
+            case Command::Op::Up:
+                input_.went_up = true;
+                break;
+            case Command::Op::Back:
+                input_.back = true;
+                break;
+            case Command::Op::DisplayHeight:
+                input_.display_height = c.a;
+                break;
             case Command::Op::SdkNew:
             case Command::Op::SdkOld: {
                 Notification n = c.op == Command::Op::SdkNew ? SimSdk::new_notification(c.text)
@@ -137,9 +143,15 @@ int HeadlessSession::run(const std::vector<Command>& script) {
                 rt_->post_notification(std::move(n));
                 break;
             }
-            case Command::Op::SdkOldStatus: sdk_.set_old_status(c.text); break;
-            case Command::Op::SdkLoaded: sdk_.set_loaded(c.flag); break;
-            case Command::Op::SdkConsent: sdk_.set_consent(c.a, c.b); break;
+            case Command::Op::SdkOldStatus:
+                sdk_.set_old_status(c.text);
+                break;
+            case Command::Op::SdkLoaded:
+                sdk_.set_loaded(c.flag);
+                break;
+            case Command::Op::SdkConsent:
+                sdk_.set_consent(c.a, c.b);
+                break;
             case Command::Op::Dump: {
                 std::string d = dump_json();
                 std::fwrite(d.data(), 1, d.size(), stdout);
@@ -154,7 +166,8 @@ int HeadlessSession::run(const std::vector<Command>& script) {
                     return 1;
                 }
                 break;
-            case Command::Op::Quit: return 0;
+            case Command::Op::Quit:
+                return 0;
         }
     }
     return 0;

@@ -68,11 +68,16 @@ static bool blind_to_this_frame(uint64_t born_frame, bool born_in_presses, uint6
     return born_in_presses && born_frame == frame;
 }
 
-double Element::pointer_x() const { return rt_->input_.pointer_x; }
-double Element::pointer_y() const { return rt_->input_.pointer_y; }
+double Element::pointer_x() const {
+    return rt_->input_.pointer_x;
+}
+double Element::pointer_y() const {
+    return rt_->input_.pointer_y;
+}
 
 bool Element::pointer_went_down() const {
-    return rt_->input_.went_down && !blind_to_this_frame(born_frame_, born_in_presses_, rt_->frame_);
+    return rt_->input_.went_down &&
+           !blind_to_this_frame(born_frame_, born_in_presses_, rt_->frame_);
 }
 
 bool Element::pointer_went_up() const {
@@ -109,9 +114,15 @@ const Kind& Runtime::kind(std::string_view name) const {
     return *k;
 }
 
-void Runtime::add_screen(Screen screen) { screens_.push_back(std::move(screen)); }
-void Runtime::add_font(FontSpec font) { fonts_.push_back(std::move(font)); }
-void Runtime::add_sprite(std::string name, Art art) { sprites_[std::move(name)] = std::move(art); }
+void Runtime::add_screen(Screen screen) {
+    screens_.push_back(std::move(screen));
+}
+void Runtime::add_font(FontSpec font) {
+    fonts_.push_back(std::move(font));
+}
+void Runtime::add_sprite(std::string name, Art art) {
+    sprites_[std::move(name)] = std::move(art);
+}
 
 const Art& Runtime::sprite(std::string_view name) const {
     static const Art kNone;
@@ -147,7 +158,9 @@ void Runtime::go_to_screen(std::string_view screen) {
     screen_requested_ = true;
 }
 
-void Runtime::end_app() { ended_ = true; }
+void Runtime::end_app() {
+    ended_ = true;
+}
 
 Element* Runtime::create(const Kind& kind, double x, double y) {
     return create_at(kind, x, y, kind.depth);

@@ -139,8 +139,8 @@ private:
     uint64_t born_frame_ = 0;
     bool born_in_presses_ = false;
     bool alive_ = true;
-    bool updated_ = false;  // has had its first update
-    long timer_ = -1;       // frames left; -1 when not armed
+    bool updated_ = false;          // has had its first update
+    long timer_ = -1;               // frames left; -1 when not armed
     uint64_t timer_set_frame_ = 0;  // the frame in which it was armed
 };
 

@@ -18,17 +18,29 @@ namespace plat {
 
 struct Command {
     enum class Op {
-        Frames, Down, Move, Up, Tap, Back, DisplayHeight,
-        SdkNew, SdkOld, SdkOldStatus, SdkLoaded, SdkConsent,
-        Dump, Screenshot, Quit,
+        Frames,
+        Down,
+        Move,
+        Up,
+        Tap,
+        Back,
+        DisplayHeight,
+        SdkNew,
+        SdkOld,
+        SdkOldStatus,
+        SdkLoaded,
+        SdkConsent,
+        Dump,
+        Screenshot,
+        Quit,
     };
     Op op = Op::Quit;
     int line = 0;
-    long long count = 0;   // frames
-    double x = 0, y = 0;   // pointer
-    int a = 0, b = 0;      // display height; consent status and type
-    bool flag = false;     // sdk loaded
-    std::string text;      // notification type, status text, file
+    long long count = 0;  // frames
+    double x = 0, y = 0;  // pointer
+    int a = 0, b = 0;     // display height; consent status and type
+    bool flag = false;    // sdk loaded
+    std::string text;     // notification type, status text, file
     std::vector<std::pair<std::string, std::string>> entries;  // key=value
 };
 

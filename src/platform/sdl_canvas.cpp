@@ -227,8 +227,8 @@ void SdlCanvas::fill_rect(double x1, double y1, double x2, double y2) {
 }
 
 // A text's texture in the current scale, kept in a small cache.
-const SdlCanvas::Texture& SdlCanvas::text_texture(const std::string& fname,
-                                                  const std::string& text, Color c) {
+const SdlCanvas::Texture& SdlCanvas::text_texture(const std::string& fname, const std::string& text,
+                                                  Color c) {
     TextKey key{fname, text, pack(c)};
     auto it = text_cache_.find(key);
     if (it != text_cache_.end()) return it->second;
@@ -293,7 +293,8 @@ void SdlCanvas::draw_art(const Art& art, int frame, double x, double y) {
             t.tex = SDL_CreateTextureFromSurface(renderer_, s);
             // Opaque art (backgrounds, pages) is copied without blending: much cheaper.
             if (t.tex)
-                SDL_SetTextureBlendMode(t.tex, opaque(s) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_SetTextureBlendMode(t.tex,
+                                        opaque(s) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             t.w = s->w;
             t.h = s->h;
             SDL_FreeSurface(s);

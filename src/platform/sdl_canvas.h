@@ -42,7 +42,7 @@ public:
 private:
     struct Texture {
         SDL_Texture* tex = nullptr;
-        int w = 0, h = 0;      // device pixels
+        int w = 0, h = 0;        // device pixels
         uint64_t last_used = 0;  // the draw count when it was last drawn
     };
     using TextKey = std::tuple<std::string, std::string, uint32_t>;
@@ -67,7 +67,7 @@ private:
     void evict_art_beyond_budget();
 
     std::map<std::pair<const Art*, int>, Texture> art_cache_;
-    size_t art_bytes_ = 0;   // pixels held by the art cache, 4 bytes each
+    size_t art_bytes_ = 0;  // pixels held by the art cache, 4 bytes each
     uint64_t art_draws_ = 0;
     std::map<TextKey, Texture> text_cache_;
     std::list<TextKey> text_order_;  // oldest first, to bound the text cache

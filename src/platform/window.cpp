@@ -138,9 +138,15 @@ private:
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
             switch (ev.type) {
-                case SDL_QUIT: quit_ = true; break;
-                case SDL_APP_WILLENTERBACKGROUND: set_background(true); break;
-                case SDL_APP_DIDENTERFOREGROUND: set_background(false); break;
+                case SDL_QUIT:
+                    quit_ = true;
+                    break;
+                case SDL_APP_WILLENTERBACKGROUND:
+                    set_background(true);
+                    break;
+                case SDL_APP_DIDENTERFOREGROUND:
+                    set_background(false);
+                    break;
                 case SDL_WINDOWEVENT:
                     if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) set_background(true);
                     if (ev.window.event == SDL_WINDOWEVENT_RESTORED ||
@@ -171,8 +177,11 @@ private:
                     break;
                 case SDL_FINGERDOWN:
                 case SDL_FINGERUP:
-                case SDL_FINGERMOTION: finger(ev.tfinger, ev.type); break;
-                default: break;
+                case SDL_FINGERMOTION:
+                    finger(ev.tfinger, ev.type);
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -204,7 +213,8 @@ private:
         bool down = false, up = false;
         while (!pending_.empty()) {
             PointerEvent e = pending_.front();
-            if ((e.type == PointerEvent::Down && (down || up)) || (e.type == PointerEvent::Up && up))
+            if ((e.type == PointerEvent::Down && (down || up)) ||
+                (e.type == PointerEvent::Up && up))
                 break;
             pending_.pop_front();
             input_.pointer_x = e.x;
@@ -238,7 +248,8 @@ private:
         }
         SDL_RenderPresent(renderer_);
         if (timing_) {
-            double now = double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+            double now =
+                double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
             std::fprintf(stderr, "rinjapel: first frame drawn %.1f ms after start\n",
                          (now - started_) * 1000);
             timing_ = false;
@@ -305,11 +316,13 @@ int run_window(const Options& options, const App& app) {
     const char* display = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
     if ((!display || !*display) && (!wayland || !*wayland) && !SDL_getenv("SDL_VIDEODRIVER")) {
-        std::fprintf(stderr, "rinjapel: no display found; run with --headless for a windowless run\n");
+        std::fprintf(stderr,
+                     "rinjapel: no display found; run with --headless for a windowless run\n");
         return 1;
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "rinjapel: no display found (%s); run with --headless for a windowless run\n",
+        std::fprintf(stderr,
+                     "rinjapel: no display found (%s); run with --headless for a windowless run\n",
                      SDL_GetError());
         return 1;
     }

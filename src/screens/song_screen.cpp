@@ -62,8 +62,10 @@ constexpr Decoration kDecorations[] = {
 template <size_t N>
 std::vector<plat::Placement> list_placements(const ListRow (&rows)[N], Point home) {
     std::vector<plat::Placement> out{{"object34", home.x, home.y}};
-    for (const ListRow& r : rows) out.push_back({family_name("j", r.left), kLeftColumn, double(r.y)});
-    for (const ListRow& r : rows) out.push_back({family_name("j", r.right), kRightColumn, double(r.y)});
+    for (const ListRow& r : rows)
+        out.push_back({family_name("j", r.left), kLeftColumn, double(r.y)});
+    for (const ListRow& r : rows)
+        out.push_back({family_name("j", r.right), kRightColumn, double(r.y)});
     return out;
 }
 
@@ -73,7 +75,9 @@ void show_list(plat::Runtime& rt, const std::vector<plat::Placement>& list) {
 }
 
 // The layout a button opens song n with: song 1 with layout B.
-Layout button_layout(int n) { return n == 1 ? Layout::B : Layout::A; }
+Layout button_layout(int n) {
+    return n == 1 ? Layout::B : Layout::A;
+}
 
 // ---------------------------------------------------------------- kinds
 
@@ -177,8 +181,12 @@ std::vector<plat::Placement> full_list_placements() {
     return list_placements(kFullList, kFullListHome);
 }
 
-void show_full_list(plat::Runtime& rt) { show_list(rt, full_list_placements()); }
-void show_short_list(plat::Runtime& rt) { show_list(rt, list_placements(kShortList, kShortListHome)); }
+void show_full_list(plat::Runtime& rt) {
+    show_list(rt, full_list_placements());
+}
+void show_short_list(plat::Runtime& rt) {
+    show_list(rt, list_placements(kShortList, kShortListHome));
+}
 
 std::vector<int> reading_order() {
     std::vector<int> order;
@@ -205,7 +213,8 @@ void register_song_screen_kinds(plat::Runtime& rt, const Catalogue& catalogue) {
     for (const char* deco : {"obintang", "obunga", "rame", "kacamata"})
         add_kind<plat::Element>(rt, catalogue, deco, 0);
     for (int n = 1; n <= kSongCount; ++n) {
-        add_kind<ListEntry>(rt, catalogue, family_name("j", n), kOnPress | (n == 1 ? uint32_t(kOnCreate) : 0u), n);
+        add_kind<ListEntry>(rt, catalogue, family_name("j", n),
+                            kOnPress | (n == 1 ? uint32_t(kOnCreate) : 0u), n);
         add_kind<SongPage>(rt, catalogue, family_name("o_", n), kOnCreate | kOnUpdate, n);
         add_kind<PreviousButton>(rt, catalogue, family_name("o_back", n),
                                  kOnPress | (n == 2 ? uint32_t(kOnCreate) : 0u), n);

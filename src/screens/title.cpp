@@ -77,8 +77,12 @@ public:
 
 }  // namespace
 
-void build_games_menu(plat::Runtime& rt) { build(rt, kGamesMenu); }
-void build_menu(plat::Runtime& rt) { build(rt, kMenu); }
+void build_games_menu(plat::Runtime& rt) {
+    build(rt, kGamesMenu);
+}
+void build_menu(plat::Runtime& rt) {
+    build(rt, kMenu);
+}
 
 void register_title_kinds(plat::Runtime& rt, const Catalogue& catalogue) {
     add_kind<StartButton>(rt, catalogue, "o_main", kOnUpdate | kOnPress);

@@ -27,7 +27,7 @@ namespace plat {
 namespace {
 
 constexpr int kRate = Mixer::kOutputRate;
-constexpr double kHeadSeconds = 0.15;         // decoded at load, per sound
+constexpr double kHeadSeconds = 0.15;        // decoded at load, per sound
 constexpr double kRingSeconds = 1.0;         // streamed ahead, per voice
 constexpr int kBlockFrames = 512;            // output frames a voice renders at a time
 constexpr int kLowWaterOutputFrames = 4096;  // a pump always covers this much of every voice
