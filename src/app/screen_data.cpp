@@ -40,7 +40,7 @@ constexpr double kPromoSize = 44;
 
 const SimpleLook kSimpleLooks[] = {
     {"o_backgr1", "backgr_games.svg", 480, 640, kDepthBackground},
-    {"o_backgr2", "backgr_menu.svg", 480, 640, kDepthMenuBackground},
+    {"o_backgr2", "backgr_menu.svg", 480, 640, kDepthBackground},
     {"o_backgr3", "backgr_title.svg", 480, 640, kDepthBackground},
     {"object34", "home.svg", 40, 40, kDepthButton},
     {"object7", "list.svg", 56, 46, kDepthButton},

@@ -14,7 +14,6 @@ namespace rinjapel {
 // Depths: lower draws in front.
 inline constexpr int kDepthBackground = 1000;
 inline constexpr int kDepthPage = 500;
-inline constexpr int kDepthMenuBackground = 50;  // in front of the games menu's cards left standing
 inline constexpr int kDepthCard = 100;
 inline constexpr int kDepthButton = 0;
 inline constexpr int kDepthDecoration = -10;
