@@ -55,7 +55,7 @@ SimSdk::SimSdk(Mode mode, Post post) : mode_(mode), post_(std::move(post)) {}
 
 // Keeps one call for the dump's sdk list.
 void SimSdk::record(const char* api, const char* call, std::vector<std::string> args) {
-    calls_.push_back(SdkCall{api, call, std::move(args)});
+    if (recording_) calls_.push_back(SdkCall{api, call, std::move(args)});
 }
 
 // Auto mode delivers n after a delay in frames, running arrive as it goes

@@ -74,6 +74,9 @@ public:
     }
     void set_auto_settings(AutoSettings settings) { auto_ = settings; }
     const std::vector<SdkCall>& calls() const { return calls_; }
+    // Whether calls are kept for calls(): headless runs keep them for the
+    // dump; a window, which runs for hours, does not.
+    void set_recording(bool on) { recording_ = on; }
 
     // What is shown now.
     const Banner& banner() const { return banner_; }
@@ -157,6 +160,7 @@ private:
     OldApi old_{*this};
     NewApi new_{*this};
     std::vector<SdkCall> calls_;
+    bool recording_ = true;
     std::vector<Delayed> delayed_;
     // What each interface has been told and has loaded.
     bool old_initialised_ = false;

@@ -35,6 +35,7 @@ public:
           mixer_(true),
           sdk_(options.sdk_auto ? SimSdk::Mode::Auto : SimSdk::Mode::Manual,
                [this](Notification n) { rt_->post_notification(std::move(n)); }) {
+        sdk_.set_recording(false);
         window_ = SDL_CreateWindow(app.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, kScreenWidth, kScreenHeight,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
