@@ -250,18 +250,22 @@ void Runtime::change_screen() {
 
 std::vector<Element*> Runtime::live_snapshot() const {
     std::vector<Element*> out;
-    out.reserve(elements_.size());
-    for (auto& e : elements_)
-        if (e->alive_) out.push_back(e.get());
+    snapshot(out);
     return out;
 }
 
+void Runtime::snapshot(std::vector<Element*>& out) const {
+    out.clear();
+    for (auto& e : elements_)
+        if (e->alive_) out.push_back(e.get());
+}
+
 // Live elements sorted back to front: higher depth first, ties in creation order.
-std::vector<Element*> Runtime::back_to_front() const {
-    std::vector<Element*> out = live_snapshot();
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Element* a, const Element* b) { return a->depth > b->depth; });
-    return out;
+void Runtime::back_to_front(std::vector<Element*>& out) const {
+    snapshot(out);
+    std::sort(out.begin(), out.end(), [](const Element* a, const Element* b) {
+        return a->depth != b->depth ? a->depth > b->depth : a->serial_ < b->serial_;
+    });
 }
 
 void Runtime::free_dead() {
@@ -290,9 +294,11 @@ void Runtime::frame(const FrameInput& input, Canvas* canvas) {
     // 1. Presses, front to back, for the elements alive as the step begins.
     step_ = Step::Presses;
     if (input_.went_down) {
-        std::vector<Element*> front = live_snapshot();
-        std::stable_sort(front.begin(), front.end(),
-                         [](const Element* a, const Element* b) { return a->depth < b->depth; });
+        std::vector<Element*>& front = step_order_;
+        snapshot(front);
+        std::sort(front.begin(), front.end(), [](const Element* a, const Element* b) {
+            return a->depth != b->depth ? a->depth < b->depth : a->serial_ < b->serial_;
+        });
         for (Element* e : front) {
             if (ended_) break;
             if (!e->alive_ || !e->kind_->has(kOnPress) || e->kind_->art.empty()) continue;
@@ -302,7 +308,8 @@ void Runtime::frame(const FrameInput& input, Canvas* canvas) {
 
     // 2. Timers.
     step_ = Step::Timers;
-    for (Element* e : live_snapshot()) {
+    snapshot(step_order_);
+    for (Element* e : step_order_) {
         if (ended_) break;
         if (!e->alive_ || e->timer_ < 0 || e->timer_set_frame_ == frame_) continue;
         if (--e->timer_ == 0) {
@@ -313,7 +320,8 @@ void Runtime::frame(const FrameInput& input, Canvas* canvas) {
 
     // 3. Updates, back to front.
     step_ = Step::Updates;
-    for (Element* e : back_to_front()) {
+    back_to_front(step_order_);
+    for (Element* e : step_order_) {
         if (ended_) break;
         if (!e->alive_) continue;
         e->updated_ = true;
@@ -329,7 +337,8 @@ void Runtime::frame(const FrameInput& input, Canvas* canvas) {
         const Art& backdrop = screens_[size_t(current_)].backdrop;
         if (!backdrop.empty()) canvas->draw_art(backdrop, 0, 0, 0);
     }
-    for (Element* e : back_to_front()) {
+    back_to_front(step_order_);
+    for (Element* e : step_order_) {
         if (ended_) break;
         if (!e->alive_ || !e->updated_) continue;
         if (e->kind_->has(kOnDraw))

@@ -244,7 +244,9 @@ private:
     void start_screen(const std::string& name);
     void change_screen();
     std::vector<Element*> live_snapshot() const;
-    std::vector<Element*> back_to_front() const;
+    // Fills out with the live elements: in creation order, or back to front.
+    void snapshot(std::vector<Element*>& out) const;
+    void back_to_front(std::vector<Element*>& out) const;
     void free_dead();
 
     Services services_;
@@ -259,6 +261,7 @@ private:
 
     std::vector<std::unique_ptr<Element>> elements_;  // creation order, dead included until freed
     std::vector<Notification> notifications_;
+    std::vector<Element*> step_order_;  // the elements one step of the frame visits
     FrameInput input_;
     std::string screen_;
     int current_ = -1;  // index of the current screen in screens_
