@@ -298,39 +298,35 @@ private:
     // The update's upkeep, with the previous update's reading: the voice
     // follows play, and the song stops at its end.
     void upkeep_in_update() {
-        plat::Mixer& mx = audio();
         if (!play) {
-            if (mx.is_playing(snd)) mx.pause(snd);
+            if (audio().is_playing(snd)) audio().pause(snd);
             return;
         }
-        if (mx.is_paused(snd)) {
-            mx.resume(snd);
-        } else if (length == 0) {
-            // A song whose length reads 0 (its file is missing or broken)
-            // has nothing to play: it stays stopped, whatever loop says.
-            stop_at_the_end();
-        } else if (loop) {
-            start_if_silent();
-        } else if (std::floor(position) >= std::floor(length)) {
-            stop_at_the_end();
-        }
+        upkeep_while_playing(std::floor(position) >= std::floor(length),
+                             [this] { stop_at_the_end(); });
     }
 
     // The draw's upkeep, with this update's reading: at the song's end the
     // screen of the next song by number replaces this one.
     void upkeep_in_draw() {
-        if (!play) return;
-        plat::Mixer& mx = audio();
-        if (mx.is_paused(snd)) {
-            mx.resume(snd);
+        if (play) upkeep_while_playing(at_end(), [this] { move_on(); });
+    }
+
+    // What both upkeeps do while play is true: a paused voice resumes; with
+    // loop on, a silent song starts again; otherwise at the song's end `end`
+    // runs. A song whose length reads 0 (its file is missing or broken) has
+    // nothing to play and nothing to wait for: it stays stopped, whatever
+    // loop says, and never moves on, so the other songs are left alone.
+    template <class End>
+    void upkeep_while_playing(bool reached_end, End end) {
+        if (audio().is_paused(snd)) {
+            audio().resume(snd);
         } else if (length == 0) {
-            // Nothing to play and nothing to wait for: the player stops
-            // instead of moving on, and the other songs are left alone.
             stop_at_the_end();
         } else if (loop) {
             start_if_silent();
-        } else if (at_end()) {
-            move_on();
+        } else if (reached_end) {
+            end();
         }
     }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/sim_sdk.h"
+
 namespace plat {
 
 namespace {
@@ -98,6 +100,16 @@ std::string find_assets_dir() {
         if (fs::is_directory(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
     }
     return (fs::path(base) / "assets").string();
+}
+
+Services driver_services(Mixer& mixer, SimSdk& sdk, ShareFacility& share, LinkOpener& links) {
+    Services s;
+    s.mixer = &mixer;
+    s.sdk_old = &sdk.old_api();
+    s.sdk_new = &sdk.new_api();
+    s.share = &share;
+    s.links = &links;
+    return s;
 }
 
 int run_main(int argc, char** argv, const App& app) {

@@ -39,6 +39,11 @@ bool parse_options(int argc, char** argv, Options& out, std::string& error);
 // The assets folder next to the program, or where it is installed.
 std::string find_assets_dir();
 
+class SimSdk;
+// The services a driver hands its runtime: its mixer, both interfaces of
+// the simulated ad SDK, and its share facility and link opener.
+Services driver_services(Mixer& mixer, SimSdk& sdk, ShareFacility& share, LinkOpener& links);
+
 int run_headless(const Options& options, const App& app);
 int run_window(const Options& options, const App& app);
 // Parses the command line and runs the chosen driver.

@@ -50,13 +50,7 @@ HeadlessSession::HeadlessSession(const Options& options, const App& app)
            [this](Notification n) { rt_->post_notification(std::move(n)); }),
       scale_(options.scale) {
     if (!TTF_WasInit()) TTF_Init();
-    Services s;
-    s.mixer = &mixer_;
-    s.sdk_old = &sdk_.old_api();
-    s.sdk_new = &sdk_.new_api();
-    s.share = &shares_;
-    s.links = &links_;
-    rt_ = std::make_unique<Runtime>(s);
+    rt_ = std::make_unique<Runtime>(driver_services(mixer_, sdk_, shares_, links_));
     app.build(*rt_, options.assets);
     int w = int(kScreenWidth * scale_), h = int(kScreenHeight * scale_);
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);

@@ -45,13 +45,7 @@ public:
         if (!renderer_) return;
         set_icon(options.assets);
 
-        Services s;
-        s.mixer = &mixer_;
-        s.sdk_old = &sdk_.old_api();
-        s.sdk_new = &sdk_.new_api();
-        s.share = &share_;
-        s.links = &links_;
-        rt_ = std::make_unique<Runtime>(s);
+        rt_ = std::make_unique<Runtime>(driver_services(mixer_, sdk_, share_, links_));
         app.build(*rt_, options.assets);
         canvas_ = std::make_unique<SdlCanvas>(renderer_, options.assets, rt_->fonts());
         audio_ = std::make_unique<SdlAudioOutput>(mixer_);
