@@ -1,14 +1,14 @@
 // Frame cost of the runtime and the app, headless: without drawing, and with
 // software drawing of the whole 480 x 640 frame; and start-up to the first
 // frame drawn.
-#include <SDL.h>
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "app/app.h"
-#include "platform/headless.h"
+#include "platform/sdl/desktop.h"
+#include "platform/sdl/sdl_offscreen.h"
 
 namespace {
 
@@ -16,7 +16,8 @@ std::unique_ptr<plat::HeadlessSession> session() {
     plat::Options o;
     o.headless = true;
     o.assets = RINJAPEL_ASSETS_DIR;
-    return std::make_unique<plat::HeadlessSession>(o, rinjapel::make_app(true));
+    return std::make_unique<plat::HeadlessSession>(o, rinjapel::make_app(true),
+                                                   plat::desktop_headless_backend());
 }
 
 // The screens measured: the full list with its ad elements, the title screen
@@ -36,29 +37,13 @@ const char* setup_script(Scene s) {
     return "";
 }
 
-// A software canvas on a 480 x 640 surface, as the headless driver draws.
-struct SoftwareCanvas {
-    SoftwareCanvas(const plat::Runtime& rt) {
-        surface = SDL_CreateRGBSurfaceWithFormat(0, 480, 640, 32, SDL_PIXELFORMAT_RGBA32);
-        renderer = SDL_CreateSoftwareRenderer(surface);
-        canvas = std::make_unique<plat::SdlCanvas>(renderer, RINJAPEL_ASSETS_DIR, rt.fonts());
-    }
-    ~SoftwareCanvas() {
-        canvas.reset();
-        SDL_DestroyRenderer(renderer);
-        SDL_FreeSurface(surface);
-    }
-    SDL_Surface* surface;
-    SDL_Renderer* renderer;
-    std::unique_ptr<plat::SdlCanvas> canvas;
-};
-
 void run_frames(benchmark::State& state, Scene scene, bool draw) {
     auto s = session();
     s->run_text(setup_script(scene));
     plat::Runtime& rt = s->runtime();
-    std::unique_ptr<SoftwareCanvas> sc;
-    if (draw) sc = std::make_unique<SoftwareCanvas>(rt);
+    // Software drawing on a 480 x 640 surface, as the headless driver draws.
+    std::unique_ptr<plat::Offscreen> sc;
+    if (draw) sc = plat::make_sdl_offscreen(rt, RINJAPEL_ASSETS_DIR, 1);
     plat::FrameInput in = rt.input();
     in.went_down = in.went_up = in.back = false;
     double x = 150;
@@ -68,8 +53,8 @@ void run_frames(benchmark::State& state, Scene scene, bool draw) {
             in.pointer_x = x;
             in.pointer_y = 533;
         }
-        if (draw) sc->canvas->clear(plat::kBlack);
-        rt.frame(in, draw ? sc->canvas.get() : nullptr);
+        if (draw) sc->canvas().clear(plat::kBlack);
+        rt.frame(in, draw ? &sc->canvas() : nullptr);
     }
     state.counters["elements"] = double(rt.elements().size());
 }
@@ -99,9 +84,10 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         auto s = session();
         s->run_text("frames 1\n");
-        SoftwareCanvas sc(s->runtime());
-        s->runtime().frame(s->runtime().input(), sc.canvas.get());
-        benchmark::DoNotOptimize(sc.surface->pixels);
+        std::unique_ptr<plat::Offscreen> sc =
+            plat::make_sdl_offscreen(s->runtime(), RINJAPEL_ASSETS_DIR, 1);
+        s->runtime().frame(s->runtime().input(), &sc->canvas());
+        benchmark::DoNotOptimize(sc.get());
     }
 }
 

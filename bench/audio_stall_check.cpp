@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/audio_output.h"
 #include "platform/audio/mixer.h"
+#include "platform/sdl/sdl_audio_output.h"
 
 namespace {
 

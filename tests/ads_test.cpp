@@ -75,7 +75,8 @@ public:
         o.headless = true;
         o.assets = harness::built_assets();
         o.sdk_auto = sdk_auto;
-        session_ = std::make_unique<plat::HeadlessSession>(o, app);
+        session_ =
+            std::make_unique<plat::HeadlessSession>(o, app, plat::desktop_headless_backend());
     }
     void run(const std::string& script) {
         std::string error;

@@ -1,7 +1,5 @@
 // The SDL audio output on SDL's dummy driver, or on none at all, and the WAV
 // writer of the headless driver's recordings.
-#include "platform/audio/audio_output.h"
-
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <unistd.h>
@@ -14,7 +12,8 @@
 #include <vector>
 
 #include "platform/audio/mixer.h"
-#include "platform/audio/wav_writer.h"
+#include "platform/sdl/sdl_audio_output.h"
+#include "platform/sndfile/wav_writer.h"
 #include "temp_dir.h"
 
 namespace {

@@ -100,7 +100,8 @@ AppSession::AppSession(const std::string& assets, bool with_ads) {
     plat::Options o;
     o.headless = true;
     o.assets = assets;
-    session_ = std::make_unique<plat::HeadlessSession>(o, rinjapel::make_app(with_ads));
+    session_ = std::make_unique<plat::HeadlessSession>(o, rinjapel::make_app(with_ads),
+                                                       plat::desktop_headless_backend());
 }
 
 void AppSession::run(const std::string& script) {
@@ -117,7 +118,7 @@ json AppSession::dump() const {
 double AppSession::last_frame_peak() const {
     const float* a = session_->last_audio();
     double peak = 0;
-    for (int i = 0; i < plat::HeadlessSession::kFramesPerTick * 2; ++i)
+    for (int i = 0; i < plat::Host::kSamplesPerFrame * 2; ++i)
         peak = std::max(peak, double(std::fabs(a[i])));
     return peak;
 }

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/headless.h"
+#include "platform/sdl/desktop.h"
 
 namespace harness {
 

@@ -441,7 +441,8 @@ std::unique_ptr<plat::HeadlessSession> start_app(const AppSetup& setup) {
     o.assets = setup.assets;
     o.sdk_auto = setup.sdk_auto;
     ::testing::internal::CaptureStderr();  // the fixture's missing song is named each start
-    auto s = std::make_unique<plat::HeadlessSession>(o, rinjapel::make_app(true));
+    auto s = std::make_unique<plat::HeadlessSession>(o, rinjapel::make_app(true),
+                                                     plat::desktop_headless_backend());
     ::testing::internal::GetCapturedStderr();
     return s;
 }

@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "outreach/store_links.h"
+#include "platform/sdl/desktop.h"
 
 #ifndef RINJAPEL_WITH_ADS
 #define RINJAPEL_WITH_ADS 1

@@ -20,7 +20,8 @@ public:
     virtual void set_font(const std::string& font) = 0;  // "" is the default font
     virtual void set_valign(VAlign v) = 0;
 
-    // Clears the whole screen to a colour.
+    // Clears the whole screen (480 x 640 screen pixels) to a colour; what
+    // lies around it on the device, such as a letterbox, stays as it is.
     virtual void clear(Color c) = 0;
     // Fills the rectangle from (x1, y1) to (x2, y2) in the current colour. A
     // rectangle thinner than one device pixel shows as a line one device pixel

@@ -1,12 +1,6 @@
 #include "platform/driver.h"
 
-#include <SDL.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-
-#include "platform/sim_sdk.h"
 
 namespace plat {
 
@@ -86,44 +80,8 @@ bool parse_options(int argc, char** argv, Options& out, std::string& error) {
     return true;
 }
 
-// build/assets beside the program, or share/rinjapel of its install prefix.
-std::string find_assets_dir() {
-    namespace fs = std::filesystem;
-    std::string base;
-    if (char* p = SDL_GetBasePath()) {
-        base = p;
-        SDL_free(p);
-    }
-    for (fs::path candidate :
-         {fs::path(base) / "assets", fs::path(base) / ".." / "share" / "rinjapel"}) {
-        std::error_code ec;
-        if (fs::is_directory(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
-    }
-    return (fs::path(base) / "assets").string();
-}
-
-Services driver_services(Mixer& mixer, SimSdk& sdk, ShareFacility& share, LinkOpener& links) {
-    Services s;
-    s.mixer = &mixer;
-    s.sdk_old = &sdk.old_api();
-    s.sdk_new = &sdk.new_api();
-    s.share = &share;
-    s.links = &links;
-    return s;
-}
-
-int run_main(int argc, char** argv, const App& app) {
-    Options options;
-    options.started = double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
-    std::string error;
-    if (!parse_options(argc, argv, options, error)) {
-        if (!error.empty()) std::fprintf(stderr, "rinjapel: %s\n", error.c_str());
-        std::fputs(kUsage, error.empty() ? stdout : stderr);
-        return error.empty() ? 0 : 2;
-    }
-    if (options.assets.empty()) options.assets = find_assets_dir();
-    if (!options.sdk_given) options.sdk_auto = !options.headless;
-    return options.headless ? run_headless(options, app) : run_window(options, app);
+const char* usage_text() {
+    return kUsage;
 }
 
 }  // namespace plat

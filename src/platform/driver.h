@@ -1,4 +1,5 @@
-// The program's drivers: a window (SDL2) and headless (virtual clock).
+// What every driver shares: the app it runs and the program's options.
+// The desktop's drivers are a window and headless (on a virtual clock):
 //
 //   rinjapel [--assets DIR] [--sdk manual|auto] [--frames N] [--timing]
 //   rinjapel --headless [--script FILE|-] [--record FILE.wav] [--assets DIR]
@@ -31,22 +32,12 @@ struct Options {
     double scale = 1;       // headless: device pixels per screen pixel
     long long frames = -1;  // window: end after this many frames (-1: run until closed)
     bool timing = false;    // print how long the start took to the first frame drawn
-    double started = 0;     // when the program started, seconds on SDL's performance clock
+    double started = 0;     // when the program started, seconds on the driver's clock
 };
 
-// Parses the command line; false with error set on a bad one.
+// Parses the command line; false with error set on a bad one ("" for --help).
 bool parse_options(int argc, char** argv, Options& out, std::string& error);
-// The assets folder next to the program, or where it is installed.
-std::string find_assets_dir();
-
-class SimSdk;
-// The services a driver hands its runtime: its mixer, both interfaces of
-// the simulated ad SDK, and its share facility and link opener.
-Services driver_services(Mixer& mixer, SimSdk& sdk, ShareFacility& share, LinkOpener& links);
-
-int run_headless(const Options& options, const App& app);
-int run_window(const Options& options, const App& app);
-// Parses the command line and runs the chosen driver.
-int run_main(int argc, char** argv, const App& app);
+// The command line's usage lines.
+const char* usage_text();
 
 }  // namespace plat

@@ -1,8 +1,5 @@
 #include "platform/headless.h"
 
-#include <SDL_image.h>
-#include <SDL_ttf.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -44,107 +41,91 @@ std::vector<bool> frames_to_draw(const std::vector<Command>& script) {
 
 }  // namespace
 
-HeadlessSession::HeadlessSession(const Options& options, const App& app)
-    : mixer_(false),
-      sdk_(options.sdk_auto ? SimSdk::Mode::Auto : SimSdk::Mode::Manual,
-           [this](Notification n) { rt_->post_notification(std::move(n)); }),
-      scale_(options.scale) {
-    if (!TTF_WasInit()) TTF_Init();
-    rt_ = std::make_unique<Runtime>(driver_services(mixer_, sdk_, shares_, links_));
-    app.build(*rt_, options.assets);
-    int w = int(kScreenWidth * scale_), h = int(kScreenHeight * scale_);
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
-    if (renderer_) {
-        canvas_ = std::make_unique<SdlCanvas>(renderer_, options.assets, rt_->fonts());
-        canvas_->set_view(scale_, 0, 0);
-    }
-    input_.display_height = kScreenHeight;
-    input_.display_width = kScreenWidth;
-    rt_->start(app.first_screen);
+HeadlessSession::HeadlessSession(const Options& options, const App& app,
+                                 const HeadlessBackend& backend)
+    : backend_(backend) {
+    HostSetup setup;
+    setup.sdk_auto = options.sdk_auto;
+    setup.share = &shares_;
+    setup.links = &links_;
+    host_ = std::make_unique<Host>(app, options.assets, setup);
+    if (backend_.offscreen)
+        offscreen_ = backend_.offscreen(host_->runtime(), options.assets, options.scale);
+    input_.frame.display_height = kScreenHeight;
+    input_.frame.display_width = kScreenWidth;
+    host_->start();
 }
 
 HeadlessSession::~HeadlessSession() {
-    canvas_.reset();
-    rt_.reset();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (surface_) SDL_FreeSurface(surface_);
+    offscreen_.reset();
+    host_.reset();
 }
 
 bool HeadlessSession::open_record(const std::string& path) {
     if (path.empty()) return true;
-    wav_ = std::make_unique<WavWriter>(path);
-    return wav_->ok();
+    if (backend_.recorder) wav_ = backend_.recorder(path);
+    return wav_ != nullptr;
 }
 
-// Runs one frame: the runtime, the SDK's delays, then 1/60 s of audio.
+// Runs one frame and records its 1/60 s of audio.
 void HeadlessSession::frame(bool draw) {
-    Canvas* c = nullptr;
-    if (draw && canvas_) {
-        canvas_->clear(kBlack);
-        c = canvas_.get();
-    }
-    rt_->frame(input_, c);
-    if (c) {
-        sdk_.draw_overlay(*c);
-        drawn_ = true;
-    }
-    input_.went_down = input_.went_up = input_.back = false;
-    sdk_.tick();
-    mixer_.pump();
-    mixer_.mix(audio_, kFramesPerTick);
-    if (wav_) wav_->write(audio_, kFramesPerTick);
+    Canvas* c = draw && offscreen_ ? &offscreen_->canvas() : nullptr;
+    host_->step(input_, c);
+    if (c) drawn_ = true;
+    input_.frame.went_down = input_.frame.went_up = input_.frame.back = false;
+    input_.notifications.clear();
+    if (wav_) wav_->write(host_->frame_audio(), Host::kSamplesPerFrame);
 }
 
 int HeadlessSession::run(const std::vector<Command>& script) {
     std::vector<bool> draw = frames_to_draw(script);
-    for (size_t i = 0; i < script.size() && !rt_->ended(); ++i) {
+    for (size_t i = 0; i < script.size() && !host_->runtime().ended(); ++i) {
         const Command& c = script[i];
         switch (c.op) {
             case Command::Op::Frames:
-                for (long long f = 0; f < c.count && !rt_->ended(); ++f)
+                for (long long f = 0; f < c.count && !host_->runtime().ended(); ++f)
                     frame(draw[i] && f + 1 == c.count);
                 break;
             case Command::Op::Down:
             case Command::Op::Tap:
-                input_.pointer_x = c.x;
-                input_.pointer_y = c.y;
-                input_.went_down = !sdk_.take_press(c.x, c.y);
+                input_.frame.pointer_x = c.x;
+                input_.frame.pointer_y = c.y;
+                input_.frame.went_down = true;
                 if (c.op == Command::Op::Tap) {
                     frame(false);
-                    input_.went_up = true;
-                    if (!rt_->ended()) frame(draw[i]);
+                    input_.frame.went_up = true;
+                    if (!host_->runtime().ended()) frame(draw[i]);
                 }
                 break;
             case Command::Op::Move:
-                input_.pointer_x = c.x;
-                input_.pointer_y = c.y;
+                input_.frame.pointer_x = c.x;
+                input_.frame.pointer_y = c.y;
                 break;
             case Command::Op::Up:
-                input_.went_up = true;
+                input_.frame.went_up = true;
                 break;
             case Command::Op::Back:
-                input_.back = true;
+                input_.frame.back = true;
                 break;
             case Command::Op::DisplayHeight:
-                input_.display_height = c.a;
+                input_.frame.display_height = c.a;
                 break;
             case Command::Op::SdkNew:
             case Command::Op::SdkOld: {
                 Notification n = c.op == Command::Op::SdkNew ? SimSdk::new_notification(c.text)
-                                                             : sdk_.old_notification(c.text);
+                                                             : sdk().old_notification(c.text);
                 n.entries.insert(n.entries.end(), c.entries.begin(), c.entries.end());
-                rt_->post_notification(std::move(n));
+                input_.notifications.push_back(std::move(n));
                 break;
             }
             case Command::Op::SdkOldStatus:
-                sdk_.set_old_status(c.text);
+                sdk().set_old_status(c.text);
                 break;
             case Command::Op::SdkLoaded:
-                sdk_.set_loaded(c.flag);
+                sdk().set_loaded(c.flag);
                 break;
             case Command::Op::SdkConsent:
-                sdk_.set_consent(c.a, c.b);
+                sdk().set_consent(c.a, c.b);
                 break;
             case Command::Op::Dump: {
                 std::string d = dump_json();
@@ -180,7 +161,7 @@ int HeadlessSession::run_text(const std::string& text) {
 std::string HeadlessSession::dump_json() const {
     JsonWriter j;
     j.begin_object();
-    rt_->dump_fields(j);
+    host_->runtime().dump_fields(j);
     j.key("links");
     j.begin_array();
     for (const std::string& u : links_.urls) j.value(std::string_view(u));
@@ -191,7 +172,7 @@ std::string HeadlessSession::dump_json() const {
     j.end_array();
     j.key("sdk");
     j.begin_array();
-    for (const SdkCall& call : sdk_.calls()) {
+    for (const SdkCall& call : host_->sdk().calls()) {
         j.begin_object();
         j.key("api");
         j.value(std::string_view(call.api));
@@ -209,13 +190,12 @@ std::string HeadlessSession::dump_json() const {
 }
 
 bool HeadlessSession::screenshot(const std::string& path) {
-    if (!surface_ || !renderer_) return false;
-    if (!drawn_) canvas_->clear(kBlack);
-    SDL_RenderPresent(renderer_);
-    return IMG_SavePNG(surface_, path.c_str()) == 0;
+    if (!offscreen_) return false;
+    if (!drawn_) offscreen_->canvas().clear(kBlack);
+    return offscreen_->save_png(path);
 }
 
-int run_headless(const Options& options, const App& app) {
+int run_headless(const Options& options, const App& app, const HeadlessBackend& backend) {
     std::string text, error;
     if (!read_script(options.script, text)) {
         std::fprintf(stderr, "rinjapel: cannot read script %s\n", options.script.c_str());
@@ -226,17 +206,12 @@ int run_headless(const Options& options, const App& app) {
         std::fprintf(stderr, "rinjapel: %s\n", error.c_str());
         return 2;
     }
-    int status = 0;
-    {
-        HeadlessSession h(options, app);
-        if (!h.open_record(options.record)) {
-            std::fprintf(stderr, "rinjapel: cannot write %s\n", options.record.c_str());
-            return 1;
-        }
-        status = h.run(*script);
+    HeadlessSession h(options, app, backend);
+    if (!h.open_record(options.record)) {
+        std::fprintf(stderr, "rinjapel: cannot write %s\n", options.record.c_str());
+        return 1;
     }
-    TTF_Quit();
-    return status;
+    return h.run(*script);
 }
 
 }  // namespace plat

@@ -1,30 +1,37 @@
 // The headless driver: the frame loop with no window and no audio device, on
 // a virtual clock. Each frame is exactly 1/60 s of audio, mixed by the real
-// mixer (and written to a WAV file with --record); drawing goes to an
-// offscreen surface, and only for the frames that a screenshot shows.
+// mixer (and recorded with --record); drawing goes to an offscreen picture,
+// and only for the frames that a screenshot shows.
 #pragma once
 
-#include <SDL.h>
-
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/audio/mixer.h"
-#include "platform/audio/wav_writer.h"
-#include "platform/desktop_services.h"
+#include "platform/audio/recorder.h"
 #include "platform/driver.h"
+#include "platform/host.h"
+#include "platform/offscreen.h"
+#include "platform/recording_services.h"
 #include "platform/script.h"
-#include "platform/sdl_canvas.h"
-#include "platform/sim_sdk.h"
 
 namespace plat {
 
+// What the backend gives a headless run: its drawing and its recording.
+struct HeadlessBackend {
+    // An offscreen picture scale device pixels to a screen pixel, drawing
+    // with the runtime's fonts; null where it cannot be made (no screenshots).
+    std::function<std::unique_ptr<Offscreen>(const Runtime& rt, const std::string& assets_dir,
+                                             double scale)>
+        offscreen;
+    // Creates a 48 kHz 16-bit stereo WAV file; null where it cannot.
+    std::function<std::unique_ptr<Recorder>(const std::string& path)> recorder;
+};
+
 class HeadlessSession {
 public:
-    static constexpr int kFramesPerTick = Mixer::kOutputRate / kNominalFrameRate;  // 800
-
-    HeadlessSession(const Options& options, const App& app);
+    HeadlessSession(const Options& options, const App& app, const HeadlessBackend& backend);
     ~HeadlessSession();
     HeadlessSession(const HeadlessSession&) = delete;
     HeadlessSession& operator=(const HeadlessSession&) = delete;
@@ -38,30 +45,28 @@ public:
     int run_text(const std::string& text);
     // The state as one JSON object on one line.
     std::string dump_json() const;
-    // The audio of the last frame run (800 stereo frames).
-    const float* last_audio() const { return audio_; }
+    // The audio of the last frame run (Host::kSamplesPerFrame stereo samples).
+    const float* last_audio() const { return host_->frame_audio(); }
 
-    Runtime& runtime() { return *rt_; }
-    Mixer& mixer() { return mixer_; }
-    SimSdk& sdk() { return sdk_; }
+    Runtime& runtime() { return host_->runtime(); }
+    Mixer& mixer() { return host_->mixer(); }
+    SimSdk& sdk() { return host_->sdk(); }
 
 private:
     void frame(bool draw);
     bool screenshot(const std::string& path);
 
-    Mixer mixer_;
-    SimSdk sdk_;
+    HeadlessBackend backend_;
     RecordingShare shares_;
     RecordingLinks links_;
-    std::unique_ptr<Runtime> rt_;
-    double scale_;
-    SDL_Surface* surface_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<SdlCanvas> canvas_;
-    std::unique_ptr<WavWriter> wav_;
-    FrameInput input_;
-    float audio_[kFramesPerTick * Mixer::kChannels] = {};
+    std::unique_ptr<Host> host_;
+    std::unique_ptr<Offscreen> offscreen_;
+    std::unique_ptr<Recorder> wav_;
+    StepInput input_;
     bool drawn_ = false;
 };
+
+// Reads and parses the script, then runs it; the exit status.
+int run_headless(const Options& options, const App& app, const HeadlessBackend& backend);
 
 }  // namespace plat

@@ -67,6 +67,10 @@ class ShareFacility {
 public:
     virtual ~ShareFacility() = default;
     virtual void share_text(const std::string& text) = 0;
+    // A short message saying what sharing did, while it is shown; "" for none.
+    virtual std::string toast() const { return ""; }
+    // Called once a frame: a toast is shown for a number of frames.
+    virtual void tick() {}
 };
 
 // Hands a link to the system, which opens it.

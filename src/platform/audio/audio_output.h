@@ -1,12 +1,8 @@
-// Plays the mixer's output. The SDL backend mixes straight into the device's
-// callback; without a device it runs the mixer on a virtual clock, so that
-// positions keep advancing in real time, and keeps trying to get one back.
+// Plays the mixer's output on a device. A backend mixes straight into its
+// device's callback; without a device it runs the mixer on a virtual clock,
+// so that positions keep advancing in real time, and keeps trying to get one
+// back. Without any output the host mixes one frame's samples each step.
 #pragma once
-
-#include <cstdint>
-#include <vector>
-
-#include "mixer.h"
 
 namespace plat {
 
@@ -19,44 +15,6 @@ public:
     virtual void set_paused(bool paused) = 0;
     // Whether sound reaches a real device just now.
     virtual bool has_device() const = 0;
-};
-
-class SdlAudioOutput final : public AudioOutput {
-public:
-    static constexpr double kRetrySeconds = 2.0;  // between attempts to open a device
-    static constexpr double kMaxCatchUp = 0.5;    // longest stretch one tick mixes
-    static constexpr int kDeviceFrames = 1024;    // frames per device callback
-
-    // Opens the default output device (48 kHz stereo float, SDL converting
-    // for a device that differs); without one, plays on the virtual clock.
-    explicit SdlAudioOutput(Mixer& mixer);
-    ~SdlAudioOutput() override;
-    SdlAudioOutput(const SdlAudioOutput&) = delete;
-    SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
-
-    void tick(double now_seconds) override;
-    void set_paused(bool paused) override;
-    bool has_device() const override { return device_ != 0; }
-    // The SDL id of the device in use, 0 for none.
-    uint32_t device_id() const { return device_; }
-    // The window driver forwards SDL_AUDIODEVICEREMOVED here.
-    void on_device_removed(uint32_t device_id);
-
-private:
-    bool open_device();
-    void close_device();
-    static void device_callback(void* userdata, uint8_t* stream, int len);
-
-    Mixer& mixer_;
-    bool subsystem_ = false;  // SDL's audio subsystem is initialised by us
-    uint32_t device_ = 0;
-    bool paused_ = false;
-    bool clock_running_ = false;
-    double clock_start_ = 0;    // the virtual clock's time zero
-    int64_t clock_frames_ = 0;  // frames mixed on it since
-    bool retry_due_set_ = false;
-    double retry_due_ = 0;
-    std::vector<float> scratch_;
 };
 
 }  // namespace plat

@@ -9,16 +9,18 @@
 #include <deque>
 #include <memory>
 
-#include "platform/audio/audio_output.h"
-#include "platform/audio/mixer.h"
-#include "platform/desktop_services.h"
-#include "platform/driver.h"
-#include "platform/sdl_canvas.h"
-#include "platform/sim_sdk.h"
+#include "platform/host.h"
+#include "platform/sdl/desktop.h"
+#include "platform/sdl/desktop_services.h"
+#include "platform/sdl/sdl_audio_output.h"
+#include "platform/sdl/sdl_canvas.h"
 
 namespace plat {
 
 namespace {
+
+// The colour round the screen where the window's shape differs from it.
+constexpr Color kLetterbox{24, 28, 40, 255};
 
 // A pointer event in screen pixels, kept until the frame that takes it.
 struct PointerEvent {
@@ -29,13 +31,7 @@ struct PointerEvent {
 class Window {
 public:
     Window(const Options& options, const App& app)
-        : max_frames_(options.frames),
-          timing_(options.timing),
-          started_(options.started),
-          mixer_(true),
-          sdk_(options.sdk_auto ? SimSdk::Mode::Auto : SimSdk::Mode::Manual,
-               [this](Notification n) { rt_->post_notification(std::move(n)); }) {
-        sdk_.set_recording(false);
+        : max_frames_(options.frames), timing_(options.timing), started_(options.started) {
         window_ = SDL_CreateWindow(app.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, kScreenWidth, kScreenHeight,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -45,22 +41,29 @@ public:
         if (!renderer_) return;
         set_icon(options.assets);
 
-        rt_ = std::make_unique<Runtime>(driver_services(mixer_, sdk_, share_, links_));
-        app.build(*rt_, options.assets);
-        canvas_ = std::make_unique<SdlCanvas>(renderer_, options.assets, rt_->fonts());
-        audio_ = std::make_unique<SdlAudioOutput>(mixer_);
-        rt_->start(app.first_screen);
+        HostSetup setup;
+        setup.threaded_mixer = true;
+        setup.sdk_auto = options.sdk_auto;
+        setup.record_sdk_calls = false;
+        setup.share = &share_;
+        setup.links = &links_;
+        host_ = std::make_unique<Host>(app, options.assets, setup);
+        canvas_ = std::make_unique<SdlCanvas>(renderer_, options.assets, host_->runtime().fonts());
+        audio_ = std::make_unique<SdlAudioOutput>(host_->mixer());
+        host_->set_audio_output(audio_.get());
+        host_->start();
     }
 
+    // The device stops before the mixer it pulls from goes
     ~Window() {
         audio_.reset();
         canvas_.reset();
-        rt_.reset();
+        host_.reset();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
     }
 
-    bool ok() const { return renderer_ != nullptr && rt_ != nullptr; }
+    bool ok() const { return renderer_ != nullptr && host_ != nullptr; }
 
     int run() {
         const double period = 1.0 / kNominalFrameRate;
@@ -69,7 +72,7 @@ public:
         double rate_start = next;
         int rate_frames = 0;
         long long frames_run = 0;
-        while (!quit_ && !rt_->ended() && frames_run != max_frames_) {
+        while (!quit_ && !host_->runtime().ended() && frames_run != max_frames_) {
             poll_events();
             if (quit_) break;
             double now = double(SDL_GetPerformanceCounter()) / freq;
@@ -78,13 +81,12 @@ public:
                 next = now;
                 continue;
             }
-            audio_->tick(now);
-            frame();
+            frame(now);
             ++frames_run;
             // Pace to 60 frames a second; measure the rate over each second.
             ++rate_frames;
             if (now - rate_start >= 1.0) {
-                input_.measured_fps = rate_frames / (now - rate_start);
+                input_.frame.measured_fps = rate_frames / (now - rate_start);
                 rate_frames = 0;
                 rate_start = now;
             }
@@ -125,8 +127,8 @@ private:
         off_x_ = std::floor((pw - kScreenWidth * scale_) / 2);
         off_y_ = std::floor((ph - kScreenHeight * scale_) / 2);
         canvas_->set_view(scale_, off_x_, off_y_);
-        input_.display_height = ph;
-        input_.display_width = pw;
+        input_.frame.display_height = ph;
+        input_.frame.display_width = pw;
     }
 
     void poll_events() {
@@ -212,32 +214,26 @@ private:
                 (e.type == PointerEvent::Up && up))
                 break;
             pending_.pop_front();
-            input_.pointer_x = e.x;
-            input_.pointer_y = e.y;
-            if (e.type == PointerEvent::Down) {
-                if (sdk_.take_press(e.x, e.y)) continue;
-                down = true;
-            }
+            input_.frame.pointer_x = e.x;
+            input_.frame.pointer_y = e.y;
+            if (e.type == PointerEvent::Down) down = true;
             if (e.type == PointerEvent::Up) up = true;
         }
-        input_.went_down = down;
-        input_.went_up = up;
+        input_.frame.went_down = down;
+        input_.frame.went_up = up;
     }
 
-    void frame() {
+    // Gathers the frame's input, runs it on the host and presents it.
+    void frame(double now) {
         layout();
         take_pointer();
-        input_.back = back_;
+        input_.frame.back = back_;
         back_ = false;
-        SDL_SetRenderDrawColor(renderer_, 24, 28, 40, 255);
+        input_.now_seconds = now;
+        SDL_SetRenderDrawColor(renderer_, kLetterbox.r, kLetterbox.g, kLetterbox.b, kLetterbox.a);
         SDL_RenderClear(renderer_);
-        canvas_->clear(kBlack);
-        rt_->frame(input_, canvas_.get());
-        sdk_.tick();
-        sdk_.draw_overlay(*canvas_);
-        share_.tick();
-        draw_toast();
-        if (!rt_->power_saving() && !screensaver_off_) {
+        host_->step(input_, canvas_.get());
+        if (!host_->runtime().power_saving() && !screensaver_off_) {
             SDL_DisableScreenSaver();
             screensaver_off_ = true;
         }
@@ -251,18 +247,6 @@ private:
         }
     }
 
-    void draw_toast() {
-        std::string t = share_.toast();
-        if (t.empty()) return;
-        canvas_->set_color(Color{40, 40, 40, 220});
-        canvas_->fill_rect(60, 280, 420, 330);
-        canvas_->set_color(kWhite);
-        canvas_->set_valign(VAlign::Middle);
-        canvas_->draw_text(80, 305, t);
-        canvas_->set_color(kBlack);
-        canvas_->set_valign(VAlign::Top);
-    }
-
     void toggle_fullscreen() {
         bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -272,22 +256,20 @@ private:
     void set_background(bool b) {
         if (b == background_) return;
         background_ = b;
-        audio_->set_paused(b);
+        host_->set_background(b);
     }
 
     long long max_frames_;
     bool timing_;
     double started_;
-    Mixer mixer_;
-    SimSdk sdk_;
     ClipboardShare share_;
     SystemLinks links_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<Runtime> rt_;
+    std::unique_ptr<Host> host_;
     std::unique_ptr<SdlCanvas> canvas_;
     std::unique_ptr<SdlAudioOutput> audio_;
-    FrameInput input_;
+    StepInput input_;
     std::deque<PointerEvent> pending_;
     double scale_ = 1, off_x_ = 0, off_y_ = 0;
     bool back_ = false;

@@ -1,10 +1,10 @@
-#include "wav_writer.h"
+#include "platform/sndfile/wav_writer.h"
 
 #include <sndfile.h>
 
 #include <cstdio>
 
-#include "mixer.h"
+#include "platform/audio/mixer.h"
 
 namespace plat {
 
@@ -29,9 +29,9 @@ WavWriter::~WavWriter() {
     close();
 }
 
-// Appends frames
-void WavWriter::write(const float* frames, int count) {
-    if (file_ != nullptr && count > 0) sf_writef_float(file_, frames, count);
+// Appends stereo samples
+void WavWriter::write(const float* samples, int count) {
+    if (file_ != nullptr && count > 0) sf_writef_float(file_, samples, count);
 }
 
 // Closes the file, writing its header

@@ -1,4 +1,4 @@
-#include "platform/sdl_canvas.h"
+#include "platform/sdl/sdl_canvas.h"
 
 #include <SDL_image.h>
 
@@ -201,9 +201,14 @@ SDL_Surface* SdlCanvas::compose(const Art& art, int frame) {
     return out;
 }
 
+// Fills the screen's device rectangle, leaving a window's letterbox alone
 void SdlCanvas::clear(Color c) {
+    SDL_Rect screen{int(off_x_), int(off_y_), int(std::ceil(kScreenWidth * scale_)),
+                    int(std::ceil(kScreenHeight * scale_))};
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_RenderFillRect(renderer_, &screen);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void SdlCanvas::fill_rect(double x1, double y1, double x2, double y2) {

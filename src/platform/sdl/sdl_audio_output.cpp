@@ -1,4 +1,4 @@
-#include "audio_output.h"
+#include "platform/sdl/sdl_audio_output.h"
 
 #include <SDL.h>
 

@@ -1,0 +1,3 @@
+// Stands in for <sndfile.h> on the core's include path, so that the core stays
+// free of it: the core builds with no SDL and no libsndfile.
+#error "the core includes <sndfile.h>; it belongs in the SDL or libsndfile backend"

@@ -1,0 +1,85 @@
+#include "platform/host.h"
+
+namespace plat {
+
+namespace {
+
+// The services the runtime hands the app: the host's mixer, both interfaces
+// of its simulated ad SDK, and the driver's share facility and link opener.
+Services host_services(Mixer& mixer, SimSdk& sdk, ShareFacility* share, LinkOpener* links) {
+    Services s;
+    s.mixer = &mixer;
+    s.sdk_old = &sdk.old_api();
+    s.sdk_new = &sdk.new_api();
+    s.share = share;
+    s.links = links;
+    return s;
+}
+
+}  // namespace
+
+// Builds the parts and the app on them
+Host::Host(const App& app, const std::string& assets_dir, const HostSetup& setup)
+    : first_screen_(app.first_screen),
+      mixer_(setup.threaded_mixer),
+      sdk_(setup.sdk_auto ? SimSdk::Mode::Auto : SimSdk::Mode::Manual,
+           [this](Notification n) { rt_->post_notification(std::move(n)); }),
+      share_(setup.share) {
+    sdk_.set_recording(setup.record_sdk_calls);
+    rt_ = std::make_unique<Runtime>(host_services(mixer_, sdk_, setup.share, setup.links));
+    app.build(*rt_, assets_dir);
+}
+
+// The runtime goes first: its elements hold sounds of the mixer
+Host::~Host() {
+    rt_.reset();
+}
+
+// Shows the first screen
+void Host::start() {
+    rt_->start(first_screen_);
+}
+
+// One frame, in the order the app relies on
+void Host::step(const StepInput& input, Canvas* canvas) {
+    for (const Notification& n : input.notifications) rt_->post_notification(n);
+    FrameInput frame = input.frame;
+    // What the SDK shows over the app takes the presses on it.
+    if (frame.went_down && sdk_.take_press(frame.pointer_x, frame.pointer_y))
+        frame.went_down = false;
+    if (output_) output_->tick(input.now_seconds);
+    if (canvas) canvas->clear(kBlack);
+    rt_->frame(frame, canvas);
+    if (canvas) sdk_.draw_overlay(*canvas);
+    sdk_.tick();
+    if (share_) {
+        share_->tick();
+        if (canvas) draw_toast(*canvas, share_->toast());
+    }
+    if (!output_) {
+        mixer_.pump();
+        mixer_.mix(audio_, kSamplesPerFrame);
+    }
+}
+
+// A short message over the middle of the screen
+void Host::draw_toast(Canvas& canvas, const std::string& text) {
+    if (text.empty()) return;
+    canvas.set_color(Color{40, 40, 40, 220});
+    canvas.fill_rect(60, 280, 420, 330);
+    canvas.set_color(kWhite);
+    canvas.set_valign(VAlign::Middle);
+    canvas.draw_text(80, 305, text);
+    canvas.set_color(kBlack);
+    canvas.set_valign(VAlign::Top);
+}
+
+// Holds the output, or the voices of the virtual clock
+void Host::set_background(bool background) {
+    if (output_)
+        output_->set_paused(background);
+    else
+        mixer_.set_suspended(background);
+}
+
+}  // namespace plat

@@ -1,0 +1,84 @@
+// The host: everything a driver runs, advanced one frame at a time.
+//
+// It owns the mixer, the simulated ad SDK and the element runtime, and is
+// handed the services that reach outside (sharing, links) and, where there
+// is one, the audio output. A driver only gathers a frame's input, calls
+// step(), presents what was drawn and paces the frames: a blocking loop, a
+// script, or a platform that calls back once a frame all drive it alike.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio_output.h"
+#include "platform/audio/mixer.h"
+#include "platform/canvas.h"
+#include "platform/driver.h"
+#include "platform/runtime.h"
+#include "platform/sdk.h"
+#include "platform/sim_sdk.h"
+
+namespace plat {
+
+// What a driver hands the host.
+struct HostSetup {
+    bool threaded_mixer = false;   // a worker thread decodes (a real device pulls audio)
+    bool sdk_auto = false;         // the simulated SDK answers by itself after delays
+    bool record_sdk_calls = true;  // keep every SDK call (for the dump)
+    ShareFacility* share = nullptr;
+    LinkOpener* links = nullptr;
+};
+
+// One frame's input as a driver gathers it.
+struct StepInput {
+    FrameInput frame;  // pointer, press and release, back key, display
+    // Notifications that arrived since the last frame, delivered in it.
+    std::vector<Notification> notifications;
+    double now_seconds = 0;  // a monotonic clock, for the audio output
+};
+
+class Host {
+public:
+    static constexpr int kSamplesPerFrame = Mixer::kOutputRate / kNominalFrameRate;  // 800
+
+    // Builds the app on a new runtime; start() shows its first screen.
+    Host(const App& app, const std::string& assets_dir, const HostSetup& setup);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Plays through output from now on (not owned). Without one, each step
+    // mixes one frame's samples itself, on a virtual clock.
+    void set_audio_output(AudioOutput* output) { output_ = output; }
+    // Shows the app's first screen.
+    void start();
+    // Runs one frame: the runtime, the SDK's delays and what it shows, the
+    // share toast, and the frame's audio when no output plays it. canvas
+    // null runs the frame without drawing.
+    void step(const StepInput& input, Canvas* canvas);
+    // Holds or releases every voice and the output while the app is away.
+    void set_background(bool background);
+
+    // The samples of the last step when no output plays them
+    // (kSamplesPerFrame interleaved stereo samples).
+    const float* frame_audio() const { return audio_; }
+    Runtime& runtime() { return *rt_; }
+    const Runtime& runtime() const { return *rt_; }
+    Mixer& mixer() { return mixer_; }
+    SimSdk& sdk() { return sdk_; }
+    const SimSdk& sdk() const { return sdk_; }
+
+private:
+    void draw_toast(Canvas& canvas, const std::string& text);
+
+    std::string first_screen_;
+    Mixer mixer_;
+    SimSdk sdk_;
+    ShareFacility* share_;
+    std::unique_ptr<Runtime> rt_;
+    AudioOutput* output_ = nullptr;
+    float audio_[kSamplesPerFrame * Mixer::kChannels] = {};
+};
+
+}  // namespace plat

@@ -1,0 +1,59 @@
+#include "platform/sdl/desktop.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/sdl/sdl_offscreen.h"
+#include "platform/sndfile/wav_writer.h"
+
+namespace plat {
+
+// build/assets beside the program, or share/rinjapel of its install prefix.
+std::string find_assets_dir() {
+    namespace fs = std::filesystem;
+    std::string base;
+    if (char* p = SDL_GetBasePath()) {
+        base = p;
+        SDL_free(p);
+    }
+    for (fs::path candidate :
+         {fs::path(base) / "assets", fs::path(base) / ".." / "share" / "rinjapel"}) {
+        std::error_code ec;
+        if (fs::is_directory(candidate, ec)) return fs::weakly_canonical(candidate, ec).string();
+    }
+    return (fs::path(base) / "assets").string();
+}
+
+// The SDL surface and the libsndfile WAV writer
+HeadlessBackend desktop_headless_backend() {
+    HeadlessBackend b;
+    b.offscreen = make_sdl_offscreen;
+    b.recorder = [](const std::string& path) -> std::unique_ptr<Recorder> {
+        auto wav = std::make_unique<WavWriter>(path);
+        if (!wav->ok()) return nullptr;
+        return wav;
+    };
+    return b;
+}
+
+int run_main(int argc, char** argv, const App& app) {
+    Options options;
+    options.started = double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+    std::string error;
+    if (!parse_options(argc, argv, options, error)) {
+        if (!error.empty()) std::fprintf(stderr, "rinjapel: %s\n", error.c_str());
+        std::fputs(usage_text(), error.empty() ? stdout : stderr);
+        return error.empty() ? 0 : 2;
+    }
+    if (options.assets.empty()) options.assets = find_assets_dir();
+    if (!options.sdk_given) options.sdk_auto = !options.headless;
+    if (!options.headless) return run_window(options, app);
+    int status = run_headless(options, app, desktop_headless_backend());
+    if (TTF_WasInit()) TTF_Quit();
+    return status;
+}
+
+}  // namespace plat
