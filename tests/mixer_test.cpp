@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "sound_files.h"
 #include "temp_dir.h"
 
 namespace {
@@ -35,7 +36,8 @@ constexpr int kFlac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
 constexpr int kOgg = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
 constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
 
-using Signal = std::function<float(int64_t frame, int channel)>;
+using testing_support::Signal;
+using testing_support::write_sound;
 
 // A distinct value for every frame: a slow ramp, negated on the right.
 float ramp(int64_t frame, int channel) {
@@ -54,26 +56,6 @@ Signal offset_tone(double hz, int rate) {
 struct TempDir : testing_support::TempDir {
     TempDir() : testing_support::TempDir("mixer_test") {}
 };
-
-// Writes a sound file of frames frames at rate, sample by sample from signal.
-void write_sound(const std::string& path, int format, int rate, int channels, int64_t frames,
-                 const Signal& signal) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-    std::vector<float> chunk;
-    for (int64_t at = 0; at < frames; at += 4096) {
-        const int64_t n = std::min<int64_t>(4096, frames - at);
-        chunk.resize(static_cast<size_t>(n * channels));
-        for (int64_t i = 0; i < n; ++i)
-            for (int c = 0; c < channels; ++c) chunk[i * channels + c] = signal(at + i, c);
-        sf_writef_float(f, chunk.data(), n);
-    }
-    sf_close(f);
-}
 
 // The whole file decoded in one pass, as stereo: what the mixer must play.
 std::vector<float> decode_all(const std::string& path) {
