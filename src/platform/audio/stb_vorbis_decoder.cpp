@@ -13,9 +13,7 @@
 namespace plat {
 namespace {
 
-constexpr int64_t kChunkFrames = 1024;      // frames taken from stb_vorbis at a time
-constexpr size_t kFirstArena = 256 * 1024;  // bytes of stb_vorbis's memory, tried first
-constexpr size_t kLargestArena = 32 << 20;  // and doubled up to this
+constexpr int64_t kChunkFrames = 1024;  // frames taken from stb_vorbis at a time
 
 struct ErrorText {
     int code;
@@ -81,10 +79,7 @@ public:
 
 private:
     stb_vorbis* vorbis_ = nullptr;
-    int64_t position_ = 0;  // the frame read next
-    // All of stb_vorbis's memory: its own mallocs leak on some damaged set-up
-    // headers (a sparse codebook's temporary lengths), memory in here cannot.
-    std::vector<char> arena_;
+    int64_t position_ = 0;       // the frame read next
     std::vector<float> planes_;  // kChunkFrames of each channel, one after another
     std::vector<float*> plane_starts_;
 };
@@ -98,17 +93,10 @@ bool StbVorbisDecoder::open(const std::string& path) {
         return false;
     }
     const bool complete = ends_with_last_page(file);
-    int code = VORBIS_outofmem;
-    for (size_t size = kFirstArena; vorbis_ == nullptr && code == VORBIS_outofmem; size *= 2) {
-        if (size > kLargestArena) break;
-        if (file == nullptr && (file = std::fopen(path.c_str(), "rb")) == nullptr) break;
-        std::rewind(file);
-        arena_.resize(size);
-        const stb_vorbis_alloc alloc{arena_.data(), static_cast<int>(arena_.size())};
-        // stb_vorbis closes the file when it fails or is freed.
-        vorbis_ = stb_vorbis_open_file(file, 1, &code, &alloc);
-        file = nullptr;
-    }
+    std::rewind(file);
+    int code = 0;
+    // stb_vorbis closes the file when it fails or is freed.
+    vorbis_ = stb_vorbis_open_file(file, 1, &code, nullptr);
     if (vorbis_ == nullptr) {
         error_ = error_text(code);
         return false;
