@@ -22,6 +22,7 @@
 
 #include "platform/audio/mixer.h"
 #include "platform/sdl/sdl_audio_output.h"
+#include "platform/sndfile/sndfile_decoder.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
 
     double position = 0, stall_ms = 0, played_for = 0;
     {
-        plat::Mixer mixer(true);
+        plat::Mixer mixer(true, plat::make_sndfile_decoder);
         plat::SdlAudioOutput output(mixer);
         if (!output.has_device()) return 2;
         const plat::AudioHandle voice = mixer.start(mixer.load_sound("tone", tone), 0, true);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/audio/mixer.h"
+#include "platform/sndfile/sndfile_decoder.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ int write_tone(const char* path, int seconds) {
 
 // Plays the file to its end and prints what it took
 int play(const char* path, bool threaded) {
-    plat::Mixer mixer(threaded);
+    plat::Mixer mixer(threaded, plat::make_sndfile_decoder);
     const plat::AudioHandle sound = mixer.load_sound("song", path);
     const plat::AudioHandle voice = mixer.start(sound, 0, false);
     std::vector<float> out(2 * kFrame);

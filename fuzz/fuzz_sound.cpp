@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/audio/mixer.h"
+#include "platform/sndfile/sndfile_decoder.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = input_path();
     if (!write_file(path, data, size)) return 0;
     QuietStderr quiet;
-    plat::Mixer mixer(false);
+    plat::Mixer mixer(false, plat::make_sndfile_decoder);
     plat::AudioHandle sound = mixer.load_sound("fuzzed", path);
     const double length = mixer.length(sound);
     if (!(length >= 0) || !std::isfinite(length)) std::abort();

@@ -20,6 +20,7 @@
 
 #include "platform/audio/mixer.h"
 #include "platform/sdl/sdl_audio_output.h"
+#include "platform/sndfile/sndfile_decoder.h"
 #include "temp_dir.h"
 
 namespace {
@@ -115,7 +116,7 @@ protected:
 // clock had brought it.
 TEST_F(AudioDeviceTest, NoneAtStartThenOneComes) {
     use_driver("no-such-driver");
-    Mixer mixer(true);
+    Mixer mixer(true, plat::make_sndfile_decoder);
     const AudioHandle song = mixer.load_sound("song", write_ramp_song(dir_));
     ::testing::internal::CaptureStderr();
     auto output = std::make_unique<SdlAudioOutput>(mixer);
@@ -147,7 +148,7 @@ TEST_F(AudioDeviceTest, NoneAtStartThenOneComes) {
 TEST_F(AudioDeviceTest, LostWhilePlayingThenBack) {
     const std::string first = dir_.file("first.raw"), second = dir_.file("second.raw");
     use_driver("disk", first);
-    Mixer mixer(true);
+    Mixer mixer(true, plat::make_sndfile_decoder);
     const AudioHandle song = mixer.load_sound("song", write_ramp_song(dir_));
     SdlAudioOutput output(mixer);
     ASSERT_TRUE(output.has_device());

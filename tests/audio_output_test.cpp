@@ -13,6 +13,7 @@
 
 #include "platform/audio/mixer.h"
 #include "platform/sdl/sdl_audio_output.h"
+#include "platform/sndfile/sndfile_decoder.h"
 #include "platform/sndfile/wav_writer.h"
 #include "temp_dir.h"
 
@@ -92,7 +93,7 @@ TEST(WavWriterTest, UnwritablePathIsNamedOnStderr) {
 TEST(SdlAudioOutputTest, WithoutADeviceTheVirtualClockPlays) {
     TempDir dir;
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    Mixer mixer(false);
+    Mixer mixer(false, plat::make_sndfile_decoder);
     // Shorter than the sound's head, so nothing needs the decoder.
     const double len = 0.12;
     const AudioHandle sound = mixer.load_sound("short", write_short_sound(dir, len));
@@ -124,7 +125,7 @@ TEST(SdlAudioOutputTest, WithoutADeviceTheVirtualClockPlays) {
 TEST(SdlAudioOutputTest, LostDeviceFallsBackAndComesBack) {
     TempDir dir;
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    Mixer mixer(false);
+    Mixer mixer(false, plat::make_sndfile_decoder);
     const double len = 0.12;  // shorter than the sound's head
     const AudioHandle sound = mixer.load_sound("short", write_short_sound(dir, len));
     SdlAudioOutput output(mixer);

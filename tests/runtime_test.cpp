@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/stb_vorbis_decoder.h"
+
 namespace {
 
 using plat::Element;
@@ -52,7 +54,9 @@ constexpr uint32_t kAll = plat::kOnCreate | plat::kOnUpdate | plat::kOnDraw | pl
 
 class RuntimeTest : public ::testing::Test {
 protected:
-    RuntimeTest() : mixer(false), rt(plat::Services{&mixer, nullptr, nullptr, nullptr, nullptr}) {}
+    RuntimeTest()
+        : mixer(false, plat::make_stb_vorbis_decoder),
+          rt(plat::Services{&mixer, nullptr, nullptr, nullptr, nullptr}) {}
 
     // A 40 x 40 kind at depth d; setup customises each new element.
     const Kind& kind(const std::string& name, int depth = 0,

@@ -45,6 +45,7 @@ HeadlessSession::HeadlessSession(const Options& options, const App& app,
                                  const HeadlessBackend& backend)
     : backend_(backend) {
     HostSetup setup;
+    setup.decoder = backend.decoder;
     setup.sdk_auto = options.sdk_auto;
     setup.share = &shares_;
     setup.links = &links_;

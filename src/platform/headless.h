@@ -18,8 +18,9 @@
 
 namespace plat {
 
-// What the backend gives a headless run: its drawing and its recording.
+// What the backend gives a headless run: its decoding, drawing and recording.
 struct HeadlessBackend {
+    DecoderFactory decoder;
     // An offscreen picture scale device pixels to a screen pixel, drawing
     // with the runtime's fonts; null where it cannot be made (no screenshots).
     std::function<std::unique_ptr<Offscreen>(const Runtime& rt, const std::string& assets_dir,

@@ -21,7 +21,7 @@ Services host_services(Mixer& mixer, SimSdk& sdk, ShareFacility* share, LinkOpen
 // Builds the parts and the app on them
 Host::Host(const App& app, const std::string& assets_dir, const HostSetup& setup)
     : first_screen_(app.first_screen),
-      mixer_(setup.threaded_mixer),
+      mixer_(setup.threaded_mixer, setup.decoder),
       sdk_(setup.sdk_auto ? SimSdk::Mode::Auto : SimSdk::Mode::Manual,
            [this](Notification n) { rt_->post_notification(std::move(n)); }),
       share_(setup.share) {

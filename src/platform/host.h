@@ -23,6 +23,7 @@ namespace plat {
 
 // What a driver hands the host.
 struct HostSetup {
+    DecoderFactory decoder;        // how the mixer reads sound files
     bool threaded_mixer = false;   // a worker thread decodes (a real device pulls audio)
     bool sdk_auto = false;         // the simulated SDK answers by itself after delays
     bool record_sdk_calls = true;  // keep every SDK call (for the dump)

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/sdl/sdl_offscreen.h"
+#include "platform/sndfile/sndfile_decoder.h"
 #include "platform/sndfile/wav_writer.h"
 
 namespace plat {
@@ -27,9 +28,10 @@ std::string find_assets_dir() {
     return (fs::path(base) / "assets").string();
 }
 
-// The SDL surface and the libsndfile WAV writer
+// libsndfile's decoder, the SDL surface and libsndfile's WAV writer
 HeadlessBackend desktop_headless_backend() {
     HeadlessBackend b;
+    b.decoder = make_sndfile_decoder;
     b.offscreen = make_sdl_offscreen;
     b.recorder = [](const std::string& path) -> std::unique_ptr<Recorder> {
         auto wav = std::make_unique<WavWriter>(path);

@@ -14,6 +14,7 @@
 #include "platform/sdl/desktop_services.h"
 #include "platform/sdl/sdl_audio_output.h"
 #include "platform/sdl/sdl_canvas.h"
+#include "platform/sndfile/sndfile_decoder.h"
 
 namespace plat {
 
@@ -42,6 +43,7 @@ public:
         set_icon(options.assets);
 
         HostSetup setup;
+        setup.decoder = make_sndfile_decoder;
         setup.threaded_mixer = true;
         setup.sdk_auto = options.sdk_auto;
         setup.record_sdk_calls = false;
