@@ -155,7 +155,7 @@ void BM_SeekSong(benchmark::State& state) {
     if (!d->is_open()) return;
     std::vector<float> chunk(2 * kFrame);
     std::mt19937 random(7);
-    std::uniform_int_distribution<int64_t> where(0, d->info().frames - kFrame);
+    std::uniform_int_distribution<int64_t> where(0, d->info().samples - kFrame);
     for (auto _ : state) {
         d->seek(where(random));
         benchmark::DoNotOptimize(d->read(chunk.data(), kFrame));

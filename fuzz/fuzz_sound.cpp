@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kFramesPerMix = 128;
+constexpr int kSamplesPerMix = 128;
 constexpr int kMixes = 64;
 
 // The file that each input is written to, one per process.
@@ -68,7 +68,7 @@ private:
 // Mixes one block and checks every sample.
 void mix_checked(plat::Mixer& mixer, std::vector<float>& out) {
     mixer.pump();
-    mixer.mix(out.data(), kFramesPerMix);
+    mixer.mix(out.data(), kSamplesPerMix);
     for (float s : out)
         if (!(s >= -1.0f && s <= 1.0f)) std::abort();
 }
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte picks the voice's loop flag and where it jumps.
     const uint8_t pick = size > 0 ? data[0] : 0;
     plat::AudioHandle voice = mixer.start(sound, 0, pick & 1);
-    std::vector<float> out(2 * kFramesPerMix);
+    std::vector<float> out(2 * kSamplesPerMix);
     for (int i = 0; i < kMixes; ++i) {
         if (i == kMixes / 3) mixer.set_position(voice, length * (pick / 255.0));
         if (i == kMixes / 2) mixer.pause(voice);

@@ -134,7 +134,7 @@ TEST_P(DecoderTest, ReadsTheExactLengthAndTheSamples) {
         const std::unique_ptr<Decoder> d = make();
         ASSERT_TRUE(d->open(path)) << d->error();
         EXPECT_TRUE(d->is_open());
-        EXPECT_EQ(d->info().frames, c.frames);
+        EXPECT_EQ(d->info().samples, c.frames);
         EXPECT_EQ(d->info().rate, c.rate);
         EXPECT_EQ(d->info().channels, c.channels);
         EXPECT_FALSE(d->length_found());
@@ -194,12 +194,12 @@ TEST_P(DecoderTest, CutShortFilePlaysWhatItHolds) {
     const std::unique_ptr<Decoder> d = make();
     ASSERT_TRUE(d->open(cut)) << d->error();
     EXPECT_TRUE(d->length_found());
-    EXPECT_GT(d->info().frames, 48000);
-    EXPECT_LT(d->info().frames, 2 * 48000);
+    EXPECT_GT(d->info().samples, 48000);
+    EXPECT_LT(d->info().samples, 2 * 48000);
     const std::vector<float> got = read_to_end(*d);
-    EXPECT_EQ(got.size(), static_cast<size_t>(2 * d->info().frames));
+    EXPECT_EQ(got.size(), static_cast<size_t>(2 * d->info().samples));
     expect_samples(got, reference_stereo(whole), 0, kTolerance);
-    ASSERT_TRUE(d->seek(d->info().frames / 2));
+    ASSERT_TRUE(d->seek(d->info().samples / 2));
     float out[2];
     EXPECT_EQ(d->read(out, 1), 1);
 }
@@ -251,7 +251,7 @@ TEST_P(DecoderTest, FilesThatAreNoSoundFailWithAReason) {
         EXPECT_FALSE(d->seek(0));
         // And the decoder opens a good file afterwards.
         ASSERT_TRUE(d->open(good)) << d->error();
-        EXPECT_EQ(d->info().frames, 48000);
+        EXPECT_EQ(d->info().samples, 48000);
         EXPECT_TRUE(d->error().empty());
     }
 }

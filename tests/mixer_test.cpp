@@ -31,7 +31,7 @@ using plat::AudioHandle;
 using plat::Mixer;
 
 constexpr int kFrame = 800;  // output frames of one frame of the app at 60 fps
-constexpr int kRamp = Mixer::kRampFrames;
+constexpr int kRamp = Mixer::kRampSamples;
 constexpr int kWavFloat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr int kFlac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
@@ -140,8 +140,8 @@ protected:
     std::vector<float> decoded(const std::string& path) {
         const std::unique_ptr<plat::Decoder> d = make_decoder_();
         EXPECT_TRUE(d->open(path)) << d->error();
-        std::vector<float> out(static_cast<size_t>(2 * d->info().frames));
-        out.resize(static_cast<size_t>(2 * d->read(out.data(), d->info().frames)));
+        std::vector<float> out(static_cast<size_t>(2 * d->info().samples));
+        out.resize(static_cast<size_t>(2 * d->read(out.data(), d->info().samples)));
         return out;
     }
 

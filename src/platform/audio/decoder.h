@@ -1,5 +1,5 @@
 // The seam between the mixer and the code that reads sound files. A decoder
-// reads one file as interleaved stereo float frames, whatever its channel
+// reads one file as interleaved stereo float samples, whatever its channel
 // count: mono is doubled onto both channels, more than two channels are
 // folded down (even channels left, odd channels right). The mixer makes its
 // decoders through a DecoderFactory, so it needs no particular library.
@@ -13,7 +13,7 @@
 namespace plat {
 
 struct SoundInfo {
-    int64_t frames = 0;
+    int64_t samples = 0;
     int rate = 0;
     int channels = 0;
 };
@@ -36,12 +36,12 @@ public:
     // the file holds: the file may be cut short.
     bool length_found() const { return length_found_; }
 
-    // Moves the read point to frame (0 .. info().frames); false if the file
-    // refuses or the frame lies outside.
-    virtual bool seek(int64_t frame) = 0;
-    // Reads up to frames stereo frames into out (2 * frames floats); returns
+    // Moves the read point to sample (0 .. info().samples); false if the file
+    // refuses or the sample lies outside.
+    virtual bool seek(int64_t sample) = 0;
+    // Reads up to samples stereo samples into out (2 * samples floats); returns
     // how many were read, fewer at the end of the file or on an error.
-    virtual int64_t read(float* out, int64_t frames) = 0;
+    virtual int64_t read(float* out, int64_t samples) = 0;
 
 protected:
     SoundInfo info_;
@@ -52,11 +52,11 @@ protected:
 // Makes a decoder that is not yet open.
 using DecoderFactory = std::function<std::unique_ptr<Decoder>()>;
 
-// Writes frames of a sound of channels channels as stereo into out (2 *
-// frames floats): sample c of frame i is in[i * frame_step + c *
+// Writes samples of a sound of channels channels as stereo into out (2 *
+// samples floats): channel c of sample i is in[i * sample_step + c *
 // channel_step]. Mono is doubled, more channels are folded. With one channel
-// in may lie in the upper half of out (in == out + frames).
-void to_stereo(const float* in, int channels, int64_t frames, int64_t frame_step,
+// in may lie in the upper half of out (in == out + samples).
+void to_stereo(const float* in, int channels, int64_t samples, int64_t sample_step,
                int64_t channel_step, float* out);
 
 }  // namespace plat

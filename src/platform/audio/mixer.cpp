@@ -1,9 +1,9 @@
 // The mixer keeps, for every sound, its first fraction of a second decoded
 // (the head), so that a voice sounds the moment it starts. A voice of a sound
 // longer than its head streams the rest through a ring buffer of its own,
-// which pump() fills from a decoder of its own. A voice thus reads its frames
+// which pump() fills from a decoder of its own. A voice thus reads its samples
 // from the head while it is in the head, and from its ring past it; a looping
-// voice's ring runs head_frames .. frames-1 and on again from head_frames.
+// voice's ring runs head_samples .. samples-1 and on again from head_samples.
 //
 // One lock guards all the shared state; it is held for bookkeeping, for
 // copying into or out of the rings and for the mix itself, never while a file
@@ -27,24 +27,24 @@ namespace plat {
 namespace {
 
 constexpr int kRate = Mixer::kOutputRate;
-constexpr double kHeadSeconds = 0.15;        // decoded at load, per sound
-constexpr double kRingSeconds = 1.0;         // streamed ahead, per voice
-constexpr int kBlockFrames = 512;            // output frames a voice renders at a time
-constexpr int kLowWaterOutputFrames = 4096;  // a pump always covers this much of every voice
-constexpr int64_t kChunkFrames = 8192;       // frames decoded per lock round
-constexpr int kMaxRate = 8 * kRate;          // fastest source rate accepted
-constexpr size_t kEndedRecords = 256;        // ended voices still answered for
-constexpr size_t kMaxTails = 32;             // fades of left sounds at once
+constexpr double kHeadSeconds = 0.15;         // decoded at load, per sound
+constexpr double kRingSeconds = 1.0;          // streamed ahead, per voice
+constexpr int kBlockSamples = 512;            // output samples a voice renders at a time
+constexpr int kLowWaterOutputSamples = 4096;  // a pump always covers this much of every voice
+constexpr int64_t kChunkSamples = 8192;       // samples decoded per lock round
+constexpr int kMaxRate = 8 * kRate;           // fastest source rate accepted
+constexpr size_t kEndedRecords = 256;         // ended voices still answered for
+constexpr size_t kMaxTails = 32;              // fades of left sounds at once
 constexpr auto kWorkerPeriod = std::chrono::milliseconds(5);
 
 struct Sound {
     std::string name;
     std::string path;
     bool ok = false;
-    int64_t frames = 0;  // the sound's length in frames of its own rate
+    int64_t samples = 0;  // the sound's length in samples of its own rate
     int rate = kRate;
-    int64_t head_frames = 0;
-    std::vector<float> head;  // stereo frames 0 .. head_frames-1
+    int64_t head_samples = 0;
+    std::vector<float> head;  // stereo samples 0 .. head_samples-1
 
     // Under the lock.
     uint32_t last_voice = 0;       // the most recent voice started
@@ -53,16 +53,16 @@ struct Sound {
     uint64_t last_end_serial = 0;  // when it did
     bool has_set_point = false;
     bool set_point_pending = false;  // set since the latest start
-    int64_t set_point = 0;           // frames
+    int64_t set_point = 0;           // samples
     uint64_t set_point_serial = 0;
 
-    double length() const { return static_cast<double>(frames) / rate; }
-    bool streams() const { return frames > head_frames; }
+    double length() const { return static_cast<double>(samples) / rate; }
+    bool streams() const { return samples > head_samples; }
 };
 
 struct Stream {
-    // Under the lock. The ring holds count frames from read_index on; the
-    // first of them is source frame front (the next to come when empty).
+    // Under the lock. The ring holds count samples from read_index on; the
+    // first of them is source sample front (the next to come when empty).
     std::vector<float> ring;
     int64_t capacity = 0;
     int64_t read_index = 0;
@@ -74,7 +74,7 @@ struct Stream {
     std::unique_ptr<Decoder> decoder;
     bool opened = false;
     bool broken = false;  // decodes as silence
-    int64_t next_frame = 0;
+    int64_t next_sample = 0;
     uint64_t decoded_generation = 0;
 };
 
@@ -85,9 +85,9 @@ struct Voice {
     bool loop = false;
     bool paused = false;
     bool ended = false;  // stopped or ended by itself; reaped by pump()
-    int64_t pos = 0;     // source frame of the next frame to mix
-    int phase = 0;       // fraction of a source frame past pos, in 1/kRate
-    int ramp = 0;        // output frames mixed since the last fade-in began
+    int64_t pos = 0;     // source sample of the next sample to mix
+    int phase = 0;       // fraction of a source sample past pos, in 1/kRate
+    int ramp = 0;        // output samples mixed since the last fade-in began
     float last[2] = {0, 0};
     std::unique_ptr<Stream> stream;  // for a sound longer than its head
 
@@ -107,9 +107,9 @@ struct Tail {
     int left = 0;
 };
 
-// Frames a source rate needs for a stretch of output frames
-int64_t source_frames_for(int64_t output_frames, int rate) {
-    return (output_frames * rate + kRate - 1) / kRate;
+// Samples a source rate needs for a stretch of output samples
+int64_t source_samples_for(int64_t output_samples, int rate) {
+    return (output_samples * rate + kRate - 1) / kRate;
 }
 
 // Adds count floats of src into dst, in runs the compiler vectorises
@@ -136,32 +136,32 @@ void clamp_all(float* out, int64_t count) {
     for (; i < count; ++i) out[i] = clamp_unit(out[i]);
 }
 
-// Adds frames of a contiguous run of source frames at rate into dst, by
-// linear interpolation; returns the frames rendered, the source frames
-// passed and the last frame rendered
+// Adds samples of a contiguous run of source samples at rate into dst, by
+// linear interpolation; returns the samples rendered, the source samples
+// passed and the last sample rendered
 int resample(const float* __restrict src, int64_t avail, int rate, int& phase,
-             float* __restrict dst, int frames, int64_t& consumed, float* last) {
+             float* __restrict dst, int samples, int64_t& consumed, float* last) {
     if (rate == kRate) {
-        const int n = static_cast<int>(std::min<int64_t>(avail, frames));
+        const int n = static_cast<int>(std::min<int64_t>(avail, samples));
         add_into(dst, src, 2 * n);
         if (n > 0) std::copy(src + 2 * (n - 1), src + 2 * n, last);
         consumed = n;
         return n;
     }
-    // Output frame j stands (phase + j * rate) / kRate source frames past
-    // src[0]. How many frames the run allows, and where the last one leaves
+    // Output sample j stands (phase + j * rate) / kRate source samples past
+    // src[0]. How many samples the run allows, and where the last one leaves
     // the voice, are worked out exactly; within the run the place steps on in
     // 32.32 fixed point, rounded down so that it never reads past the run.
-    const int64_t reach = (rate + kRate - 1) / kRate;  // most frames one step passes
+    const int64_t reach = (rate + kRate - 1) / kRate;  // most samples one step passes
     const int64_t room = (avail - reach) * kRate - phase;
     const int n =
-        room <= 0 ? 0 : static_cast<int>(std::min<int64_t>(frames, (room + rate - 1) / rate));
+        room <= 0 ? 0 : static_cast<int>(std::min<int64_t>(samples, (room + rate - 1) / rate));
     const uint64_t step = (static_cast<uint64_t>(rate) << 32) / kRate;
     uint64_t place = (static_cast<uint64_t>(phase) << 32) / kRate;
     constexpr float kFraction = 1.0f / (1 << 23);  // the weight keeps 23 bits
     float left = last[0], right = last[1];
     for (int j = 0; j < n; ++j, place += step) {
-        // Frames move as 8-byte pairs, which the compiler keeps in one register.
+        // Samples move as 8-byte pairs, which the compiler keeps in one register.
         float a[2], b[2], sum[2];
         std::memcpy(a, src + 2 * (place >> 32), sizeof a);
         std::memcpy(b, src + 2 * (place >> 32) + 2, sizeof b);
@@ -204,11 +204,11 @@ struct Mixer::Impl {
     bool threaded = false;
     DecoderFactory make_decoder;  // set at construction, only called after
 
-    std::vector<float> block = std::vector<float>(2 * kBlockFrames);
+    std::vector<float> block = std::vector<float>(2 * kBlockSamples);
     std::vector<Voice*> streaming;  // pump()'s list of voices to fill
-    // Source frames of a block that crosses a seam: the end of the head or
+    // Source samples of a block that crosses a seam: the end of the head or
     // of the ring's memory, or a loop's wrap.
-    std::vector<float> gathered = reserved(2 * (kBlockFrames * (kMaxRate / kRate) + 8));
+    std::vector<float> gathered = reserved(2 * (kBlockSamples * (kMaxRate / kRate) + 8));
 
     // An empty vector that can grow to n floats without allocating
     static std::vector<float> reserved(size_t n) {
@@ -263,14 +263,14 @@ struct Mixer::Impl {
         return false;
     }
 
-    // Fades out what a voice was sounding, from its last output frame
+    // Fades out what a voice was sounding, from its last output sample
     void leave(Voice& v) {
         if (!v.paused && !suspended && (v.last[0] != 0 || v.last[1] != 0)) {
             for (Tail& t : tails) {
                 if (t.left > 0) continue;
                 t.value[0] = v.last[0];
                 t.value[1] = v.last[1];
-                t.left = kRampFrames;
+                t.left = kRampSamples;
                 break;
             }
         }
@@ -291,17 +291,17 @@ struct Mixer::Impl {
         }
     }
 
-    // Moves a voice to a source frame, emptying its ring unless it already
+    // Moves a voice to a source sample, emptying its ring unless it already
     // holds what comes next
-    void jump(Voice& v, int64_t frame) {
+    void jump(Voice& v, int64_t sample) {
         const Sound& s = *v.sound;
         leave(v);
-        v.pos = std::clamp<int64_t>(frame, 0, s.frames);
+        v.pos = std::clamp<int64_t>(sample, 0, s.samples);
         v.phase = 0;
         if (!v.stream) return;
         Stream& st = *v.stream;
-        int64_t next = std::max(v.pos, s.head_frames);
-        if (v.pos == s.frames && v.loop) next = s.head_frames;
+        int64_t next = std::max(v.pos, s.head_samples);
+        if (v.pos == s.samples && v.loop) next = s.head_samples;
         if (st.front == next) return;
         st.count = 0;
         st.front = next;
@@ -309,38 +309,38 @@ struct Mixer::Impl {
         wake = true;
     }
 
-    // Drops frames from the front of a voice's ring as they are mixed out
+    // Drops samples from the front of a voice's ring as they are mixed out
     void pop(Voice& v, int64_t n) {
         Stream& st = *v.stream;
         st.read_index = (st.read_index + n) % st.capacity;
         st.count -= n;
         st.front += n;
-        if (st.front == v.sound->frames && v.loop) st.front = v.sound->head_frames;
+        if (st.front == v.sound->samples && v.loop) st.front = v.sound->head_samples;
     }
 
-    // Moves a voice on by n source frames, wrapping a looping one
+    // Moves a voice on by n source samples, wrapping a looping one
     void advance(Voice& v, int64_t n) {
         const Sound& s = *v.sound;
         while (n > 0) {
-            if (v.pos >= s.frames) {
+            if (v.pos >= s.samples) {
                 if (!v.loop) return;
                 v.pos = 0;
             }
             int64_t d;
-            if (v.pos < s.head_frames) {
-                d = std::min(s.head_frames - v.pos, n);
+            if (v.pos < s.head_samples) {
+                d = std::min(s.head_samples - v.pos, n);
             } else {
-                d = std::min(s.frames - v.pos, n);
+                d = std::min(s.samples - v.pos, n);
                 pop(v, d);
             }
             v.pos += d;
             n -= d;
         }
-        if (v.pos >= s.frames && v.loop) v.pos = 0;
+        if (v.pos >= s.samples && v.loop) v.pos = 0;
     }
 
-    // Copies up to want of a voice's coming source frames into gathered,
-    // across the end of the head, the ring's wrap and a loop's wrap; frames
+    // Copies up to want of a voice's coming source samples into gathered,
+    // across the end of the head, the ring's wrap and a loop's wrap; samples
     // past the end of a sound that does not loop are silence
     int64_t gather(const Voice& v, int64_t want) {
         const Sound& s = *v.sound;
@@ -348,7 +348,7 @@ struct Mixer::Impl {
         float* out = gathered.data();
         int64_t got = 0, f = v.pos, used = 0;
         while (got < want) {
-            if (f >= s.frames) {
+            if (f >= s.samples) {
                 if (!v.loop) {
                     std::fill(out + 2 * got, out + 2 * want, 0.0f);
                     return want;
@@ -356,13 +356,13 @@ struct Mixer::Impl {
                 f = 0;
             }
             int64_t d;
-            if (f < s.head_frames) {
-                d = std::min(s.head_frames - f, want - got);
+            if (f < s.head_samples) {
+                d = std::min(s.head_samples - f, want - got);
                 std::memcpy(out + 2 * got, s.head.data() + 2 * f, sizeof(float) * 2 * d);
             } else {
                 const Stream& st = *v.stream;
                 const int64_t at = (st.read_index + used) % st.capacity;
-                d = std::min({st.count - used, s.frames - f, want - got, st.capacity - at});
+                d = std::min({st.count - used, s.samples - f, want - got, st.capacity - at});
                 if (d <= 0) break;
                 std::memcpy(out + 2 * got, st.ring.data() + 2 * at, sizeof(float) * 2 * d);
                 used += d;
@@ -373,13 +373,13 @@ struct Mixer::Impl {
         return got;
     }
 
-    // Adds up to frames of a voice into dst, fewer if its ring runs dry;
-    // its last output frame is kept in v.last
-    int render(Voice& v, float* dst, int frames) {
+    // Adds up to samples of a voice into dst, fewer if its ring runs dry;
+    // its last output sample is kept in v.last
+    int render(Voice& v, float* dst, int samples) {
         const Sound& s = *v.sound;
         int j = 0;
-        while (j < frames) {
-            if (v.pos >= s.frames) {
+        while (j < samples) {
+            if (v.pos >= s.samples) {
                 if (!v.loop) {
                     end(v, s.length(), false);
                     break;
@@ -387,18 +387,18 @@ struct Mixer::Impl {
                 v.pos = 0;
             }
             const int64_t need =
-                (static_cast<int64_t>(v.phase) + static_cast<int64_t>(frames - j) * s.rate) /
+                (static_cast<int64_t>(v.phase) + static_cast<int64_t>(samples - j) * s.rate) /
                     kRate +
                 3;
             const float* src = nullptr;
             int64_t avail = 0;
-            if (v.pos < s.head_frames) {
+            if (v.pos < s.head_samples) {
                 src = s.head.data() + 2 * v.pos;
-                avail = s.head_frames - v.pos;
+                avail = s.head_samples - v.pos;
             } else if (v.stream->count > 0) {
                 const Stream& st = *v.stream;
                 src = st.ring.data() + 2 * st.read_index;
-                avail = std::min({st.count, st.capacity - st.read_index, s.frames - v.pos});
+                avail = std::min({st.count, st.capacity - st.read_index, s.samples - v.pos});
             }
             if (avail < need) {
                 avail = gather(v, need);
@@ -406,13 +406,13 @@ struct Mixer::Impl {
             }
             int64_t consumed = 0;
             const int done =
-                resample(src, avail, s.rate, v.phase, dst + 2 * j, frames - j, consumed, v.last);
+                resample(src, avail, s.rate, v.phase, dst + 2 * j, samples - j, consumed, v.last);
             advance(v, consumed);
             j += done;
             if (done == 0) break;
         }
-        if (!v.loop && v.pos >= s.frames && !v.ended) {
-            v.pos = s.frames;
+        if (!v.loop && v.pos >= s.samples && !v.ended) {
+            v.pos = s.samples;
             v.phase = 0;
             end(v, s.length(), false);
         }
@@ -420,18 +420,18 @@ struct Mixer::Impl {
     }
 
     // Adds the voices and the fades of left sounds into out
-    void mix_block(float* out, int frames) {
+    void mix_block(float* out, int samples) {
         for (const auto& vp : voices) {
             Voice& v = *vp;
             if (v.ended || v.paused) continue;
-            if (v.ramp >= kRampFrames) {
-                render(v, out, frames);
+            if (v.ramp >= kRampSamples) {
+                render(v, out, samples);
             } else {
                 // Fading in: render apart, scale, then add.
-                std::fill(block.begin(), block.begin() + 2 * frames, 0.0f);
-                const int n = render(v, block.data(), frames);
-                for (int i = 0; i < n && v.ramp < kRampFrames; ++i, ++v.ramp) {
-                    const float g = static_cast<float>(v.ramp + 1) / kRampFrames;
+                std::fill(block.begin(), block.begin() + 2 * samples, 0.0f);
+                const int n = render(v, block.data(), samples);
+                for (int i = 0; i < n && v.ramp < kRampSamples; ++i, ++v.ramp) {
+                    const float g = static_cast<float>(v.ramp + 1) / kRampSamples;
                     block[2 * i] *= g;
                     block[2 * i + 1] *= g;
                 }
@@ -441,15 +441,15 @@ struct Mixer::Impl {
             if (v.ended) v.last[0] = v.last[1] = 0;
         }
         for (Tail& t : tails) {
-            for (int i = 0; i < frames && t.left > 0; ++i, --t.left) {
-                const float g = static_cast<float>(t.left) / (kRampFrames + 1);
+            for (int i = 0; i < samples && t.left > 0; ++i, --t.left) {
+                const float g = static_cast<float>(t.left) / (kRampSamples + 1);
                 out[2 * i] += t.value[0] * g;
                 out[2 * i + 1] += t.value[1] * g;
             }
         }
     }
 
-    // Decodes a voice's frames into its ring until it holds target frames
+    // Decodes a voice's samples into its ring until it holds target samples
     void fill(Voice& v, int64_t target) {
         const Sound& s = *v.sound;
         Stream& st = *v.stream;
@@ -467,11 +467,11 @@ struct Mixer::Impl {
             if (want <= 0) return;
             const uint64_t generation = st.generation;
             const int64_t write = (st.read_index + st.count) % st.capacity;
-            const int64_t k = std::min({want, st.capacity - write, kChunkFrames});
+            const int64_t k = std::min({want, st.capacity - write, kChunkSamples});
             float* dst = st.ring.data() + 2 * write;
             const bool sought = st.decoded_generation != generation;
             if (sought) {
-                st.next_frame = st.front;  // a jump has emptied the ring
+                st.next_sample = st.front;  // a jump has emptied the ring
                 st.decoded_generation = generation;
             }
             lock.unlock();
@@ -479,12 +479,12 @@ struct Mixer::Impl {
             if (!st.opened) {
                 st.opened = true;
                 st.decoder = make_decoder();
-                if (!st.decoder->open(s.path) || !st.decoder->seek(st.next_frame)) {
+                if (!st.decoder->open(s.path) || !st.decoder->seek(st.next_sample)) {
                     std::fprintf(stderr, "audio: cannot stream \"%s\": %s\n", s.path.c_str(),
                                  st.decoder->error().c_str());
                     st.broken = true;
                 }
-            } else if (sought && !st.broken && !st.decoder->seek(st.next_frame)) {
+            } else if (sought && !st.broken && !st.decoder->seek(st.next_sample)) {
                 st.broken = true;
             }
             const int64_t produced = decode(v, dst, k);
@@ -496,22 +496,22 @@ struct Mixer::Impl {
         }
     }
 
-    // Decodes the next k frames of a voice's stream into dst, wrapping a
+    // Decodes the next k samples of a voice's stream into dst, wrapping a
     // looping one back to the end of the head; silence where the file fails
     int64_t decode(const Voice& v, float* dst, int64_t k) {
         const Sound& s = *v.sound;
         Stream& st = *v.stream;
         int64_t got = 0;
         while (got < k) {
-            if (st.next_frame >= s.frames) {
+            if (st.next_sample >= s.samples) {
                 if (!v.loop) break;
-                st.next_frame = s.head_frames;
-                if (!st.broken && !st.decoder->seek(st.next_frame)) st.broken = true;
+                st.next_sample = s.head_samples;
+                if (!st.broken && !st.decoder->seek(st.next_sample)) st.broken = true;
             }
-            const int64_t d = std::min(k - got, s.frames - st.next_frame);
+            const int64_t d = std::min(k - got, s.samples - st.next_sample);
             const int64_t r = st.broken ? 0 : st.decoder->read(dst + 2 * got, d);
             std::fill(dst + 2 * (got + r), dst + 2 * (got + d), 0.0f);
-            st.next_frame += d;
+            st.next_sample += d;
             got += d;
         }
         return got;
@@ -532,7 +532,7 @@ struct Mixer::Impl {
         }
         reaped.clear();
         for (Voice* v : streaming)
-            fill(*v, source_frames_for(kLowWaterOutputFrames, v->sound->rate) + 4);
+            fill(*v, source_samples_for(kLowWaterOutputSamples, v->sound->rate) + 4);
         if (!threaded) return;
         for (Voice* v : streaming) fill(*v, v->stream->capacity);
     }
@@ -584,7 +584,7 @@ AudioHandle Mixer::load_sound(const std::string& name, const std::string& path) 
     if (!decoder.open(path)) {
         std::fprintf(stderr, "audio: cannot load \"%s\": %s\n", path.c_str(),
                      decoder.error().c_str());
-    } else if (decoder.info().frames <= 0) {
+    } else if (decoder.info().samples <= 0) {
         std::fprintf(stderr, "audio: \"%s\" holds no sound\n", path.c_str());
     } else if (decoder.info().rate > kMaxRate) {
         std::fprintf(stderr, "audio: \"%s\" has a sample rate of %d, too high\n", path.c_str(),
@@ -595,15 +595,16 @@ AudioHandle Mixer::load_sound(const std::string& name, const std::string& path) 
             std::fprintf(stderr,
                          "audio: \"%s\" does not give its length (cut short?); it plays the %.1f s "
                          "it holds\n",
-                         path.c_str(), static_cast<double>(info.frames) / info.rate);
+                         path.c_str(), static_cast<double>(info.samples) / info.rate);
         sound->ok = true;
-        sound->frames = info.frames;
+        sound->samples = info.samples;
         sound->rate = info.rate;
-        sound->head_frames = std::min<int64_t>(info.frames, std::llround(kHeadSeconds * info.rate));
-        sound->head.resize(static_cast<size_t>(2 * sound->head_frames));
+        sound->head_samples =
+            std::min<int64_t>(info.samples, std::llround(kHeadSeconds * info.rate));
+        sound->head.resize(static_cast<size_t>(2 * sound->head_samples));
         int64_t got = 0;
-        while (got < sound->head_frames) {
-            const int64_t r = decoder.read(sound->head.data() + 2 * got, sound->head_frames - got);
+        while (got < sound->head_samples) {
+            const int64_t r = decoder.read(sound->head.data() + 2 * got, sound->head_samples - got);
             if (r <= 0) break;
             got += r;
         }
@@ -644,18 +645,18 @@ AudioHandle Mixer::start(AudioHandle sound, int priority, bool loop) {
             impl_->end(*v, 0);
             return handle;
         }
-        v->pos = std::clamp<int64_t>(at, 0, s->frames);
+        v->pos = std::clamp<int64_t>(at, 0, s->samples);
         if (s->streams()) {
             v->stream = std::make_unique<Stream>();
             // Without a worker, pump() runs before every mix: twice what one
             // pump covers is enough, and stays in the cache.
-            const int64_t low_water = source_frames_for(kLowWaterOutputFrames, s->rate) + 4;
+            const int64_t low_water = source_samples_for(kLowWaterOutputSamples, s->rate) + 4;
             v->stream->capacity =
                 impl_->threaded
                     ? std::max<int64_t>(std::llround(kRingSeconds * s->rate), 2 * low_water)
                     : 2 * low_water;
-            v->stream->front = std::max(v->pos, s->head_frames);
-            if (v->pos == s->frames && loop) v->stream->front = s->head_frames;
+            v->stream->front = std::max(v->pos, s->head_samples);
+            if (v->pos == s->samples && loop) v->stream->front = s->head_samples;
         }
         impl_->voices.push_back(std::move(v));
         impl_->wake = true;
@@ -741,7 +742,7 @@ void Mixer::set_position(AudioHandle h, double seconds) {
     {
         std::lock_guard lock(impl_->m);
         if (Sound* s = impl_->sound_of(h)) {
-            s->set_point = std::clamp<int64_t>(std::llround(seconds * s->rate), 0, s->frames);
+            s->set_point = std::clamp<int64_t>(std::llround(seconds * s->rate), 0, s->samples);
             s->has_set_point = true;
             s->set_point_pending = true;
             s->set_point_serial = ++impl_->serial;
@@ -768,14 +769,14 @@ void Mixer::pump() {
     impl_->pump();
 }
 
-// Mixes frames of all the unpaused voices into out, clamped to [-1, 1]
-void Mixer::mix(float* out, int frames) {
-    std::fill(out, out + 2 * std::max(frames, 0), 0.0f);
+// Mixes samples of all the unpaused voices into out, clamped to [-1, 1]
+void Mixer::mix(float* out, int samples) {
+    std::fill(out, out + 2 * std::max(samples, 0), 0.0f);
     std::lock_guard lock(impl_->m);
     if (impl_->suspended) return;
-    for (int done = 0; done < frames; done += kBlockFrames)
-        impl_->mix_block(out + 2 * done, std::min(kBlockFrames, frames - done));
-    clamp_all(out, 2 * static_cast<int64_t>(frames));
+    for (int done = 0; done < samples; done += kBlockSamples)
+        impl_->mix_block(out + 2 * done, std::min(kBlockSamples, samples - done));
+    clamp_all(out, 2 * static_cast<int64_t>(samples));
 }
 
 // The live voices, oldest first

@@ -2,14 +2,14 @@
 //
 // One handle type names either a sound or a voice. Given a sound, the
 // operations act on (or answer for) all of its voices. A paused voice counts
-// as playing. Positions are seconds of the sound, counted from the frames
+// as playing. Positions are seconds of the sound, counted from the samples
 // actually mixed out, so they are sample-accurate.
 //
 // Threading: the control operations (start, stop, pause, ...) are called from
 // the frame loop's thread. mix() is called by the audio output (a device
-// thread, or the headless driver on a virtual clock). Decoding is done by
-// pump(): a worker thread calls it in a threaded mixer, the headless driver
-// calls it itself before each mix() so that runs are deterministic.
+// thread, or the host on a virtual clock). Decoding is done by
+// pump(): a worker thread calls it in a threaded mixer, the host on a
+// virtual clock calls it itself before each mix(), so that runs repeat exactly.
 #pragma once
 
 #include <cstddef>
@@ -45,11 +45,11 @@ struct VoiceInfo {
 
 class Mixer {
 public:
-    static constexpr int kOutputRate = 48000;  // frames per second mixed out
+    static constexpr int kOutputRate = 48000;  // samples per second mixed out
     static constexpr int kChannels = 2;        // interleaved stereo
-    // A voice fades in over this many output frames when it starts, resumes
+    // A voice fades in over this many output samples when it starts, resumes
     // or jumps, and the sound it leaves fades out as long (2 ms).
-    static constexpr int kRampFrames = 96;
+    static constexpr int kRampSamples = 96;
 
     // threaded: start a decoding worker thread that calls pump() by itself.
     // make_decoder makes the decoder of each sound's load and of each voice.
@@ -89,8 +89,8 @@ public:
     // Decoding work: fills the voices' buffers. Called by the worker thread
     // in a threaded mixer, and by the headless driver before every mix().
     void pump();
-    // Mixes frames of interleaved stereo float into out (2 * frames floats).
-    void mix(float* out, int frames);
+    // Mixes samples of interleaved stereo float into out (2 * samples floats).
+    void mix(float* out, int samples);
 
     // Live voices (playing or paused), oldest first.
     std::vector<VoiceInfo> voices() const;

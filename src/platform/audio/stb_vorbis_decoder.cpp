@@ -13,7 +13,7 @@
 namespace plat {
 namespace {
 
-constexpr int64_t kChunkFrames = 1024;  // frames taken from stb_vorbis at a time
+constexpr int64_t kChunkSamples = 1024;  // samples taken from stb_vorbis at a time
 
 struct ErrorText {
     int code;
@@ -74,13 +74,13 @@ public:
     bool open(const std::string& path) override;
     void close() override;
     bool is_open() const override { return vorbis_ != nullptr; }
-    bool seek(int64_t frame) override;
-    int64_t read(float* out, int64_t frames) override;
+    bool seek(int64_t sample) override;
+    int64_t read(float* out, int64_t samples) override;
 
 private:
     stb_vorbis* vorbis_ = nullptr;
-    int64_t position_ = 0;       // the frame read next
-    std::vector<float> planes_;  // kChunkFrames of each channel, one after another
+    int64_t position_ = 0;       // the sample read next
+    std::vector<float> planes_;  // kChunkSamples of each channel, one after another
     std::vector<float*> plane_starts_;
 };
 
@@ -107,18 +107,18 @@ bool StbVorbisDecoder::open(const std::string& path) {
         close();
         return false;
     }
-    const unsigned int frames = stb_vorbis_stream_length_in_samples(vorbis_);
-    if (frames == 0 && stb_vorbis_get_error(vorbis_) == VORBIS_cant_find_last_page) {
+    const unsigned int samples = stb_vorbis_stream_length_in_samples(vorbis_);
+    if (samples == 0 && stb_vorbis_get_error(vorbis_) == VORBIS_cant_find_last_page) {
         error_ = "its length cannot be found";
         close();
         return false;
     }
-    info_ = SoundInfo{frames, static_cast<int>(vi.sample_rate), vi.channels};
+    info_ = SoundInfo{samples, static_cast<int>(vi.sample_rate), vi.channels};
     length_found_ = !complete;
     position_ = 0;
-    planes_.assign(static_cast<size_t>(kChunkFrames * vi.channels), 0.0f);
+    planes_.assign(static_cast<size_t>(kChunkSamples * vi.channels), 0.0f);
     plane_starts_.resize(static_cast<size_t>(vi.channels));
-    for (int c = 0; c < vi.channels; ++c) plane_starts_[c] = planes_.data() + c * kChunkFrames;
+    for (int c = 0; c < vi.channels; ++c) plane_starts_[c] = planes_.data() + c * kChunkSamples;
     error_.clear();
     return true;
 }
@@ -129,30 +129,30 @@ void StbVorbisDecoder::close() {
     vorbis_ = nullptr;
 }
 
-// Moves the read point to a frame, sample-accurately
-bool StbVorbisDecoder::seek(int64_t frame) {
-    if (vorbis_ == nullptr || frame < 0 || frame > info_.frames) return false;
-    position_ = frame;
-    if (frame == info_.frames) return true;  // nothing is read there
-    return stb_vorbis_seek(vorbis_, static_cast<unsigned int>(frame)) != 0;
+// Moves the read point to a sample, sample-accurately
+bool StbVorbisDecoder::seek(int64_t sample) {
+    if (vorbis_ == nullptr || sample < 0 || sample > info_.samples) return false;
+    position_ = sample;
+    if (sample == info_.samples) return true;  // nothing is read there
+    return stb_vorbis_seek(vorbis_, static_cast<unsigned int>(sample)) != 0;
 }
 
-// Reads frames as stereo: stereo straight from stb_vorbis, others through
+// Reads samples as stereo: stereo straight from stb_vorbis, others through
 // channel planes doubled or folded. A file cut short decodes a little past
 // its last whole page, wrongly: reads stop at the length.
-int64_t StbVorbisDecoder::read(float* out, int64_t frames) {
-    frames = std::min(frames, info_.frames - position_);
-    if (vorbis_ == nullptr || frames <= 0) return 0;
+int64_t StbVorbisDecoder::read(float* out, int64_t samples) {
+    samples = std::min(samples, info_.samples - position_);
+    if (vorbis_ == nullptr || samples <= 0) return 0;
     const int channels = info_.channels;
     int64_t got = 0;
-    while (got < frames) {
-        const int want = static_cast<int>(std::min(kChunkFrames, frames - got));
+    while (got < samples) {
+        const int want = static_cast<int>(std::min(kChunkSamples, samples - got));
         int r = 0;
         if (channels == 2) {
             r = stb_vorbis_get_samples_float_interleaved(vorbis_, 2, out + 2 * got, 2 * want);
         } else {
             r = stb_vorbis_get_samples_float(vorbis_, channels, plane_starts_.data(), want);
-            if (r > 0) to_stereo(planes_.data(), channels, r, 1, kChunkFrames, out + 2 * got);
+            if (r > 0) to_stereo(planes_.data(), channels, r, 1, kChunkSamples, out + 2 * got);
         }
         if (r <= 0) break;
         got += r;

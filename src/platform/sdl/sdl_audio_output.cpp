@@ -10,7 +10,7 @@ namespace plat {
 
 // Opens the device, or starts out on the virtual clock
 SdlAudioOutput::SdlAudioOutput(Mixer& mixer) : mixer_(mixer) {
-    scratch_.resize(2 * kDeviceFrames);
+    scratch_.resize(2 * kDeviceSamples);
     if (!open_device())
         std::fprintf(stderr, "audio: no output device (%s); playing on a virtual clock\n",
                      SDL_GetError());
@@ -25,8 +25,8 @@ SdlAudioOutput::~SdlAudioOutput() {
 // The device thread's callback: the mixer writes the whole buffer
 void SdlAudioOutput::device_callback(void* userdata, uint8_t* stream, int len) {
     auto* self = static_cast<SdlAudioOutput*>(userdata);
-    const int frames = len / static_cast<int>(sizeof(float) * Mixer::kChannels);
-    self->mixer_.mix(reinterpret_cast<float*>(stream), frames);
+    const int samples = len / static_cast<int>(sizeof(float) * Mixer::kChannels);
+    self->mixer_.mix(reinterpret_cast<float*>(stream), samples);
 }
 
 // Tries to open the default output device; true if it plays
@@ -39,7 +39,7 @@ bool SdlAudioOutput::open_device() {
     want.freq = Mixer::kOutputRate;
     want.format = AUDIO_F32SYS;
     want.channels = Mixer::kChannels;
-    want.samples = kDeviceFrames;
+    want.samples = kDeviceSamples;
     want.callback = device_callback;
     want.userdata = this;
     SDL_AudioSpec have{};
@@ -74,19 +74,19 @@ void SdlAudioOutput::tick(double now_seconds) {
     if (!clock_running_) {
         clock_running_ = true;
         clock_start_ = now_seconds;
-        clock_frames_ = 0;
+        clock_samples_ = 0;
         return;
     }
-    int64_t due = std::llround((now_seconds - clock_start_) * Mixer::kOutputRate) - clock_frames_;
+    int64_t due = std::llround((now_seconds - clock_start_) * Mixer::kOutputRate) - clock_samples_;
     const auto cap = static_cast<int64_t>(kMaxCatchUp * Mixer::kOutputRate);
     if (due > cap) {
-        clock_frames_ += due - cap;  // a longer stall is let go
+        clock_samples_ += due - cap;  // a longer stall is let go
         due = cap;
     }
     while (due > 0) {
-        const int n = static_cast<int>(std::min<int64_t>(due, kDeviceFrames));
+        const int n = static_cast<int>(std::min<int64_t>(due, kDeviceSamples));
         mixer_.mix(scratch_.data(), n);
-        clock_frames_ += n;
+        clock_samples_ += n;
         due -= n;
     }
 }

@@ -15,7 +15,7 @@ class SdlAudioOutput final : public AudioOutput {
 public:
     static constexpr double kRetrySeconds = 2.0;  // between attempts to open a device
     static constexpr double kMaxCatchUp = 0.5;    // longest stretch one tick mixes
-    static constexpr int kDeviceFrames = 1024;    // frames per device callback
+    static constexpr int kDeviceSamples = 1024;   // samples per device callback
 
     // Opens the default output device (48 kHz stereo float, SDL converting
     // for a device that differs); without one, plays on the virtual clock.
@@ -42,8 +42,8 @@ private:
     uint32_t device_ = 0;
     bool paused_ = false;
     bool clock_running_ = false;
-    double clock_start_ = 0;    // the virtual clock's time zero
-    int64_t clock_frames_ = 0;  // frames mixed on it since
+    double clock_start_ = 0;     // the virtual clock's time zero
+    int64_t clock_samples_ = 0;  // samples mixed on it since
     bool retry_due_set_ = false;
     double retry_due_ = 0;
     std::vector<float> scratch_;

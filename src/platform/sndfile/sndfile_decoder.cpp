@@ -10,7 +10,7 @@ namespace {
 
 // A sound file read through libsndfile. MP3 files are not sought through
 // libsndfile, whose MPEG seek (1.2.0) decodes wrong samples: they are read
-// forward to the frame, reopened first if it lies behind. In an Ogg file
+// forward to the sample, reopened first if it lies behind. In an Ogg file
 // libsndfile's seek forward from a point it has read to (1.2.0) laps the
 // first block wrongly (up to 10 ms of wrong samples); a seek from the start
 // is right, so every Ogg seek first goes back to the start.
@@ -20,21 +20,21 @@ public:
     bool open(const std::string& path) override;
     void close() override;
     bool is_open() const override { return file_ != nullptr; }
-    bool seek(int64_t frame) override;
-    int64_t read(float* out, int64_t frames) override;
+    bool seek(int64_t sample) override;
+    int64_t read(float* out, int64_t samples) override;
 
 private:
-    int64_t read_stereo(float* out, int64_t frames);
+    int64_t read_stereo(float* out, int64_t samples);
 
     SNDFILE* file_ = nullptr;
     std::string path_;
     bool seek_by_reading_ = false;
     bool seek_from_start_ = false;
-    int64_t position_ = 0;     // the frame read next
-    std::vector<float> wide_;  // interleaved frames of a file with more than two channels
+    int64_t position_ = 0;     // the sample read next
+    std::vector<float> wide_;  // interleaved samples of a file with more than two channels
 };
 
-// Opens path for reading and records its frames, rate and channels
+// Opens path for reading and records its samples, rate and channels
 bool SndfileDecoder::open(const std::string& path) {
     close();
     SF_INFO sf_info{};
@@ -75,42 +75,42 @@ void SndfileDecoder::close() {
     file_ = nullptr;
 }
 
-// Moves the read point to a frame of the file
-bool SndfileDecoder::seek(int64_t frame) {
-    if (file_ == nullptr || frame < 0 || frame > info_.frames) return false;
+// Moves the read point to a sample of the file
+bool SndfileDecoder::seek(int64_t sample) {
+    if (file_ == nullptr || sample < 0 || sample > info_.samples) return false;
     if (!seek_by_reading_) {
-        if (seek_from_start_ && frame > 0 && sf_seek(file_, 0, SEEK_SET) != 0) return false;
-        if (sf_seek(file_, frame, SEEK_SET) != frame) return false;
-        position_ = frame;
+        if (seek_from_start_ && sample > 0 && sf_seek(file_, 0, SEEK_SET) != 0) return false;
+        if (sf_seek(file_, sample, SEEK_SET) != sample) return false;
+        position_ = sample;
         return true;
     }
-    if (frame < position_ && !open(std::string(path_))) return false;
+    if (sample < position_ && !open(std::string(path_))) return false;
     std::vector<float> skipped(2 * 4096);
-    while (position_ < frame) {
-        if (read(skipped.data(), std::min<int64_t>(4096, frame - position_)) <= 0) return false;
+    while (position_ < sample) {
+        if (read(skipped.data(), std::min<int64_t>(4096, sample - position_)) <= 0) return false;
     }
     return true;
 }
 
-// Reads frames and counts them
-int64_t SndfileDecoder::read(float* out, int64_t frames) {
-    const int64_t got = read_stereo(out, frames);
+// Reads samples and counts them
+int64_t SndfileDecoder::read(float* out, int64_t samples) {
+    const int64_t got = read_stereo(out, samples);
     position_ += got;
     return got;
 }
 
-// Reads frames as stereo: as they are, doubled, or folded
-int64_t SndfileDecoder::read_stereo(float* out, int64_t frames) {
-    if (file_ == nullptr || frames <= 0) return 0;
+// Reads samples as stereo: as they are, doubled, or folded
+int64_t SndfileDecoder::read_stereo(float* out, int64_t samples) {
+    if (file_ == nullptr || samples <= 0) return 0;
     const int channels = info_.channels;
-    if (channels == 2) return std::max<sf_count_t>(0, sf_readf_float(file_, out, frames));
+    if (channels == 2) return std::max<sf_count_t>(0, sf_readf_float(file_, out, samples));
     // Mono is read into the upper half of out and spread forward.
-    float* in = out + frames;
+    float* in = out + samples;
     if (channels > 2) {
-        wide_.resize(static_cast<size_t>(frames * channels));
+        wide_.resize(static_cast<size_t>(samples * channels));
         in = wide_.data();
     }
-    const int64_t got = std::max<sf_count_t>(0, sf_readf_float(file_, in, frames));
+    const int64_t got = std::max<sf_count_t>(0, sf_readf_float(file_, in, samples));
     to_stereo(in, channels, got, channels, 1, out);
     return got;
 }
