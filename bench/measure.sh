@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures the figures the README quotes that no benchmark program gives:
-# peak memory over all 34 songs, start-up to the first frame in a window, and
+# peak memory over every song, start-up to the first frame in a window, and
 # the frame in which a tapped song first sounds. Run after a build:
 #   bench/measure.sh [BUILD_DIR]
 set -euo pipefail
@@ -9,12 +9,14 @@ prog="$build/rinjapel"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# The full list's entries, in the order the list is laid out (x, y of each cell).
+# The full list's entries, in the order the list is laid out: a point inside
+# each entry's press area, as the program's own dump gives them.
 entry_points() {
-    local rows=(44 76 108 141 173 205 238 270 302 335 366 399 430 463 495 528 559)
-    for y in "${rows[@]}"; do echo "30 $((y + 12))"; done
-    for y in "${rows[@]}"; do echo "260 $((y + 12))"; done
+    printf 'frames 1\ntap 240 200\nframes 1\ndump\n' | "$prog" --headless --script - |
+        jq -r '.elements[] | select(.kind | test("^j[0-9]+$")) | "\(.bbox[0] + 20) \(.bbox[1] + 12)"'
 }
+entry_points >"$tmp/entries"
+songs=$(wc -l <"$tmp/entries")
 
 # 1. Peak resident memory while every song is opened and played for 2 s.
 {
@@ -26,13 +28,14 @@ entry_points() {
         echo "frames 120"
         echo "tap 230 560"   # the list button: back to the full list
         echo "frames 1"
-    done < <(entry_points)
+    done <"$tmp/entries"
 } >"$tmp/all_songs.txt"
 /usr/bin/time -f "%M" "$prog" --headless --script "$tmp/all_songs.txt" 2>"$tmp/rss" >/dev/null
-echo "peak RSS visiting all 34 songs: $(tail -1 "$tmp/rss") KiB"
+echo "peak RSS visiting all $songs songs: $(tail -1 "$tmp/rss") KiB"
 
 # 2. The frame in which song 7 first sounds after the tap (frame 5 here).
-printf 'frames 1\ntap 240 200\nframes 1\ndown 30 250\nframes 3\n' >"$tmp/tap.txt"
+read -r x7 y7 < <(sed -n 7p "$tmp/entries")
+printf 'frames 1\ntap 240 200\nframes 1\ndown %s %s\nframes 3\n' "$x7" "$y7" >"$tmp/tap.txt"
 "$prog" --headless --script "$tmp/tap.txt" --record "$tmp/tap.wav"
 first=$( (sox "$tmp/tap.wav" -t dat - 2>/dev/null || true) | awk 'NR > 2 && ($2 > 0.0005 || $2 < -0.0005) { print NR - 3; exit }')
 echo "tap in frame 5; first non-silent sample $first, in frame $((first / 800 + 1))"

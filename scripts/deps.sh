@@ -7,7 +7,7 @@ PACKAGES=(
   cmake g++ make pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsndfile1-dev libstb-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
-  xvfb xauth sox file
+  xvfb xauth sox file jq
   clang libclang-rt-14-dev
 )
 
