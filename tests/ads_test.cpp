@@ -353,7 +353,7 @@ struct SongList {
     size_t start = 0;
     explicit SongList(const std::string& before_tap = "") {
         s.run("frames 1\n" + before_tap);
-        s.run(kTapStart);  // two frames; the song list starts at the end of the first
+        s.run(kTapStart);  // two frames; the song list starts as the second begins
         start = s.dump()["sdk"].size();
     }
     std::vector<std::string> calls() { return calls_from(s.dump(), start); }
@@ -361,7 +361,7 @@ struct SongList {
 
 TEST(TimedBanner, CreatesItsBannerAboutASecondAfterCreation) {
     SongList l;
-    l.s.run("frames 58\n");  // 59 frames since its creation
+    l.s.run("frames 59\n");  // 59 frames since the one of its creation
     EXPECT_EQ(count_of(l.calls(), "new create_banner 6 true"), 0);
     EXPECT_EQ(vars_of(l.s.dump(), "o_ad_banner")["pressed"], false);
     l.s.run("frames 1\n");
@@ -441,7 +441,7 @@ TEST(TimedInterstitial, ShowsALoadedOneOrRequestsOneAfterATenthOfASecond) {
     };
     for (const auto& c : cases) {
         SongList l(c.loaded ? "sdk loaded true\n" : "sdk loaded false\n");
-        l.s.run("frames 4\n");  // 5 frames since its creation
+        l.s.run("frames 5\n");  // 5 frames since the one of its creation
         EXPECT_TRUE(l.calls().empty()) << c.loaded;
         l.s.run("frames 1\n");
         EXPECT_EQ(l.calls(), c.calls) << c.loaded;

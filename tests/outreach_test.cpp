@@ -73,13 +73,21 @@ TEST(Promo, TheBackKeyEndsTheAppOnlyInTheFrameTheTitleScreenStarts) {
         s.run("frames 1\nback\nframes 3\n");
         EXPECT_EQ(s.dump()["ended"], false);
     }
-    {
-        // Home from the list starts the title screen again: a back key in that frame ends it.
+    // Home from the list starts the title screen again: a back key in the
+    // frame of the press on home acts on the list only; one in the title
+    // screen's first frame ends the app.
+    struct Case {
+        const char* script;
+        bool ends;
+    };
+    for (Case c : {Case{"back\ndown 450 10\nframes 1\nup\nframes 3\n", false},
+                   Case{"down 450 10\nframes 1\nup\nback\nframes 1\n", true},
+                   Case{"down 450 10\nframes 2\nup\nback\nframes 1\n", false}}) {
         AppSession s;
-        s.run("frames 1\ntap 240 200\nframes 1\nback\ntap 450 10\nframes 1\n");
+        s.run(std::string("frames 1\ntap 240 200\nframes 1\n") + c.script);
         json d = s.dump();
-        EXPECT_EQ(d["screen"], "cover");
-        EXPECT_EQ(d["ended"], true);
+        EXPECT_EQ(d["screen"], "cover") << c.script;
+        EXPECT_EQ(d["ended"], c.ends) << c.script;
     }
 }
 

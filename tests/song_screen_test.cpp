@@ -191,9 +191,10 @@ TEST(SongScreens, TheBackKeyCountsOnlyWhileSongTwoIsBuilt) {
         to_list(s);
         s.run("back\n" + tap(full_list_entry(2)) + "frames 1\n");
         json d = s.dump();
-        // To the title screen, whose o_promo2 sees the same back key and ends the app.
+        // To the title screen, which stays: one back key acts on one screen.
         EXPECT_EQ(d["screen"], "cover");
-        EXPECT_EQ(d["ended"], true);
+        EXPECT_EQ(d["ended"], false);
+        EXPECT_EQ(elements_of(d, "o_promo2").size(), 1u);
     }
     for (int n : {3, 1}) {
         AppSession s;
