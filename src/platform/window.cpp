@@ -199,7 +199,7 @@ private:
     void frame() {
         layout();
         pointer_.take(input_, [this](double x, double y) { return sdk_.take_press(x, y); });
-        input_.back = back_;
+        input_.back = back_ && !sdk_.take_back();
         back_ = false;
         SDL_SetRenderDrawColor(renderer_, 24, 28, 40, 255);
         SDL_RenderClear(renderer_);
