@@ -1,6 +1,8 @@
 // Sharing and the store links, driven headless.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "harness.h"
 #include "outreach/store_links.h"
 
@@ -91,24 +93,23 @@ TEST(Promo, TheBackKeyEndsTheAppOnlyInTheFrameTheTitleScreenStarts) {
     }
 }
 
+// The start-up check gives the reasons of the configure-time check, from one
+// table of cases (tests/store_hosts.tsv).
 TEST(StoreHost, OnlyAPlainHostNameIsTaken) {
-    struct Case {
-        const char* host;
-        bool ok;
-    };
-    const Case cases[] = {
-        {"play.google.com", true}, {"store-1.example.org", true}, {"", false},
-        {"evil.com/path", false},  {"evil.com?x=1", false},       {"javascript:alert(1)", false},
-        {"user@host.com", false},  {"host.com#frag", false},      {"a b.com", false},
-        {".leading.dot", false},   {"trailing-", false},          {"double..dot", false},
-    };
-    for (const Case& c : cases) {
-        auto error = rinjapel::store_host_error(c.host);
-        EXPECT_EQ(!error.has_value(), c.ok) << c.host;
-        if (error) {
-            EXPECT_NE(error->find("store host"), std::string::npos);
-        }
+    std::ifstream table(STORE_HOSTS_TABLE);
+    ASSERT_TRUE(table) << STORE_HOSTS_TABLE;
+    int cases = 0;
+    for (std::string line; std::getline(table, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        std::string host = line.substr(0, tab), reason = line.substr(tab + 1);
+        if (host == "(empty)") host.clear();
+        auto error = rinjapel::store_host_error(host);
+        EXPECT_EQ(error.value_or(""), reason) << host;
+        ++cases;
     }
+    EXPECT_GE(cases, 10);
     EXPECT_FALSE(rinjapel::store_host_error(rinjapel::kStoreHost));
 }
 
