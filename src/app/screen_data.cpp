@@ -80,16 +80,28 @@ Look entry_look(int n, const Catalogue& catalogue) {
     return l;
 }
 
+// The themes whose title band is deep enough for white titles; on every
+// other theme's pale band the titles are in ink. Either reaches a contrast
+// of 4.5:1 or more.
+constexpr std::string_view kDeepBandThemes[] = {"lantern", "moon", "fullmoon", "stars"};
+
+Color title_color(const std::string& theme) {
+    for (std::string_view t : kDeepBandThemes)
+        if (t == theme) return plat::kWhite;
+    return kInk;
+}
+
 // A song's page: its theme's picture, the number, the title and the lyrics.
 Look page_look(int n, const Catalogue& catalogue) {
     const Song& s = catalogue.song(n);
     Look l{image("page_" + s.theme + ".svg", 480, 640), kDepthPage};
-    l.art.fill =
-        Color{96, 170, 160, 255};  // where the picture is missing: the white title still shows
-    l.art.texts.push_back(ArtText{"Lagu " + std::to_string(n), "number", plat::kWhite, 0, 34, 480,
-                                  30, HAlign::Center});
-    l.art.texts.push_back(ArtText{s.title, "title", plat::kWhite, 30, 64, 420, 76, HAlign::Center,
-                                  VAlign::Middle, true});
+    Color title = title_color(s.theme);
+    // Where the picture is missing, a plain shape that the titles still read on.
+    l.art.fill = title == plat::kWhite ? Color{40, 96, 90, 255} : Color{200, 236, 230, 255};
+    l.art.texts.push_back(
+        ArtText{"Lagu " + std::to_string(n), "number", title, 0, 34, 480, 30, HAlign::Center});
+    l.art.texts.push_back(
+        ArtText{s.title, "title", title, 30, 64, 420, 76, HAlign::Center, VAlign::Middle, true});
     std::string lyrics;
     for (const std::string& line : s.lyrics) lyrics += (lyrics.empty() ? "" : "\n") + line;
     if (!lyrics.empty())
