@@ -230,7 +230,7 @@ private:
         canvas_->fill_rect(60, 280, 420, 330);
         canvas_->set_color(kWhite);
         canvas_->set_valign(VAlign::Middle);
-        canvas_->draw_text(80, 305, t);
+        canvas_->draw_text(240 - canvas_->text_width(t) / 2, 305, t);  // centred in the box
         canvas_->set_color(kBlack);
         canvas_->set_valign(VAlign::Top);
     }
