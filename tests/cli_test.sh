@@ -74,7 +74,9 @@ if command -v xvfb-run >/dev/null; then
     check "window under Xvfb runs and closes" test "$rc" -eq 0
     # With the real audio drivers: on a machine with no sound card, one line
     # of the app's own and none of the sound library's.
-    xvfb-run -a -s "-screen 0 600x800x24" "$prog" --frames 5 2>"$tmp/err"; rc=$?
+    # (A sanitizer build's leak checker keeps its own report of suppressions to itself.)
+    LSAN_OPTIONS="${LSAN_OPTIONS:-}:print_suppressions=0" \
+        xvfb-run -a -s "-screen 0 600x800x24" "$prog" --frames 5 2>"$tmp/err"; rc=$?
     check "window with real audio drivers runs" test "$rc" -eq 0
     check "no sound library lines" sh -c "! grep -q '^ALSA lib' '$tmp/err'"
     check "at most one audio line" test "$(grep -c . "$tmp/err")" -le 1
