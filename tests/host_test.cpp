@@ -146,15 +146,28 @@ TEST(Host, APressOnWhatTheSdkShowsNeverReachesTheApp) {
     ASSERT_TRUE(host.sdk().interstitial_shown());
     host.step(in, nullptr);
     EXPECT_EQ(seen.presses, 1);
-    // Its close button closes it; after that presses reach the app again.
-    in.frame.pointer_x = 440;
-    in.frame.pointer_y = 30;
+    // Its close button closes it; once the guard after it has passed,
+    // presses reach the app again.
+    const plat::Rect close = plat::SimSdk::kCloseButton;
+    in.frame.pointer_x = (close.left + close.right) / 2;
+    in.frame.pointer_y = (close.top + close.bottom) / 2;
     host.step(in, nullptr);
     EXPECT_FALSE(host.sdk().interstitial_shown());
     EXPECT_EQ(seen.presses, 1);
+    StepInput idle;
+    for (int i = 0; i < plat::SimSdk::kPressGuardFrames; ++i) host.step(idle, nullptr);
     in.frame.pointer_x = 240;
+    in.frame.pointer_y = 320;
     host.step(in, nullptr);
     EXPECT_EQ(seen.presses, 2);
+    // The back key closes a shown interstitial and does not reach the app.
+    host.sdk().set_loaded(true);
+    host.sdk().new_api().show_interstitial();
+    StepInput back;
+    back.frame.back = true;
+    host.step(back, nullptr);
+    EXPECT_FALSE(host.sdk().interstitial_shown());
+    EXPECT_FALSE(host.runtime().back_key_went_down());
 }
 
 TEST(Host, TheInputsNotificationsArriveInThatFrame) {

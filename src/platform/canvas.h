@@ -32,6 +32,9 @@ public:
     virtual void draw_text(double x, double y, const std::string& text) = 0;
     // Draws frame `frame` of an art with its origin at (x, y).
     virtual void draw_art(const Art& art, int frame, double x, double y) = 0;
+    // The width of a text in the current font, in screen pixels; 0 where the
+    // canvas sets no text.
+    virtual double text_width(const std::string&) { return 0; }
 };
 
 // A canvas that draws nothing: frames run without drawing (benchmarks).

@@ -44,9 +44,14 @@ void Host::start() {
 void Host::step(const StepInput& input, Canvas* canvas) {
     for (const Notification& n : input.notifications) rt_->post_notification(n);
     FrameInput frame = input.frame;
-    // What the SDK shows over the app takes the presses on it.
-    if (frame.went_down && sdk_.take_press(frame.pointer_x, frame.pointer_y))
+    // What the SDK shows over the app takes the presses on it, and the back
+    // key while its interstitial is up.
+    auto overlay_takes = [this](double x, double y) { return sdk_.take_press(x, y); };
+    if (input.pointer)
+        input.pointer->take(frame, overlay_takes);
+    else if (frame.went_down && overlay_takes(frame.pointer_x, frame.pointer_y))
         frame.went_down = false;
+    if (frame.back && sdk_.take_back()) frame.back = false;
     if (output_) output_->tick(input.now_seconds);
     if (canvas) canvas->clear(kBlack);
     rt_->frame(frame, canvas);
@@ -69,7 +74,7 @@ void Host::draw_toast(Canvas& canvas, const std::string& text) {
     canvas.fill_rect(60, 280, 420, 330);
     canvas.set_color(kWhite);
     canvas.set_valign(VAlign::Middle);
-    canvas.draw_text(80, 305, text);
+    canvas.draw_text(kScreenWidth / 2 - canvas.text_width(text) / 2, 305, text);  // centred
     canvas.set_color(kBlack);
     canvas.set_valign(VAlign::Top);
 }

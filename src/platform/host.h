@@ -15,6 +15,7 @@
 #include "platform/audio/mixer.h"
 #include "platform/canvas.h"
 #include "platform/driver.h"
+#include "platform/pointer_queue.h"
 #include "platform/runtime.h"
 #include "platform/sdk.h"
 #include "platform/sim_sdk.h"
@@ -34,6 +35,10 @@ struct HostSetup {
 // One frame's input as a driver gathers it.
 struct StepInput {
     FrameInput frame;  // pointer, press and release, back key, display
+    // A driver that gets the system's pointer events one by one queues them
+    // here and the step takes the frame's share; null: the frame's pointer
+    // is as given.
+    PointerQueue* pointer = nullptr;
     // Notifications that arrived since the last frame, delivered in it.
     std::vector<Notification> notifications;
     double now_seconds = 0;  // a monotonic clock, for the audio output

@@ -6,10 +6,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <memory>
 
 #include "platform/host.h"
+#include "platform/pointer_queue.h"
 #include "platform/sdl/desktop.h"
 #include "platform/sdl/desktop_services.h"
 #include "platform/sdl/sdl_audio_output.h"
@@ -22,12 +22,6 @@ namespace {
 
 // The colour round the screen where the window's shape differs from it.
 constexpr Color kLetterbox{24, 28, 40, 255};
-
-// A pointer event in screen pixels, kept until the frame that takes it.
-struct PointerEvent {
-    enum Type { Down, Move, Up } type;
-    double x, y;
-};
 
 class Window {
 public:
@@ -203,32 +197,13 @@ private:
     void push(PointerEvent::Type t, double wx, double wy) {
         double sx = 0, sy = 0;
         to_screen(wx, wy, sx, sy);
-        pending_.push_back(PointerEvent{t, sx, sy});
-    }
-
-    // Takes the pointer events for this frame: a press and its release fall
-    // in different frames, so each is seen in exactly one frame.
-    void take_pointer() {
-        bool down = false, up = false;
-        while (!pending_.empty()) {
-            PointerEvent e = pending_.front();
-            if ((e.type == PointerEvent::Down && (down || up)) ||
-                (e.type == PointerEvent::Up && up))
-                break;
-            pending_.pop_front();
-            input_.frame.pointer_x = e.x;
-            input_.frame.pointer_y = e.y;
-            if (e.type == PointerEvent::Down) down = true;
-            if (e.type == PointerEvent::Up) up = true;
-        }
-        input_.frame.went_down = down;
-        input_.frame.went_up = up;
+        pointer_.push(PointerEvent{t, sx, sy});
     }
 
     // Gathers the frame's input, runs it on the host and presents it.
     void frame(double now) {
         layout();
-        take_pointer();
+        input_.pointer = &pointer_;
         input_.frame.back = back_;
         back_ = false;
         input_.now_seconds = now;
@@ -272,7 +247,7 @@ private:
     std::unique_ptr<SdlCanvas> canvas_;
     std::unique_ptr<SdlAudioOutput> audio_;
     StepInput input_;
-    std::deque<PointerEvent> pending_;
+    PointerQueue pointer_;
     double scale_ = 1, off_x_ = 0, off_y_ = 0;
     bool back_ = false;
     bool quit_ = false;
