@@ -28,6 +28,9 @@ struct HostSetup {
     bool threaded_mixer = false;   // a worker thread decodes (a real device pulls audio)
     bool sdk_auto = false;         // the simulated SDK answers by itself after delays
     bool record_sdk_calls = true;  // keep every SDK call (for the dump)
+    // The sound files are fetched when first wanted (Mixer::take_wanted),
+    // not read as the app registers them.
+    bool sounds_arrive_later = false;
     ShareFacility* share = nullptr;
     LinkOpener* links = nullptr;
 };

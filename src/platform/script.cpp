@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/number.h"
+
 namespace plat {
 
 namespace {
@@ -21,9 +23,7 @@ std::vector<std::string> split_words(std::string_view line) {
 }
 
 bool to_number(const std::string& s, double& out) {
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc() && p == end && std::isfinite(out) && std::fabs(out) < 1e9;
+    return parse_double(s, out) && std::isfinite(out) && std::fabs(out) < 1e9;
 }
 
 bool to_integer(const std::string& s, long long& out) {

@@ -65,6 +65,24 @@ public:
     // The sound registered under name, or a handle naming nothing.
     AudioHandle find_sound(const std::string& name) const;
 
+    // Sounds whose files come later (a web page fetches each when it is
+    // first wanted): from now on load_sound registers a sound without reading
+    // its file. Until the file arrives the sound has length 0 and a voice
+    // started on it waits at its start, counting as playing.
+    void set_sounds_arrive_later(bool later);
+    // The sounds still on their way that a voice has been started on since
+    // the last call, each once in the mixer's life.
+    struct Wanted {
+        AudioHandle sound;
+        std::string path;
+        bool operator==(const Wanted&) const = default;
+    };
+    std::vector<Wanted> take_wanted();
+    // The file of a sound on its way is there: it is read as load_sound
+    // reads one, and its waiting voices begin (or end at once if it cannot be
+    // read). False if the file cannot be read or the sound was not on its way.
+    bool sound_arrived(AudioHandle sound);
+
     // Starts a voice of sound at its beginning (or at the point last set on
     // the sound with set_position, once). A looping voice wraps without a gap.
     AudioHandle start(AudioHandle sound, int priority, bool loop);
