@@ -1,0 +1,30 @@
+// Sharing, links and keeping the display awake in a browser.
+#pragma once
+
+#include <string>
+
+#include "platform/sdk.h"
+
+namespace plat {
+
+// The system's share sheet (Web Share) where the browser has one, else the
+// clipboard and a toast that says so.
+class WebShare : public ShareFacility {
+public:
+    void share_text(const std::string& text) override;
+    std::string toast() const override;
+    void tick() override {
+        if (toast_frames_ > 0) --toast_frames_;
+    }
+
+private:
+    int toast_frames_ = 0;
+};
+
+// Opens a link in a new tab, with no way back to this page.
+class WebLinks : public LinkOpener {
+public:
+    void open_link(const std::string& url) override;
+};
+
+}  // namespace plat
