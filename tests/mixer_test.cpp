@@ -568,42 +568,51 @@ TEST_F(MixerTest, BufferedBytesDoNotGrowWithLength) {
 
 // The worker keeps the voice fed while the frame loop sleeps: the device
 // thread's output has no silence at all.
-// A sound whose file comes later: registered before the file is there, it
-// reads length 0 and its voice waits at the start, then plays from its first
-// sample once the file has arrived.
-TEST_F(MixerTest, ASoundThatArrivesLaterStartsItsWaitingVoiceFromTheFirstSample) {
+// A sound whose file comes later: registered before the file is there with
+// the length announced for it, its voice waits where it was put and plays
+// from there once the file has arrived.
+TEST_F(MixerTest, ASoundThatArrivesLaterStartsItsWaitingVoiceWhereItWaits) {
     const std::string path = dir_.file("later.wav");
-    mixer_.set_sounds_arrive_later(true);
+    mixer_.set_sounds_arrive_later([&](const std::string& p) {
+        return p == path ? plat::SoundInfo{24000, 48000, 2} : plat::SoundInfo{};
+    });
     const AudioHandle song = mixer_.load_sound("later", path);  // no file yet, no complaint
-    EXPECT_DOUBLE_EQ(mixer_.length(song), 0);
+    const AudioHandle unknown = mixer_.load_sound("unknown", dir_.file("unknown.wav"));
+    EXPECT_DOUBLE_EQ(mixer_.length(song), 0.5);
+    EXPECT_DOUBLE_EQ(mixer_.length(unknown), 0);
     EXPECT_TRUE(mixer_.take_wanted().empty());
-    const AudioHandle v = mixer_.start(song, 0, true);
-    mixer_.start(song, 0, false);  // wanted once, however many voices wait
+    const AudioHandle v = mixer_.start(song, 0, false);
+    const AudioHandle paused = mixer_.start(song, 0, false);  // wanted once, however many wait
+    mixer_.pause(paused);
     EXPECT_TRUE(mixer_.is_playing(v));
+    EXPECT_FALSE(mixer_.is_paused(v));
     const std::vector<Mixer::Wanted> wanted{{song, path}};
     EXPECT_EQ(mixer_.take_wanted(), wanted);
     EXPECT_TRUE(mixer_.take_wanted().empty());
     EXPECT_TRUE(silent_from(run(mixer_, 4000), 0));
-    EXPECT_DOUBLE_EQ(mixer_.position(v), 0);
-    ASSERT_EQ(mixer_.voices().size(), 2u);
-    EXPECT_DOUBLE_EQ(mixer_.voices()[0].length, 0);
+    EXPECT_DOUBLE_EQ(mixer_.position(v), 0);  // it waits, however long
+    mixer_.set_position(v, 0.125);            // a jump while it waits
+    EXPECT_DOUBLE_EQ(mixer_.position(v), 0.125);
 
     write_sound(path, kWavFloat, 48000, 2, 24000, ramp);
     EXPECT_TRUE(mixer_.sound_arrived(song));
     EXPECT_FALSE(mixer_.sound_arrived(song));  // it has arrived already
     EXPECT_DOUBLE_EQ(mixer_.length(song), 0.5);
-    expect_plays(run(mixer_, 12000), decode_all(path), 0, 0, 2.0f);
-    EXPECT_DOUBLE_EQ(mixer_.position(v), 12000 / 48000.0);
+    EXPECT_TRUE(mixer_.is_paused(paused));
+    expect_plays(run(mixer_, 4000), decode_all(path), 6000, 0);
+    EXPECT_DOUBLE_EQ(mixer_.position(v), 10000 / 48000.0);
+    EXPECT_DOUBLE_EQ(mixer_.position(paused), 0);
     mixer_.start(song, 0, false);
     EXPECT_TRUE(mixer_.take_wanted().empty());  // there now: nothing more to fetch
 }
 
 TEST_F(MixerTest, ASoundThatArrivesBrokenEndsItsWaitingVoice) {
     const std::string path = dir_.file("broken.ogg");
-    mixer_.set_sounds_arrive_later(true);
+    mixer_.set_sounds_arrive_later([](const std::string&) {
+        return plat::SoundInfo{48000, 48000, 2};
+    });
     const AudioHandle song = mixer_.load_sound("broken", path);
     const AudioHandle v = mixer_.start(song, 0, false);
-    mixer_.pause(v);
     std::ofstream(path) << "not a sound";
     EXPECT_FALSE(mixer_.sound_arrived(song));
     EXPECT_FALSE(mixer_.is_playing(v));

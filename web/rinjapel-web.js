@@ -4,13 +4,17 @@
 // visibility, plays its sound through an AudioWorklet and fetches each song
 // when the program first wants it.
 //
-// With ?automation the app does not start: window.rinjapelScript(text,
+// With ?sdk=manual the simulated ad SDK shows nothing by itself (as in the
+// headless driver). With ?automation the app does not start: window.rinjapelScript(text,
 // scale) runs a script of the headless driver's language and answers what
 // that driver would print.
 'use strict';
 
 (() => {
-  const automation = new URLSearchParams(location.search).has('automation');
+  const query = new URLSearchParams(location.search);
+  const automation = query.has('automation');
+  // ?sdk=manual: the simulated ad SDK answers only when told, as headless.
+  const sdkAuto = query.get('sdk') !== 'manual';
   const canvas = document.getElementById('screen');
   const surfaces = [canvas, document.createElement('canvas')];
   const contexts = surfaces.map((c) => c.getContext('2d'));
@@ -295,8 +299,11 @@
     };
     canvas.addEventListener('pointerup', up);
     canvas.addEventListener('pointercancel', up);
-    for (const t of ['contextmenu', 'selectstart', 'dragstart', 'touchstart', 'touchmove'])
-      document.addEventListener(t, (e) => e.preventDefault(), { passive: false });
+    // No scrolling, zooming, selection or long-press menu on the app.
+    for (const t of ['contextmenu', 'selectstart', 'dragstart'])
+      document.addEventListener(t, (e) => e.preventDefault());
+    for (const t of ['touchstart', 'touchmove'])
+      canvas.addEventListener(t, (e) => e.preventDefault(), { passive: false });
     document.addEventListener('gesturestart', (e) => e.preventDefault());
     window.addEventListener('keydown', (e) => {
       if (e.key !== 'Escape' && e.key !== 'Backspace') return;
@@ -337,9 +344,9 @@
   }
 
   async function fetchAllSongs(list) {
-    await Promise.all(list.songs.map(async (file) => {
-      const bytes = await (await fetch(assetsBase + file)).arrayBuffer();
-      Module.FS.writeFile('/assets/' + file, new Uint8Array(bytes));
+    await Promise.all(list.songs.map(async (song) => {
+      const bytes = await (await fetch(assetsBase + song.file)).arrayBuffer();
+      Module.FS.writeFile('/assets/' + song.file, new Uint8Array(bytes));
     }));
   }
 
@@ -382,7 +389,9 @@
       return;
     }
     listen();
-    Module._web_start();
+    for (const song of assets.list.songs)
+      Module.ccall('web_announce', null, ['string', 'number', 'number'], ['/assets/' + song.file, song.samples, song.rate]);
+    Module._web_start(sdkAuto ? 1 : 0);
     window.rinjapelDump = () => JSON.parse(Module.UTF8ToString(Module._web_dump()));
     window.rinjapelAudio = () => ({
       state: audio.ctx ? audio.ctx.state : 'none', rate: audio.ctx ? audio.ctx.sampleRate : 0,

@@ -44,16 +44,18 @@ async function serveBuild(dir = path.join(ROOT, 'build-web')) {
 }
 
 // Opens the page on an emulated device and waits until its first frame
-// (or, with ?automation, until scripts can run). Console errors are kept.
+// (or, with ?automation, until scripts can run). Console errors and the
+// paths of every request are kept.
 async function openPage(browser, url, device = DEVICES.phone, query = '') {
   const page = await browser.newPage();
-  const errors = [];
+  const errors = [], requests = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('request', (r) => requests.push(new URL(r.url()).pathname));
   await page.setViewport(device);
   await page.goto(url + query);
   await page.waitForFunction('window.rinjapelReady === true', { timeout: 20000 });
-  return { page, errors };
+  return { page, errors, requests };
 }
 
 module.exports = { DEVICES, launch, serveBuild, openPage, ROOT };

@@ -204,7 +204,7 @@ struct Mixer::Impl {
     uint64_t serial = 0;
     bool suspended = false;
     bool threaded = false;
-    bool arrive_later = false;
+    Mixer::Announced announced;         // set: sounds arrive later
     std::vector<Mixer::Wanted> wanted;  // sounds on their way, not yet taken
     DecoderFactory make_decoder;        // set at construction, only called after
 
@@ -313,9 +313,9 @@ struct Mixer::Impl {
         wake = true;
     }
 
-    // Puts a new voice at a source sample of its sound and gives it a ring
+    // Puts a voice at a source sample of its sound and gives it a ring
     // where the sound is longer than its head
-    void place_at_start(Voice& v, int64_t at) {
+    void place_at(Voice& v, int64_t at) {
         const Sound& s = *v.sound;
         v.pos = std::clamp<int64_t>(at, 0, s.samples);
         v.phase = 0;
@@ -643,8 +643,13 @@ AudioHandle Mixer::load_sound(const std::string& name, const std::string& path) 
     auto sound = std::make_unique<Sound>();
     sound->name = name;
     sound->path = path;
-    if (impl_->arrive_later) {
+    if (impl_->announced) {
         sound->on_its_way = true;
+        const SoundInfo info = impl_->announced(path);
+        if (info.samples > 0 && info.rate > 0 && info.rate <= kMaxRate) {
+            sound->samples = info.samples;
+            sound->rate = info.rate;
+        }
     } else {
         const std::unique_ptr<Decoder> decoder = impl_->make_decoder();
         read_sound(*sound, *decoder);
@@ -657,9 +662,9 @@ AudioHandle Mixer::load_sound(const std::string& name, const std::string& path) 
 }
 
 // From now on sounds are registered without reading their files
-void Mixer::set_sounds_arrive_later(bool later) {
+void Mixer::set_sounds_arrive_later(Announced announced) {
     std::lock_guard lock(impl_->m);
-    impl_->arrive_later = later;
+    impl_->announced = std::move(announced);
 }
 
 // The paths wanted since the last call
@@ -685,19 +690,24 @@ bool Mixer::sound_arrived(AudioHandle sound) {
     const bool ok = read_sound(read, *decoder);
     {
         std::lock_guard lock(impl_->m);
+        // Waiting voices and the set point keep their places in seconds: the
+        // file's rate may differ from the one announced.
+        std::vector<std::pair<Voice*, double>> waiting;
+        for (const auto& v : impl_->voices)
+            if (v->sound == s && !v->ended) waiting.emplace_back(v.get(), v->position());
+        const double set_point = static_cast<double>(s->set_point) / s->rate;
         s->ok = ok;
         s->samples = read.samples;
         s->rate = read.rate;
+        s->set_point = std::clamp<int64_t>(std::llround(set_point * read.rate), 0, read.samples);
         s->head_samples = read.head_samples;
         s->head.swap(read.head);
         s->on_its_way = false;
-        for (const auto& v : impl_->voices) {
-            if (v->sound != s || v->ended) continue;
-            if (!ok) {
+        for (auto [v, seconds] : waiting) {
+            if (ok)
+                impl_->place_at(*v, std::llround(seconds * s->rate));
+            else
                 impl_->end(*v, 0);
-                continue;
-            }
-            impl_->place_at_start(*v, 0);
         }
         impl_->wake = true;
     }
@@ -731,14 +741,15 @@ AudioHandle Mixer::start(AudioHandle sound, int priority, bool loop) {
         s->last_voice_live = true;
         handle = AudioHandle{AudioHandle::Type::Voice, v->id};
         if (s->on_its_way) {
-            // It waits at its start until the file arrives.
+            // It waits there until the file arrives.
+            v->pos = std::clamp<int64_t>(at, 0, s->samples);
             if (!s->wanted) impl_->wanted.push_back(Wanted{sound, s->path});
             s->wanted = true;
         } else if (!s->ok) {
             impl_->end(*v, 0);
             return handle;
         } else {
-            impl_->place_at_start(*v, at);
+            impl_->place_at(*v, at);
         }
         impl_->voices.push_back(std::move(v));
         impl_->wake = true;

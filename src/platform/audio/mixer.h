@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,9 +68,12 @@ public:
 
     // Sounds whose files come later (a web page fetches each when it is
     // first wanted): from now on load_sound registers a sound without reading
-    // its file. Until the file arrives the sound has length 0 and a voice
-    // started on it waits at its start, counting as playing.
-    void set_sounds_arrive_later(bool later);
+    // its file, with the length that announced() gives for its path (samples
+    // and rate; none gives length 0). Until the file arrives a voice started
+    // on it waits at its place, counting as playing, and position reads where
+    // it waits. An empty function reads every file as it is registered.
+    using Announced = std::function<SoundInfo(const std::string& path)>;
+    void set_sounds_arrive_later(Announced announced);
     // The sounds still on their way that a voice has been started on since
     // the last call, each once in the mixer's life.
     struct Wanted {
@@ -79,8 +83,9 @@ public:
     };
     std::vector<Wanted> take_wanted();
     // The file of a sound on its way is there: it is read as load_sound
-    // reads one, and its waiting voices begin (or end at once if it cannot be
-    // read). False if the file cannot be read or the sound was not on its way.
+    // reads one, and its waiting voices begin where they wait (or end at once
+    // if it cannot be read). False if the file cannot be read or the sound was
+    // not on its way.
     bool sound_arrived(AudioHandle sound);
 
     // Starts a voice of sound at its beginning (or at the point last set on

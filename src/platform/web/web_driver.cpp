@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,15 +50,22 @@ private:
     WebCanvas canvas_;
 };
 
+// The platform's own state: the songs' lengths, announced by the page
+// before their files come.
+std::map<std::string, SoundInfo> g_announced;
+
 // The app running in the page.
 class WebDriver {
 public:
-    explicit WebDriver(const App& app) {
+    WebDriver(const App& app, bool sdk_auto) {
         HostSetup setup;
         setup.decoder = make_stb_vorbis_decoder;
-        setup.sdk_auto = true;
+        setup.sdk_auto = sdk_auto;
         setup.record_sdk_calls = false;
-        setup.sounds_arrive_later = true;
+        setup.sounds_arrive_later = [](const std::string& path) {
+            auto it = g_announced.find(path);
+            return it == g_announced.end() ? SoundInfo{} : it->second;
+        };
         setup.share = &share_;
         setup.links = &links_;
         host_ = std::make_unique<Host>(app, kAssetsDir, setup);
@@ -199,8 +207,12 @@ using plat::g_driver;
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void web_start() {
-    if (!g_driver && plat::g_app) g_driver = std::make_unique<plat::WebDriver>(*plat::g_app);
+EMSCRIPTEN_KEEPALIVE void web_announce(const char* path, double samples, int rate) {
+    plat::g_announced[path] = plat::SoundInfo{int64_t(samples), rate, 2};
+}
+EMSCRIPTEN_KEEPALIVE void web_start(int sdk_auto) {
+    if (!g_driver && plat::g_app)
+        g_driver = std::make_unique<plat::WebDriver>(*plat::g_app, sdk_auto != 0);
 }
 EMSCRIPTEN_KEEPALIVE void web_animation_frame(double now_ms, int width, int height) {
     if (g_driver) g_driver->animation_frame(now_ms, width, height);

@@ -5,7 +5,9 @@
 // calling run_web(). The page's animation-frame callback runs the app's
 // frames at 60 a second of elapsed time whatever the display's refresh rate,
 // catching up at most a few frames after a pause; only the last frame of a
-// callback is drawn. Sounds are fetched when a voice first wants them.
+// callback is drawn. Sounds are fetched when a voice first wants them; their
+// lengths are known before (the page announces them), so that a song's
+// player waits for its song at 00:00 rather than find it empty.
 //
 // A script in the headless driver's language runs in the page too, on a
 // fresh host on the virtual clock, and prints what the headless driver
@@ -23,8 +25,11 @@ void run_web(const App& app);
 
 // What the page calls.
 extern "C" {
-// Builds the app on a host whose sounds arrive later, and shows it.
-void web_start();
+// A sound file's length before it is fetched (from the page's assets.json).
+void web_announce(const char* path, double samples, int rate);
+// Builds the app on a host whose sounds arrive later, and shows it; the
+// simulated ad SDK answers by itself (sdk_auto) or only when told.
+void web_start(int sdk_auto);
 // The animation frame at now_ms; the canvas is width x height device pixels.
 void web_animation_frame(double now_ms, int width, int height);
 // The first pointer: 0 down, 1 move, 2 up, at device pixels of the canvas.
