@@ -43,8 +43,9 @@ std::string error_text(int code) {
     return "it cannot be decoded (stb_vorbis error " + std::to_string(code) + ")";
 }
 
-// Bytes as whole MiB, rounded up
-std::string mib(size_t bytes) {
+// Bytes as whole MiB, or KiB below one MiB, rounded up
+std::string size_text(size_t bytes) {
+    if (bytes < (size_t{1} << 20)) return std::to_string((bytes + 1023) >> 10) + " KiB";
     return std::to_string((bytes + (size_t{1} << 20) - 1) >> 20) + " MiB";
 }
 
@@ -78,10 +79,10 @@ bool ends_with_last_page(std::FILE* file) {
 std::string StbVorbisDecoder::open_error(int code) const {
     const size_t refused = memory_.largest_refused();
     if (code == VORBIS_outofmem && refused > memory_.block_limit())
-        return "its headers ask for " + mib(refused) + " at once, more than the " +
-               mib(memory_.block_limit()) + " a block may take";
+        return "its headers ask for " + size_text(refused) + " at once, more than the " +
+               size_text(memory_.block_limit()) + " a block may take";
     if (code == VORBIS_outofmem && refused > 0)
-        return "its headers ask for more than the " + mib(memory_.total_limit()) +
+        return "its headers ask for more than the " + size_text(memory_.total_limit()) +
                " of memory a sound may take";
     if (code == kStbTooMuchStack)
         return "its set-up header asks for more than " + std::to_string(kStackLimit >> 10) +

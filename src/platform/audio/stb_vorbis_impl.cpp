@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "stb_vorbis_memory.h"
 
@@ -23,10 +24,22 @@ struct stb_vorbis;
 static void* setup_malloc(stb_vorbis* f, size_t size);
 static void* setup_temp_malloc(stb_vorbis* f, size_t size);
 
+// stb_vorbis casts floor()'s result to int while it sizes a codebook's
+// lookup table; a hostile codebook (one entry in 34 dimensions) makes that
+// 2^34, which no int holds. This floor saturates to the int range (NaN to
+// its bottom) and leaves every result an int holds as it was.
+static double floor_in_int_range(double x) {
+    const double y = std::floor(x);
+    if (!(y >= INT_MIN)) return INT_MIN;
+    return y > INT_MAX ? INT_MAX : y;
+}
+
+#define floor(x) floor_in_int_range(x)
 #define malloc(size) plat::stb_memory_malloc(size)
 #define realloc(p, size) plat::stb_memory_realloc(p, size)
 #define free(p) plat::stb_memory_free(p)
 #include <stb/stb_vorbis.h>
+#undef floor
 #undef malloc
 #undef realloc
 #undef free
@@ -64,7 +77,10 @@ static size_t stack_need(const stb_vorbis& f) {
 namespace plat {
 
 // stb_vorbis_open_file_section's steps, with the stack need checked after
-// the headers are read and before the first frame is decoded
+// the headers are read and before the first frame is decoded. When it fails
+// the caller frees the memory (StbMemory::release_all): stb's own clean-up
+// trusts the counts of headers it did not finish reading (a comment count
+// whose list it could not allocate, say) and frees through them.
 stb_vorbis* stb_vorbis_open_bounded(FILE* file, size_t stack_limit, int* error) {
     stb_vorbis p;
     vorbis_init(&p, nullptr);
@@ -84,7 +100,7 @@ stb_vorbis* stb_vorbis_open_bounded(FILE* file, size_t stack_limit, int* error) 
         vorbis_pump_first_frame(f);
         return f;
     }
-    vorbis_deinit(&p);
+    fclose(file);
     return nullptr;
 }
 

@@ -39,10 +39,11 @@ void* StbMemory::adopt(Block* block, size_t size) {
     return block + 1;
 }
 
-// Allocates a block within the limits
+// Allocates a zeroed block within the limits (a pointer stb_vorbis has
+// not set yet is null, not garbage)
 void* StbMemory::allocate(size_t size) {
     if (!allowed(size, 0)) return nullptr;
-    auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
+    auto* block = static_cast<Block*>(std::calloc(1, sizeof(Block) + size));
     return block != nullptr ? adopt(block, size) : nullptr;
 }
 

@@ -22,7 +22,7 @@ public:
     StbMemory(const StbMemory&) = delete;
     StbMemory& operator=(const StbMemory&) = delete;
 
-    // A block of size bytes, or null if it would pass a limit.
+    // A block of size bytes, zeroed, or null if it would pass a limit.
     void* allocate(size_t size);
     // The block p (null: a new one) resized; null, with p kept, if the new
     // size would pass a limit.
