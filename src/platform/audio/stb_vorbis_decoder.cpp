@@ -106,7 +106,7 @@ bool StbVorbisDecoder::open(const std::string& path) {
     // stb_vorbis closes the file when it fails or is freed.
     vorbis_ = stb_vorbis_open_bounded(file, kStackLimit, &code);
     if (vorbis_ == nullptr) {
-        memory_.release_all();  // what a damaged set-up header left behind
+        memory_.release_all();  // all stb_vorbis took before it gave up
         error_ = open_error(code);
         return false;
     }
