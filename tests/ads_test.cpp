@@ -1,6 +1,7 @@
 // The ad elements and the simulated ad SDK, driven headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -269,6 +270,11 @@ TEST(AdManager, ActsOnEachNotificationAsItsTableSays) {
         {"sdk new interstitial_dismissed\n", {}},
         {"sdk new something_else\n", {}},
         {"sdk old interstitial_load loaded=1\n", {}},
+        // The older interface's notifications, whatever their types, are not its own.
+        {"sdk old initialised\n", {}},
+        {"sdk consent 2 0\nsdk old consent_information_updated\n", {}},
+        {"sdk old consent_form_loaded\n", {}},
+        {"sdk old interstitial_loaded\n", {}},
     };
     for (const auto& c : cases) {
         AppSession s;
@@ -287,6 +293,14 @@ TEST(AdManager, IgnoresANotificationWithoutAType) {
     s.runtime().post_notification(plat::Notification{});
     s.run("frames 2\n");
     EXPECT_TRUE(calls_from(s.dump(), before).empty());
+}
+
+TEST(AdManager, StoresNoConsentFromTheOlderInterface) {
+    AppSession s;
+    s.run("frames 1\nsdk consent 3 2\nsdk old consent_form_shown\nframes 2\n");
+    EXPECT_EQ(s.dump()["globals"]["ConsentStatus"], 0);
+    s.run("sdk new consent_form_shown\nframes 1\n");
+    EXPECT_EQ(s.dump()["globals"]["ConsentStatus"], 3);
 }
 
 TEST(AdManager, InitialisedMakesOneBottomBannerAndRequestsNoInterstitial) {
@@ -353,7 +367,7 @@ struct SongList {
     size_t start = 0;
     explicit SongList(const std::string& before_tap = "") {
         s.run("frames 1\n" + before_tap);
-        s.run(kTapStart);  // two frames; the song list starts at the end of the first
+        s.run(kTapStart);  // two frames; the song list starts as the second begins
         start = s.dump()["sdk"].size();
     }
     std::vector<std::string> calls() { return calls_from(s.dump(), start); }
@@ -361,7 +375,7 @@ struct SongList {
 
 TEST(TimedBanner, CreatesItsBannerAboutASecondAfterCreation) {
     SongList l;
-    l.s.run("frames 58\n");  // 59 frames since its creation
+    l.s.run("frames 59\n");  // 59 frames since the one of its creation
     EXPECT_EQ(count_of(l.calls(), "new create_banner 6 true"), 0);
     EXPECT_EQ(vars_of(l.s.dump(), "o_ad_banner")["pressed"], false);
     l.s.run("frames 1\n");
@@ -441,7 +455,7 @@ TEST(TimedInterstitial, ShowsALoadedOneOrRequestsOneAfterATenthOfASecond) {
     };
     for (const auto& c : cases) {
         SongList l(c.loaded ? "sdk loaded true\n" : "sdk loaded false\n");
-        l.s.run("frames 4\n");  // 5 frames since its creation
+        l.s.run("frames 5\n");  // 5 frames since the one of its creation
         EXPECT_TRUE(l.calls().empty()) << c.loaded;
         l.s.run("frames 1\n");
         EXPECT_EQ(l.calls(), c.calls) << c.loaded;
@@ -689,7 +703,109 @@ TEST(SimSdk, TheInterstitialTakesEveryPressAndClosesOnItsButton) {
     EXPECT_FALSE(s.sdk.interstitial_shown());
     EXPECT_EQ(s.types(),
               (std::vector<std::string>{"interstitial_fully_shown", "interstitial_dismissed"}));
+    s.ticks(SimSdk::kPressGuardFrames);
     EXPECT_FALSE(s.sdk.take_press(240, 320));
+}
+
+TEST(SimSdk, TheCloseButtonFitsAChildsFinger) {
+    const plat::Rect& b = SimSdk::kCloseButton;
+    EXPECT_GE(b.right - b.left, 64);
+    EXPECT_GE(b.bottom - b.top, 64);
+}
+
+// After the interstitial or the consent form closes, presses are still
+// taken for 0.4 s: the second tap of a double tap presses nothing beneath.
+TEST(SimSdk, PressesAreTakenForAMomentAfterAnOverlayCloses) {
+    auto centre = [](const plat::Rect& r) {
+        return std::pair{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    const struct {
+        const char* name;
+        bool form;  // the consent form, else the interstitial
+        plat::Rect button;
+    } cases[] = {{"interstitial", false, SimSdk::kCloseButton},
+                 {"consent", true, SimSdk::kConsentButton},
+                 {"decline", true, SimSdk::kDeclineButton}};
+    EXPECT_EQ(SimSdk::kPressGuardFrames, 24);  // 0.4 s at 60 frames a second
+    for (const auto& c : cases) {
+        Sim s(SimSdk::Mode::Manual);
+        if (c.form) {
+            s.sdk.new_api().show_consent_form();
+        } else {
+            s.sdk.set_loaded(true);
+            s.sdk.new_api().show_interstitial();
+        }
+        auto [x, y] = centre(c.button);
+        EXPECT_TRUE(s.sdk.take_press(x, y)) << c.name;
+        EXPECT_FALSE(s.sdk.interstitial_shown() || s.sdk.consent_form_shown()) << c.name;
+        s.ticks(SimSdk::kPressGuardFrames - 1);
+        EXPECT_TRUE(s.sdk.take_press(x, y)) << c.name;
+        s.ticks(1);
+        EXPECT_FALSE(s.sdk.take_press(x, y)) << c.name;
+    }
+}
+
+// A canvas that keeps the texts drawn on it.
+struct TextCanvas : plat::NullCanvas {
+    std::vector<std::string> texts;
+    void draw_text(double, double, const std::string& t) override { texts.push_back(t); }
+};
+
+TEST(SimSdk, TheInterstitialSaysTestAdAndNotWhichInterfaceShowedIt) {
+    for (bool older : {true, false}) {
+        Sim s(SimSdk::Mode::Manual);
+        if (older) {
+            s.sdk.set_old_status("ready");
+            s.sdk.old_api().show_interstitial();
+        } else {
+            s.sdk.set_loaded(true);
+            s.sdk.new_api().show_interstitial();
+        }
+        ASSERT_TRUE(s.sdk.interstitial_shown());
+        TextCanvas canvas;
+        s.sdk.draw_overlay(canvas);
+        EXPECT_NE(std::find(canvas.texts.begin(), canvas.texts.end(), "Test ad"),
+                  canvas.texts.end());
+        for (const std::string& t : canvas.texts)
+            for (const char* word : {"interface", "older", "newer", "new", "old"})
+                EXPECT_EQ(t.find(word), std::string::npos) << t;
+    }
+}
+
+// The back key closes the interstitial, as on a phone, and the app does not
+// see it in that frame; with no interstitial the app sees it.
+TEST(SimSdk, TheBackKeyClosesTheInterstitialAndGoesNoFurther) {
+    for (bool shown : {true, false}) {
+        AppSession s;
+        s.run("frames 1\n");
+        if (shown) {
+            s.session().sdk().set_loaded(true);
+            s.session().sdk().new_api().show_interstitial();
+        }
+        s.run("back\nframes 1\n");
+        EXPECT_FALSE(s.session().sdk().interstitial_shown());
+        EXPECT_EQ(s.runtime().input().back, !shown);
+        EXPECT_FALSE(s.dump()["ended"]);
+    }
+}
+
+// A child's double tap on the close button, which stands over the list's
+// home button: the first tap closes the ad, the second, 150 ms later, does
+// not go home.
+TEST(SimSdk, ADoubleTapOnTheCloseButtonPressesNothingBeneath) {
+    AppSession s;
+    s.run(std::string("frames 1\n") + kTapStart + "frames 2\n");
+    ASSERT_EQ(elements_of(s.dump(), "object34").size(), 1u);
+    s.session().sdk().set_loaded(true);
+    s.session().sdk().new_api().show_interstitial();
+    s.run("frames 1\ntap 455 25\nframes 7\ntap 455 25\nframes 2\n");
+    json d = s.dump();
+    EXPECT_FALSE(s.session().sdk().interstitial_shown());
+    EXPECT_EQ(d["screen"], "rm_main");
+    EXPECT_EQ(elements_of(d, "object34").size(), 1u);
+    // Once the moment has passed, the home button works again.
+    s.run("frames 30\ntap 455 25\nframes 2\n");
+    EXPECT_EQ(s.dump()["screen"], "cover");
 }
 
 TEST(SimSdk, ABannerTakesOnlyThePressesOnIt) {
@@ -717,8 +833,9 @@ TEST(AutoMode, TheTitleScreenGetsItsBannerAndConsentFormAndTheFormTakesThePresse
     json d = s.dump();
     EXPECT_EQ(d["globals"]["ConsentStatus"], 3);
     EXPECT_EQ(d["globals"]["ConsentType"], 2);
-    // The older interstitial has loaded by now: leaving the title screen shows it.
-    s.run(std::string(kTapStart) + "frames 1\n");
+    // The older interstitial has loaded by now: leaving the title screen
+    // (once the form's press guard has passed) shows it.
+    s.run(std::string("frames 24\n") + kTapStart + "frames 1\n");
     EXPECT_EQ(s.dump()["screen"], "rm_main");
     EXPECT_TRUE(sdk.interstitial_shown());
     // The song list's set-up hears the consent already given: no form again.

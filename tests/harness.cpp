@@ -96,10 +96,11 @@ void FixtureAssets::remove_file(const std::string& relative) {
     own_copy_path(relative);
 }
 
-AppSession::AppSession(const std::string& assets, bool with_ads) {
+AppSession::AppSession(const std::string& assets, bool with_ads, double scale) {
     plat::Options o;
     o.headless = true;
     o.assets = assets;
+    o.scale = scale;
     session_ = std::make_unique<plat::HeadlessSession>(o, rinjapel::make_app(with_ads));
 }
 

@@ -45,7 +45,8 @@ private:
 // The app run headless on an assets folder.
 class AppSession {
 public:
-    explicit AppSession(const std::string& assets = built_assets(), bool with_ads = true);
+    explicit AppSession(const std::string& assets = built_assets(), bool with_ads = true,
+                        double scale = 1);
     // Runs script lines; a bad script fails the test at once.
     void run(const std::string& script);
     json dump() const;

@@ -331,6 +331,8 @@ std::string check_rules(plat::HeadlessSession& session, Memory& memory) {
     if (rt.frames_run() == 0 || rt.ended()) return "";  // nothing after the end matters
     const std::string& screen = rt.screen();
     if (screen != "cover" && screen != "rm_main") return "the screen is '" + screen + "'";
+    if (rt.screen_starting())
+        return rt.elements().empty() ? "" : "elements stand while a screen waits to start";
 
     std::map<std::string, int> count;
     std::vector<int> players, pages, entries;

@@ -1,6 +1,8 @@
 // Sharing and the store links, driven headless.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "harness.h"
 #include "outreach/store_links.h"
 
@@ -73,34 +75,41 @@ TEST(Promo, TheBackKeyEndsTheAppOnlyInTheFrameTheTitleScreenStarts) {
         s.run("frames 1\nback\nframes 3\n");
         EXPECT_EQ(s.dump()["ended"], false);
     }
-    {
-        // Home from the list starts the title screen again: a back key in that frame ends it.
+    // Home from the list starts the title screen again: a back key in the
+    // frame of the press on home acts on the list only; one in the title
+    // screen's first frame ends the app.
+    struct Case {
+        const char* script;
+        bool ends;
+    };
+    for (Case c : {Case{"back\ndown 450 10\nframes 1\nup\nframes 3\n", false},
+                   Case{"down 450 10\nframes 1\nup\nback\nframes 1\n", true},
+                   Case{"down 450 10\nframes 2\nup\nback\nframes 1\n", false}}) {
         AppSession s;
-        s.run("frames 1\ntap 240 200\nframes 1\nback\ntap 450 10\nframes 1\n");
+        s.run(std::string("frames 1\ntap 240 200\nframes 1\n") + c.script);
         json d = s.dump();
-        EXPECT_EQ(d["screen"], "cover");
-        EXPECT_EQ(d["ended"], true);
+        EXPECT_EQ(d["screen"], "cover") << c.script;
+        EXPECT_EQ(d["ended"], c.ends) << c.script;
     }
 }
 
+// The start-up check gives the reasons of the configure-time check, from one
+// table of cases (tests/store_hosts.tsv).
 TEST(StoreHost, OnlyAPlainHostNameIsTaken) {
-    struct Case {
-        const char* host;
-        bool ok;
-    };
-    const Case cases[] = {
-        {"play.google.com", true}, {"store-1.example.org", true}, {"", false},
-        {"evil.com/path", false},  {"evil.com?x=1", false},       {"javascript:alert(1)", false},
-        {"user@host.com", false},  {"host.com#frag", false},      {"a b.com", false},
-        {".leading.dot", false},   {"trailing-", false},          {"double..dot", false},
-    };
-    for (const Case& c : cases) {
-        auto error = rinjapel::store_host_error(c.host);
-        EXPECT_EQ(!error.has_value(), c.ok) << c.host;
-        if (error) {
-            EXPECT_NE(error->find("store host"), std::string::npos);
-        }
+    std::ifstream table(STORE_HOSTS_TABLE);
+    ASSERT_TRUE(table) << STORE_HOSTS_TABLE;
+    int cases = 0;
+    for (std::string line; std::getline(table, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        std::string host = line.substr(0, tab), reason = line.substr(tab + 1);
+        if (host == "(empty)") host.clear();
+        auto error = rinjapel::store_host_error(host);
+        EXPECT_EQ(error.value_or(""), reason) << host;
+        ++cases;
     }
+    EXPECT_GE(cases, 10);
     EXPECT_FALSE(rinjapel::store_host_error(rinjapel::kStoreHost));
 }
 

@@ -211,16 +211,46 @@ TEST_F(RuntimeTest, ScreenChangeWaitsForTheEndOfTheFrame) {
     frame();
     log.clear();
     frame(true, 5, 5);
-    // The frame runs to its end on screen a, then the change takes effect.
+    // The frame runs to its end on screen a, then screen a ends.
     auto at = [&](const std::string& s) {
         return std::find(log.begin(), log.end(), s) - log.begin();
     };
     EXPECT_LT(at("update door"), at("end door"));
     EXPECT_LT(at("end door"), at("destroy door"));
-    EXPECT_LT(at("destroy extra"), at("create on_b"));
+    EXPECT_LT(at("destroy door"), at("destroy extra"));
     EXPECT_EQ(rt.screen(), "b");
     EXPECT_EQ(count("extra"), 0);
+    EXPECT_EQ(count("on_b"), 0);
+    // Screen b's contents come at the beginning of the next frame, before its updates.
+    frame();
+    EXPECT_LT(at("create on_b"), at("update on_b"));
     EXPECT_EQ(count("on_b"), 1);
+}
+
+// A key that goes down in the frame that asks for a screen acts on the old
+// screen only; the new screen's contents see the keys of their first frame.
+TEST_F(RuntimeTest, ANewScreensContentsSeeTheInputOfTheirFirstFrame) {
+    std::vector<bool> seen;
+    kind("door", 0, [&](Probe& p) { p.press = [&](Probe&) { rt.go_to_screen("b"); }; });
+    kind("watcher", 0,
+         [&](Probe& p) { p.create = [&](Probe&) { seen.push_back(rt.back_key_went_down()); }; });
+    screen("a", {{"door", 0, 0}});
+    screen("b", {{"watcher", 0, 0}});
+    for (bool back_in_first_frame : {false, true}) {
+        seen.clear();
+        rt.start("a");
+        frame();
+        FrameInput in;
+        in.went_down = true;
+        in.pointer_x = in.pointer_y = 5;
+        in.back = true;
+        rt.frame(in, &canvas);
+        EXPECT_TRUE(seen.empty());
+        FrameInput next;
+        next.back = back_in_first_frame;
+        rt.frame(next, &canvas);
+        EXPECT_EQ(seen, std::vector<bool>{back_in_first_frame});
+    }
 }
 
 TEST_F(RuntimeTest, GoingToTheCurrentScreenStartsItAfresh) {
@@ -230,6 +260,7 @@ TEST_F(RuntimeTest, GoingToTheCurrentScreenStartsItAfresh) {
     frame();
     uint64_t first = rt.elements().front()->serial();
     frame(true, 5, 5);
+    frame();
     ASSERT_EQ(count("door"), 1);
     EXPECT_NE(rt.elements().front()->serial(), first);
 }

@@ -161,6 +161,25 @@ TEST(SongScreens, PreviousOfSongOneShowsTheShortList) {
     EXPECT_EQ(count_kind(d, "rame"), 0);
 }
 
+// Every button and entry of both lists and of a song screen lies wholly on
+// the screen.
+TEST(SongScreens, TheListsAndASongScreenStandWithinTheScreen) {
+    AppSession s;
+    to_list(s);
+    json full = s.dump();
+    s.run(tap(full_list_entry(1)) + "frames 1\n");
+    json song = s.dump();
+    s.run("tap 130 560\nframes 1\n");
+    json short_list = s.dump();
+    for (const json* d : {&full, &song, &short_list})
+        for (const json& e : (*d)["elements"]) {
+            if (!e.contains("bbox")) continue;
+            const json& b = e["bbox"];
+            EXPECT_TRUE(b[0] >= 0 && b[1] >= 0 && b[2] <= 480 && b[3] <= 640)
+                << e["kind"] << " " << b;
+        }
+}
+
 TEST(SongScreens, TheListButtonShowsTheFullListSilentWithoutDecorations) {
     AppSession s;
     to_list(s);
@@ -191,9 +210,10 @@ TEST(SongScreens, TheBackKeyCountsOnlyWhileSongTwoIsBuilt) {
         to_list(s);
         s.run("back\n" + tap(full_list_entry(2)) + "frames 1\n");
         json d = s.dump();
-        // To the title screen, whose o_promo2 sees the same back key and ends the app.
+        // To the title screen, which stays: one back key acts on one screen.
         EXPECT_EQ(d["screen"], "cover");
-        EXPECT_EQ(d["ended"], true);
+        EXPECT_EQ(d["ended"], false);
+        EXPECT_EQ(elements_of(d, "o_promo2").size(), 1u);
     }
     for (int n : {3, 1}) {
         AppSession s;

@@ -258,8 +258,8 @@ std::size_t characters(const std::string& text) {
 }
 
 TEST(Catalogue, NamesEverySongOnceWithAShortTitleAThemeAndShortLyrics) {
-    const std::set<std::string> themes{"mosque",  "moon",    "quran", "family", "garden",
-                                       "animals", "lantern", "rain",  "kaaba",  "stars"};
+    const std::set<std::string> themes{"mosque",  "moon", "quran", "family", "garden",  "animals",
+                                       "lantern", "rain", "kaaba", "stars",  "fullmoon"};
     std::istringstream in(read_text(fs::path(CATALOGUE_PATH)));
     std::string line;
     ASSERT_TRUE(std::getline(in, line));

@@ -1,6 +1,9 @@
 // The title screen, the games menu and the menu, driven headless.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "harness.h"
 
 namespace {
@@ -79,15 +82,28 @@ TEST(Menus, OnePressOnTheGamesBackButtonBuildsTheMenuAndStopsThere) {
     EXPECT_EQ(count(cover, "exitgame"), 0);
 }
 
-// The promo buttons stay through the menus: a press meant for a menu's
-// button or card must not open a store page too.
+// How far apart two press areas are: the widest gap along either axis
+// (negative where they overlap).
+double gap(const json& a, const json& b) {
+    return std::max({double(b[0]) - double(a[2]), double(a[0]) - double(b[2]),
+                     double(b[1]) - double(a[3]), double(a[1]) - double(b[3])});
+}
+
+// The promo buttons stay through the menus: a slightly-off tap meant for a
+// button of the title screen or a menu must not open a store page, so every
+// promo button stands 24 pixels from every such button and 8 from the other
+// promo buttons, and on no card.
 TEST(Menus, PromoButtonsStandClearOfEveryMenusButtonsAndCards) {
     AppSession s;
-    s.run(std::string("frames 1\n") + kTapGames);
+    s.run("frames 1\n");
+    json title = s.dump();
+    s.run(kTapGames);
     json games = s.dump();
     s.run(kTapBackPoint);
     json menu = s.dump();
-    for (const json* d : {&games, &menu}) {
+    const std::set<std::string> buttons = {"o_main", "ogame",    "exit_game", "o_share",
+                                           "olagu",  "exitgame", "object109"};
+    for (const json* d : {&title, &games, &menu}) {
         std::vector<json> promos, others;
         for (const json& e : (*d)["elements"]) {
             if (!e.contains("bbox")) continue;
@@ -98,12 +114,46 @@ TEST(Menus, PromoButtonsStandClearOfEveryMenusButtonsAndCards) {
                 others.push_back(e);
         }
         ASSERT_EQ(promos.size(), 8u);
-        for (const json& p : promos)
+        for (const json& p : promos) {
             for (const json& o : others) {
-                const json &a = p["bbox"], &b = o["bbox"];
-                bool overlap = a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
-                EXPECT_FALSE(overlap) << p["kind"] << " and " << o["kind"];
+                double want = buttons.count(o["kind"]) ? 24 : 0;
+                EXPECT_GE(gap(p["bbox"], o["bbox"]), want) << p["kind"] << " and " << o["kind"];
             }
+            for (const json& q : promos) {
+                if (&q == &p) continue;
+                EXPECT_GE(gap(p["bbox"], q["bbox"]), 8) << p["kind"] << q["kind"];
+            }
+        }
+    }
+}
+
+// The menu's background hides the games menu's cards and mascot, which the
+// clearing leaves standing, and stays behind the menu's own buttons; every
+// other background stands behind everything.
+TEST(Menus, TheMenusBackgroundHidesTheCardsLeftStanding) {
+    AppSession s;
+    s.run(std::string("frames 1\n") + kTapGames);
+    json games = s.dump();
+    s.run(kTapBackPoint);
+    json menu = s.dump();
+    ASSERT_EQ(count(menu, "o_backgr2"), 1);
+    int background = elements_of(menu, "o_backgr2")[0]["depth"];
+    for (const char* hidden : {"olevel1", "olevel2", "olevel3", "object112"}) {
+        ASSERT_EQ(count(menu, hidden), 1) << hidden;
+        EXPECT_GT(int(elements_of(menu, hidden)[0]["depth"]), background) << hidden;
+    }
+    for (const char* shown : {"olagu", "ogame", "exitgame", "exit_game", "o_promo1", "o_promo8"})
+        EXPECT_LT(int(elements_of(menu, shown)[0]["depth"]), background) << shown;
+    // The title screen's and the games menu's backgrounds are behind all.
+    AppSession t;
+    t.run("frames 1\n");
+    json title = t.dump();
+    for (auto [d, kind] : {std::pair{&title, "o_backgr3"}, {&games, "o_backgr1"}}) {
+        int depth = elements_of(*d, kind)[0]["depth"];
+        for (const json& e : (*d)["elements"]) {
+            if (e["kind"] == kind) continue;
+            EXPECT_GT(depth, int(e["depth"])) << kind << " " << e["kind"];
+        }
     }
 }
 

@@ -136,11 +136,15 @@ public:
         sdk.setup_interstitial(INTERSTITIAL_ID);
     }
 
-    // Acts on the types it names; every other type, failures included, is ignored.
+    // Acts on the types it names of the newer interface's own notifications;
+    // every other type, failures included, and every notification of the
+    // older interface, is ignored.
     void on_sdk(const plat::Notification& n) override {
+        plat::AdSdkNew& sdk = rt().sdk_new();
+        const std::string* id = n.find("id");
+        if (!id || *id != sdk.notification_id()) return;
         const std::string* type = n.find("type");
         if (!type) return;
-        plat::AdSdkNew& sdk = rt().sdk_new();
         if (*type == "initialised") {
             sdk.create_banner(kBannerSize, true);
         } else if (*type == "consent_information_updated") {

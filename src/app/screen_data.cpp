@@ -36,19 +36,19 @@ struct SimpleLook {
 };
 
 // Kinds that look the same every time they appear.
-constexpr double kPromoSize = 44;
+constexpr double kPromoSize = 40;
 
 const SimpleLook kSimpleLooks[] = {
     {"o_backgr1", "backgr_games.svg", 480, 640, kDepthBackground},
-    {"o_backgr2", "backgr_menu.svg", 480, 640, kDepthBackground},
-    {"o_backgr3", "backgr_title.svg", 480, 640, kDepthBackground},
-    {"object34", "home.svg", 40, 40, kDepthButton},
+    {"o_backgr2", "backgr_menu.svg", 480, 640, kDepthMenuBackground},
+    // 38 wide: the short list's home button at x 442 ends at the screen's edge.
+    {"object34", "home.svg", 38, 38, kDepthButton},
     {"object7", "list.svg", 56, 46, kDepthButton},
     {"obintang", "deco_stars.svg", 72, 40, kDepthDecoration},
     {"obunga", "deco_flower.svg", 36, 36, kDepthDecoration},
     {"rame", "deco_bunting.svg", 64, 34, kDepthDecoration},
     {"kacamata", "deco_glasses.svg", 56, 30, kDepthDecoration},
-    {"bintang", "title_stars.svg", 120, 80, kDepthDecoration},
+    {"bintang", "title_stars.svg", 96, 64, kDepthDecoration},
     {"o_main", "start.svg", 200, 200, kDepthButton},
     {"olagu", "songs.svg", 218, 180, kDepthButton},
     {"ogame", "games.svg", 218, 180, kDepthButton},
@@ -60,26 +60,48 @@ const SimpleLook kSimpleLooks[] = {
     {"object112", "mascot.svg", 64, 64, kDepthCard - 10, -4, -58},
 };
 
+// The title screen's background, with the app's name on the plaque at its
+// top, between the exit and share buttons and above the start button.
+Look title_backdrop_look() {
+    Look l{image("backgr_title.svg", 480, 640), kDepthBackground};
+    l.art.texts.push_back(
+        ArtText{"Rinjapel", "logo", Color{196, 62, 24, 255}, 90, 13, 300, 70, HAlign::Center});
+    return l;
+}
+
 // A list entry: a pill with the song's number and title.
 Look entry_look(int n, const Catalogue& catalogue) {
     Look l{image("entry_" + std::to_string((n - 1) % 4 + 1) + ".svg", 225, 28), kDepthButton};
-    l.art.texts.push_back(
-        ArtText{std::to_string(n), "entry_number", kInk, 2, -1, 24, 28, HAlign::Center});
+    // Two digits in a smaller size, so that they stand clear of the badge's ring.
+    l.art.texts.push_back(ArtText{std::to_string(n), n < 10 ? "entry_number" : "entry_number_2",
+                                  kInk, 2, -1, 24, 28, HAlign::Center});
     l.art.texts.push_back(
         ArtText{catalogue.song(n).title, "entry", kInk, 31, -1, 191, 28, HAlign::Left});
     return l;
+}
+
+// The themes whose title band is deep enough for white titles; on every
+// other theme's pale band the titles are in ink. Either reaches a contrast
+// of 4.5:1 or more.
+constexpr std::string_view kDeepBandThemes[] = {"lantern", "moon", "fullmoon", "stars"};
+
+Color title_color(const std::string& theme) {
+    for (std::string_view t : kDeepBandThemes)
+        if (t == theme) return plat::kWhite;
+    return kInk;
 }
 
 // A song's page: its theme's picture, the number, the title and the lyrics.
 Look page_look(int n, const Catalogue& catalogue) {
     const Song& s = catalogue.song(n);
     Look l{image("page_" + s.theme + ".svg", 480, 640), kDepthPage};
-    l.art.fill =
-        Color{96, 170, 160, 255};  // where the picture is missing: the white title still shows
-    l.art.texts.push_back(ArtText{"Lagu " + std::to_string(n), "number", plat::kWhite, 0, 34, 480,
-                                  30, HAlign::Center});
-    l.art.texts.push_back(ArtText{s.title, "title", plat::kWhite, 30, 64, 420, 76, HAlign::Center,
-                                  VAlign::Middle, true});
+    Color title = title_color(s.theme);
+    // Where the picture is missing, a plain shape that the titles still read on.
+    l.art.fill = title == plat::kWhite ? Color{40, 96, 90, 255} : Color{200, 236, 230, 255};
+    l.art.texts.push_back(
+        ArtText{"Lagu " + std::to_string(n), "number", title, 0, 34, 480, 30, HAlign::Center});
+    l.art.texts.push_back(
+        ArtText{s.title, "title", title, 30, 64, 420, 76, HAlign::Center, VAlign::Middle, true});
     std::string lyrics;
     for (const std::string& line : s.lyrics) lyrics += (lyrics.empty() ? "" : "\n") + line;
     if (!lyrics.empty())
@@ -122,6 +144,7 @@ Look look_of(std::string_view kind, const Catalogue& catalogue) {
             l.art.oy = s.oy;
             return l;
         }
+    if (kind == "o_backgr3") return title_backdrop_look();
     if (int n = song_number(kind, "j")) return entry_look(n, catalogue);
     if (song_number(kind, "o_back")) return arrow_look("prev.svg");
     if (song_number(kind, "o_next")) return arrow_look("next.svg");
@@ -144,15 +167,16 @@ std::vector<plat::Screen> screens(bool with_ads) {
         c.push_back({"o_iklan", 0, 0});
     }
     c.push_back({"o_backgr3", 0, 0});
-    c.push_back({"bintang", 40, 495});
+    c.push_back({"bintang", 192, 510});  // between the two rows of promo buttons
     c.push_back({"o_main", 140, 92});
     c.push_back({"ogame", 131, 300});
     c.push_back({"exit_game", 16, 16});
     c.push_back({"o_share", 416, 16});
-    // The sibling apps' buttons stay through the menus: they stand in a grid
-    // at the bottom right, clear of every menu's buttons and cards.
+    // The sibling apps' buttons stay through the menus: they stand in two rows
+    // of four at the bottom, either side of the menus' back buttons, at least
+    // 24 pixels from every button of the title screen and the menus.
     for (int i = 0; i < 8; ++i)
-        c.push_back({family_name("o_promo", i + 1), 276.0 + (i % 4) * 48, 490.0 + (i / 4) * 46});
+        c.push_back({family_name("o_promo", i + 1), (i < 4 ? 1.0 : 294.0) + (i % 4) * 48, 536});
 
     plat::Screen songs{"rm_main", {}, image("backgr_menu.svg", 480, 640)};
     songs.backdrop.fill = Color{220, 244, 240, 255};
@@ -171,7 +195,7 @@ std::vector<plat::FontSpec> fonts() {
     return {
         {"default", regular, 16}, {"font0", bold, 14},    {"title", bold, 28},
         {"number", bold, 22},     {"entry", regular, 14}, {"entry_number", bold, 13},
-        {"lyrics", regular, 18},  {"logo", bold, 46},
+        {"lyrics", regular, 18},  {"logo", bold, 46},     {"entry_number_2", bold, 11},
     };
 }
 

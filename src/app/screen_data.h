@@ -14,6 +14,9 @@ namespace rinjapel {
 // Depths: lower draws in front.
 inline constexpr int kDepthBackground = 1000;
 inline constexpr int kDepthPage = 500;
+// The menu's background stands in front of the games menu's cards and mascot
+// that the clearing leaves standing, and behind the menu's buttons.
+inline constexpr int kDepthMenuBackground = 50;
 inline constexpr int kDepthCard = 100;
 inline constexpr int kDepthButton = 0;
 inline constexpr int kDepthDecoration = -10;

@@ -1,6 +1,7 @@
 #include "platform/driver.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -120,6 +121,16 @@ int run_main(int argc, char** argv, const App& app) {
         if (!error.empty()) std::fprintf(stderr, "rinjapel: %s\n", error.c_str());
         std::fputs(kUsage, error.empty() ? stdout : stderr);
         return error.empty() ? 0 : 2;
+    }
+    // A headless run with no --script reads one piped in; at a terminal it
+    // says what to give rather than run nothing.
+    if (options.headless && options.script.empty()) {
+        if (isatty(STDIN_FILENO)) {
+            std::fputs("rinjapel: --headless runs a script: give --script FILE, or pipe one in\n",
+                       stderr);
+            return 2;
+        }
+        options.script = "-";
     }
     if (options.assets.empty()) options.assets = find_assets_dir();
     if (!options.sdk_given) options.sdk_auto = !options.headless;

@@ -84,6 +84,7 @@ void HeadlessSession::frame(bool draw) {
         canvas_->clear(kBlack);
         c = canvas_.get();
     }
+    if (input_.back && sdk_.take_back()) input_.back = false;
     rt_->frame(input_, c);
     if (c) {
         sdk_.draw_overlay(*c);

@@ -226,23 +226,28 @@ void Runtime::start_screen(const std::string& name) {
     }
 }
 
-// Ends the current screen (screen-end handlers, then destroy handlers) and
-// starts the asked-for one.
+// Ends the current screen: screen-end handlers, then destroy handlers; what
+// those handlers created goes too, without handlers.
+void Runtime::end_screen() {
+    std::vector<Element*> old = live_snapshot();
+    for (Element* e : old)
+        if (e->alive_ && e->kind_->has(kOnScreenEnd) && !ended_) e->on_screen_end();
+    for (Element* e : old)
+        if (e->alive_) destroy(*e);
+    for (auto& e : elements_)
+        if (e->alive_) {
+            e->alive_ = false;
+            live_count_[e->kind_->id]--;
+        }
+}
+
+// Starts the asked-for screen, at the beginning of a frame: its initial
+// contents see that frame's input. A screen whose start asks for another
+// change is followed, a few times at most.
 void Runtime::change_screen() {
-    // A screen whose start asks for another change is followed, a few times at most.
     for (int hops = 0; screen_requested_ && !ended_ && hops < 8; ++hops) {
         screen_requested_ = false;
-        std::vector<Element*> old = live_snapshot();
-        for (Element* e : old)
-            if (e->alive_ && e->kind_->has(kOnScreenEnd) && !ended_) e->on_screen_end();
-        for (Element* e : old)
-            if (e->alive_) destroy(*e);
-        // Whatever those handlers created goes too, without handlers.
-        for (auto& e : elements_)
-            if (e->alive_) {
-                e->alive_ = false;
-                live_count_[e->kind_->id]--;
-            }
+        end_screen();
         if (ended_) return;
         start_screen(pending_screen_);
     }
@@ -277,8 +282,9 @@ void Runtime::frame(const FrameInput& input, Canvas* canvas) {
     ++frame_;
     input_ = input;
 
-    // The first screen starts inside the first frame, with its input current.
-    if (screen_.empty()) {
+    // A screen asked for (the first one, or one asked for in the last frame)
+    // starts inside this frame, with its input current.
+    if (screen_requested_) {
         step_ = Step::ScreenChange;
         change_screen();
     }
@@ -347,9 +353,13 @@ void Runtime::frame(const FrameInput& input, Canvas* canvas) {
             e->draw_self(target);
     }
 
-    // 5. The asked-for screen change.
+    // 5. An asked-for change ends the current screen now; the new one starts
+    // in the next frame, so the input of this frame acts on one screen only.
     step_ = Step::ScreenChange;
-    change_screen();
+    if (screen_requested_ && !ended_) {
+        end_screen();
+        screen_ = pending_screen_;
+    }
     step_ = Step::Idle;
     free_dead();
 }
@@ -366,6 +376,8 @@ void Runtime::dump_fields(JsonWriter& j) const {
     j.value(static_cast<long long>(frame_));
     j.key("screen");
     j.value(std::string_view(screen_));
+    j.key("starting");
+    j.value(screen_starting());
     j.key("ended");
     j.value(ended_);
     j.key("power_saving");

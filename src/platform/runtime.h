@@ -12,8 +12,11 @@
 //   3. per-frame updates, back to front by depth, ties in creation order;
 //      elements created during the presses get their first update here;
 //   4. draws, back to front; nothing is drawn before its first update;
-//   5. a screen change asked for during the frame takes effect: screen-end
-//      handlers, destroy handlers, then the new screen's initial contents.
+//   5. a screen change asked for during the frame ends the current screen:
+//      screen-end handlers, then destroy handlers. The new screen's initial
+//      contents are created at the beginning of the next frame, before its
+//      notifications, so they see the input of the frame in which they first
+//      run: a key or press acts on one screen only.
 // Create and destroy handlers run nested inside the operation that causes
 // them. An element's memory outlives the handler that destroyed it: the dead
 // are freed at the end of the frame, so a handler can destroy its own element
@@ -227,12 +230,15 @@ public:
     bool ended() const { return ended_; }
     bool power_saving() const { return power_saving_; }
     const std::string& screen() const { return screen_; }
+    // Between frames: the current screen has ended and the asked-for one
+    // (screen()) starts as the next frame begins; no element stands.
+    bool screen_starting() const { return screen_requested_ && step_ == Step::Idle; }
     uint64_t frames_run() const { return frame_; }
     const FrameInput& input() const { return input_; }
     // Live elements in creation order.
     std::vector<const Element*> elements() const;
-    // Writes the state into an open JSON object: frame, screen, ended,
-    // power_saving, display, elements, voices and globals.
+    // Writes the state into an open JSON object: frame, screen, starting,
+    // ended, power_saving, display, elements, voices and globals.
     void dump_fields(JsonWriter& out) const;
 
 private:
@@ -242,6 +248,7 @@ private:
     Element* create_at(const Kind& kind, double x, double y, int depth);
     void destroy(Element& e);
     void start_screen(const std::string& name);
+    void end_screen();
     void change_screen();
     std::vector<Element*> live_snapshot() const;
     // Fills out with the live elements: in creation order, or back to front.

@@ -60,6 +60,8 @@ public:
     virtual int consent_type() = 0;    // 0 unknown, 1 non-personalised, 2 personalised, 3 declined
     virtual void load_consent_form() = 0;
     virtual void show_consent_form() = 0;
+    // The identifier that this interface's notifications carry in "id".
+    virtual std::string notification_id() const = 0;
 };
 
 // Hands a text to the system's share targets.

@@ -266,6 +266,12 @@ void SdlCanvas::draw_text(double x, double y, const std::string& text) {
     SDL_RenderCopy(renderer_, t.tex, nullptr, &dst);
 }
 
+double SdlCanvas::text_width(const std::string& text) {
+    if (text.empty()) return 0;
+    const Texture& t = text_texture(font_, text, color_);
+    return t.tex ? t.w / scale_ : 0;
+}
+
 // Drops the art drawn longest ago while the cache is over its budget; the
 // art just made (drawn last) stays.
 void SdlCanvas::evict_art_beyond_budget() {

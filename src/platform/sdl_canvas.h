@@ -38,6 +38,8 @@ public:
     void fill_rect(double x1, double y1, double x2, double y2) override;
     void draw_text(double x, double y, const std::string& text) override;
     void draw_art(const Art& art, int frame, double x, double y) override;
+    // The width of a text in the current font, in screen pixels.
+    double text_width(const std::string& text);
 
 private:
     struct Texture {

@@ -66,7 +66,7 @@ void SimSdk::later(int frames, Notification n, std::function<void()> arrive) {
 
 // The newer interface's notifications carry its own identifier and the type.
 Notification SimSdk::new_notification(const std::string& type) {
-    return Notification{{{"id", "new-sdk"}, {"type", type}}};
+    return Notification{{{"id", kNewId}, {"type", type}}};
 }
 
 // The older interface's carry the identifier it gives for the comparison.
@@ -76,6 +76,7 @@ Notification SimSdk::old_notification(const std::string& type) const {
 
 // Posts the delayed notifications whose time has come, in the order asked.
 void SimSdk::tick() {
+    if (guard_frames_ > 0) --guard_frames_;
     std::vector<Delayed> due;
     for (size_t i = 0; i < delayed_.size();) {
         if (--delayed_[i].frames_left <= 0) {
@@ -115,26 +116,25 @@ void SimSdk::draw_overlay(Canvas& canvas) {
     canvas.set_valign(VAlign::Top);
 }
 
-// A yellow strip marked TEST AD.
+// A yellow strip marked as a test ad.
 void SimSdk::draw_banner(Canvas& c) const {
     Rect r = banner_rect();
     framed(c, kAdInk, kAdYellow, r, 2);
     fill(c, kAdInk, Rect{r.left + 6, r.top + 9, r.left + 96, r.bottom - 9});
-    text(c, "font0", kAdYellow, r.left + 18, (r.top + r.bottom) / 2, "TEST AD");
-    text(c, "", kAdInk, r.left + 108, (r.top + r.bottom) / 2, "Test banner, not a real ad");
+    text(c, "font0", kAdYellow, r.left + 22, (r.top + r.bottom) / 2, "Test ad");
+    text(c, "", kAdInk, r.left + 108, (r.top + r.bottom) / 2, "Not a real ad");
 }
 
-// The whole screen, marked TEST AD, with a close button at the top right.
+// The whole screen, marked as a test ad, with a close button at the top
+// right; the same for either interface.
 void SimSdk::draw_interstitial(Canvas& c) const {
     fill(c, kAdNight, Rect{0, 0, kScreenWidth, kScreenHeight});
     framed(c, kAdYellow, kAdNight, Rect{40, 190, 440, 450}, 6);
-    text(c, "title", kAdYellow, 176, 270, "TEST AD");
-    text(c, "", kWhite, 132, 330, "Test interstitial, not a real ad");
-    text(c, "", kWhite, 108, 370, "It closes with the button at the top");
-    text(c, "", kAdGrey, 176, 410,
-         interstitial_ == Api::Old ? "(older interface)" : "(newer interface)");
+    text(c, "title", kAdYellow, 188, 270, "Test ad");
+    text(c, "", kWhite, 192, 330, "Not a real ad");
+    text(c, "", kWhite, 118, 370, "It closes with the X at the top");
     framed(c, kAdInk, kWhite, kCloseButton, 3);
-    text(c, "font0", kAdInk, kCloseButton.left + 17, (kCloseButton.top + kCloseButton.bottom) / 2,
+    text(c, "title", kAdInk, kCloseButton.left + 26, (kCloseButton.top + kCloseButton.bottom) / 2,
          "X");
 }
 
@@ -143,7 +143,7 @@ void SimSdk::draw_consent_form(Canvas& c) const {
     fill(c, Color{0, 0, 0, 170}, Rect{0, 0, kScreenWidth, kScreenHeight});
     framed(c, kAdInk, kWhite, Rect{40, 150, 440, 500}, 3);
     fill(c, kAdYellow, Rect{43, 153, 437, 203});
-    text(c, "font0", kAdInk, 64, 178, "TEST: Consent form");
+    text(c, "font0", kAdInk, 64, 178, "Test ad: consent form");
     text(c, "", kAdInk, 64, 240, "This is the simulated ad SDK's test");
     text(c, "", kAdInk, 64, 266, "form; nothing is sent anywhere.");
     text(c, "", kAdInk, 64, 306, "May ads on this device be chosen");
@@ -156,8 +156,10 @@ void SimSdk::draw_consent_form(Canvas& c) const {
 }
 
 // The form takes every press and answers on its two buttons; so does the
-// interstitial on its close button; a banner takes the presses on it.
+// interstitial on its close button; for a moment after either closes every
+// press is taken; a banner takes the presses on it.
 bool SimSdk::take_press(double x, double y) {
+    if (guard_frames_ > 0) return true;
     if (consent_form_shown_) {
         if (kConsentButton.contains(x, y)) answer_consent_form(kConsentPersonalised);
         if (kDeclineButton.contains(x, y)) answer_consent_form(kConsentDeclined);
@@ -170,10 +172,18 @@ bool SimSdk::take_press(double x, double y) {
     return banner_.shown && banner_rect().contains(x, y);
 }
 
+// The back key closes a shown interstitial and goes no further.
+bool SimSdk::take_back() {
+    if (!interstitial_shown()) return false;
+    close_interstitial();
+    return true;
+}
+
 // The interstitial goes; its interface hears that it was dismissed.
 void SimSdk::close_interstitial() {
     Api api = interstitial_;
     interstitial_ = Api::None;
+    guard_presses();
     post_(api == Api::New ? new_notification("interstitial_dismissed")
                           : old_notification("interstitial_closed"));
 }
@@ -183,6 +193,7 @@ void SimSdk::answer_consent_form(int type) {
     consent_status_ = kConsentObtained;
     consent_type_ = type;
     consent_form_shown_ = false;
+    guard_presses();
     post_(new_notification("consent_form_shown"));
 }
 

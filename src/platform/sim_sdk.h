@@ -5,7 +5,10 @@
 // recorded), answers what it is told to answer, and shows clearly marked test
 // ads: a banner, a full-screen interstitial with a close button and a consent
 // form with two choices. While the interstitial or the form is shown it takes
-// every press; a shown banner takes the presses on it.
+// every press, and for 0.4 s after either closes it takes every press too, so
+// that a child's double tap on the close button does not press what lies
+// under it; a shown banner takes the presses on it. The back key closes the
+// interstitial, as a phone's does.
 //
 // Notifications the SDK would send by itself after a call (initialised,
 // loaded, load failed, ...) come only in auto mode, after short delays.
@@ -57,7 +60,9 @@ public:
     // What is shown, in screen pixels.
     static constexpr double kBannerWidth = 320;
     static constexpr double kBannerHeight = 50;
-    static constexpr Rect kCloseButton{420, 14, 466, 60};
+    static constexpr Rect kCloseButton{402, 10, 470, 78};  // 68 x 68, for a child's finger
+    // How long after an overlay closes the presses are still taken.
+    static constexpr int kPressGuardFrames = kNominalFrameRate * 4 / 10;
     static constexpr Rect kConsentButton{70, 378, 410, 422};
     static constexpr Rect kDeclineButton{70, 434, 410, 478};
 
@@ -95,9 +100,13 @@ public:
     void draw_overlay(Canvas& canvas);
     // A press at a screen point: true when what the SDK shows takes it.
     bool take_press(double x, double y);
+    // The back key: true when it closed the interstitial, so that it does
+    // not reach the app.
+    bool take_back();
 
 private:
     enum class Api { None, Old, New };
+    static constexpr const char* kNewId = "new-sdk";
 
     class OldApi : public AdSdkOld {
     public:
@@ -135,6 +144,7 @@ private:
         int consent_type() override { return sim_.consent_type_; }
         void load_consent_form() override;
         void show_consent_form() override;
+        std::string notification_id() const override { return kNewId; }
 
     private:
         SimSdk& sim_;
@@ -149,6 +159,7 @@ private:
     void record(const char* api, const char* call, std::vector<std::string> args = {});
     void later(int frames, Notification n, std::function<void()> arrive = {});
     void close_interstitial();
+    void guard_presses() { guard_frames_ = kPressGuardFrames; }
     void answer_consent_form(int type);
     void draw_banner(Canvas& canvas) const;
     void draw_interstitial(Canvas& canvas) const;
@@ -175,6 +186,7 @@ private:
     Banner banner_;
     Api interstitial_ = Api::None;
     bool consent_form_shown_ = false;
+    int guard_frames_ = 0;  // frames left in which every press is taken
 };
 
 }  // namespace plat

@@ -6,25 +6,19 @@
 
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <memory>
 
 #include "platform/audio/audio_output.h"
 #include "platform/audio/mixer.h"
 #include "platform/desktop_services.h"
 #include "platform/driver.h"
+#include "platform/pointer_queue.h"
 #include "platform/sdl_canvas.h"
 #include "platform/sim_sdk.h"
 
 namespace plat {
 
 namespace {
-
-// A pointer event in screen pixels, kept until the frame that takes it.
-struct PointerEvent {
-    enum Type { Down, Move, Up } type;
-    double x, y;
-};
 
 class Window {
 public:
@@ -199,35 +193,13 @@ private:
     void push(PointerEvent::Type t, double wx, double wy) {
         double sx = 0, sy = 0;
         to_screen(wx, wy, sx, sy);
-        pending_.push_back(PointerEvent{t, sx, sy});
-    }
-
-    // Takes the pointer events for this frame: a press and its release fall
-    // in different frames, so each is seen in exactly one frame.
-    void take_pointer() {
-        bool down = false, up = false;
-        while (!pending_.empty()) {
-            PointerEvent e = pending_.front();
-            if ((e.type == PointerEvent::Down && (down || up)) ||
-                (e.type == PointerEvent::Up && up))
-                break;
-            pending_.pop_front();
-            input_.pointer_x = e.x;
-            input_.pointer_y = e.y;
-            if (e.type == PointerEvent::Down) {
-                if (sdk_.take_press(e.x, e.y)) continue;
-                down = true;
-            }
-            if (e.type == PointerEvent::Up) up = true;
-        }
-        input_.went_down = down;
-        input_.went_up = up;
+        pointer_.push(PointerEvent{t, sx, sy});
     }
 
     void frame() {
         layout();
-        take_pointer();
-        input_.back = back_;
+        pointer_.take(input_, [this](double x, double y) { return sdk_.take_press(x, y); });
+        input_.back = back_ && !sdk_.take_back();
         back_ = false;
         SDL_SetRenderDrawColor(renderer_, 24, 28, 40, 255);
         SDL_RenderClear(renderer_);
@@ -258,7 +230,7 @@ private:
         canvas_->fill_rect(60, 280, 420, 330);
         canvas_->set_color(kWhite);
         canvas_->set_valign(VAlign::Middle);
-        canvas_->draw_text(80, 305, t);
+        canvas_->draw_text(240 - canvas_->text_width(t) / 2, 305, t);  // centred in the box
         canvas_->set_color(kBlack);
         canvas_->set_valign(VAlign::Top);
     }
@@ -288,7 +260,7 @@ private:
     std::unique_ptr<SdlCanvas> canvas_;
     std::unique_ptr<SdlAudioOutput> audio_;
     FrameInput input_;
-    std::deque<PointerEvent> pending_;
+    PointerQueue pointer_;
     double scale_ = 1, off_x_ = 0, off_y_ = 0;
     bool back_ = false;
     bool quit_ = false;

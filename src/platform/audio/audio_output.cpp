@@ -1,12 +1,47 @@
 #include "audio_output.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace plat {
+
+namespace {
+
+// ALSA's error handler type, and one that prints nothing.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err,
+                                  const char* fmt, ...);
+void drop_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+// While it lives, ALSA's own error printing is silenced: on a machine with no
+// sound card, probing the device makes ALSA print a dozen lines of its own
+// before the one line this output prints. SDL loads ALSA at run time, so the
+// handler is set in the same library, loaded the same way; without ALSA this
+// does nothing.
+class QuietAlsa {
+public:
+    QuietAlsa() {
+        lib_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (lib_) set_ = reinterpret_cast<SetHandler>(dlsym(lib_, "snd_lib_error_set_handler"));
+        if (set_) set_(drop_alsa_error);
+    }
+    ~QuietAlsa() {
+        if (set_) set_(nullptr);  // ALSA's default printing again
+        if (lib_) dlclose(lib_);
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+private:
+    using SetHandler = int (*)(AlsaErrorHandler);
+    void* lib_ = nullptr;
+    SetHandler set_ = nullptr;
+};
+
+}  // namespace
 
 // Opens the device, or starts out on the virtual clock
 SdlAudioOutput::SdlAudioOutput(Mixer& mixer) : mixer_(mixer) {
@@ -31,6 +66,7 @@ void SdlAudioOutput::device_callback(void* userdata, uint8_t* stream, int len) {
 
 // Tries to open the default output device; true if it plays
 bool SdlAudioOutput::open_device() {
+    QuietAlsa quiet;
     if (!subsystem_) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         subsystem_ = true;

@@ -1,0 +1,40 @@
+// The window driver's pointer events, queued from the system's event loop
+// until the frames that take them.
+//
+// A press and its release are never handed to one frame: a click shorter
+// than a frame, or a tap during a slow frame, comes to the app as a press in
+// one frame and the release in the next, so that each is seen in exactly one
+// frame and a drag that starts is also ended.
+#pragma once
+
+#include <deque>
+#include <functional>
+
+#include "platform/runtime.h"
+
+namespace plat {
+
+// A pointer event in screen pixels.
+struct PointerEvent {
+    enum Type { Down, Move, Up } type;
+    double x, y;
+};
+
+class PointerQueue {
+public:
+    // Whether something over the app (an ad's overlay) takes a press at a
+    // screen point; a press it takes does not reach the app.
+    using PressFilter = std::function<bool(double x, double y)>;
+
+    void push(PointerEvent e) { pending_.push_back(e); }
+    bool empty() const { return pending_.empty(); }
+    // Moves this frame's events into input: the moves, then at most one
+    // change of the button (a press or a release); later events wait for the
+    // next frames.
+    void take(FrameInput& input, const PressFilter& taken_by_overlay);
+
+private:
+    std::deque<PointerEvent> pending_;
+};
+
+}  // namespace plat

@@ -1,0 +1,106 @@
+// The window driver's pointer queue: what each frame is handed from the
+// events that the system delivered, and a click shorter than a frame on the
+// player's bar, handed to the app frame by frame as the window hands it.
+#include "platform/pointer_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+using plat::FrameInput;
+using plat::PointerEvent;
+using plat::PointerQueue;
+
+struct Seen {
+    bool down, up;
+    double x, y;
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& s) {
+    return out << (s.down ? "down " : "") << (s.up ? "up " : "") << "(" << s.x << ", " << s.y
+               << ")";
+}
+
+// Frames taken from the queue until it is empty, each as the app sees it.
+std::vector<Seen> frames_of(const std::vector<PointerEvent>& events,
+                            const PointerQueue::PressFilter& filter = {}) {
+    PointerQueue q;
+    for (const PointerEvent& e : events) q.push(e);
+    std::vector<Seen> out;
+    FrameInput in;
+    while (!q.empty()) {
+        q.take(in, filter);
+        out.push_back({in.went_down, in.went_up, in.pointer_x, in.pointer_y});
+    }
+    return out;
+}
+
+constexpr auto D = PointerEvent::Down;
+constexpr auto M = PointerEvent::Move;
+constexpr auto U = PointerEvent::Up;
+
+TEST(PointerQueue, APressAndItsReleaseNeverShareAFrame) {
+    const struct {
+        const char* name;
+        std::vector<PointerEvent> events;
+        std::vector<Seen> frames;
+    } cases[] = {
+        {"a click within one frame",
+         {{D, 250, 533}, {U, 250, 533}},
+         {{true, false, 250, 533}, {false, true, 250, 533}}},
+        {"a move to the press's point, then a click",
+         {{M, 10, 10}, {M, 250, 533}, {D, 250, 533}, {U, 250, 533}},
+         {{true, false, 250, 533}, {false, true, 250, 533}}},
+        {"moves of a drag before its release come with the release",
+         {{D, 200, 533}, {M, 220, 533}, {M, 240, 533}, {U, 240, 533}},
+         {{true, false, 200, 533}, {false, true, 240, 533}}},
+        {"a double click in one slow frame: four frames",
+         {{D, 5, 6}, {U, 5, 6}, {D, 5, 6}, {U, 5, 6}},
+         {{true, false, 5, 6}, {false, true, 5, 6}, {true, false, 5, 6}, {false, true, 5, 6}}},
+        {"a release, then a press",
+         {{U, 1, 2}, {D, 3, 4}},
+         {{false, true, 1, 2}, {true, false, 3, 4}}},
+        {"moves alone: one frame at the last point",
+         {{M, 1, 2}, {M, 3, 4}},
+         {{false, false, 3, 4}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(frames_of(c.events), c.frames) << c.name;
+}
+
+TEST(PointerQueue, APressTakenByAnOverlayReachesTheAppAsNoPress) {
+    auto overlay = [](double x, double) { return x > 400; };
+    std::vector<Seen> want = {
+        {false, false, 450, 30}, {false, true, 450, 30}, {true, false, 100, 30}};
+    EXPECT_EQ(frames_of({{D, 450, 30}, {U, 450, 30}, {D, 100, 30}}, overlay), want);
+}
+
+// xdotool's "mousemove 250 533 click 1" on a song screen: the press and the
+// release arrive before one frame. The release ends the drag that the press
+// started, so a later move with no button down leaves the knob and the song.
+TEST(PointerQueue, AClickShorterThanAFrameOnTheBarEndsItsDrag) {
+    harness::AppSession s;
+    s.run("frames 1\ntap 240 200\nframes 1\ntap 30 245\nframes 10\n");  // song 7
+    ASSERT_FALSE(harness::elements_of(s.dump(), "oPlayer_Tavlin7").empty());
+    PointerQueue q;
+    q.push({M, 250, 533});
+    q.push({D, 250, 533});
+    q.push({U, 250, 533});
+    FrameInput in;
+    for (int f = 0; f < 3; ++f) {
+        q.take(in, {});
+        s.runtime().frame(in, nullptr);
+    }
+    q.push({M, 320, 533});
+    q.take(in, {});
+    s.runtime().frame(in, nullptr);
+    harness::json player = harness::elements_of(s.dump(), "oPlayer_Tavlin7")[0]["vars"];
+    EXPECT_EQ(player["a0"], false);
+    EXPECT_NE(double(player["btn"]), 320.0);
+}
+
+}  // namespace
