@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/catalogue.h"
+#include "common/catalogue.h"
 #include "harness.h"
 
 namespace {

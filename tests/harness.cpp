@@ -100,7 +100,8 @@ AppSession::AppSession(const std::string& assets, bool with_ads) {
     plat::Options o;
     o.headless = true;
     o.assets = assets;
-    session_ = std::make_unique<plat::HeadlessSession>(o, rinjapel::make_app(with_ads));
+    session_ = std::make_unique<plat::HeadlessSession>(
+        o, rinjapel::make_app(with_ads, [this](rinjapel::AppState& app) { app_ = &app; }));
 }
 
 void AppSession::run(const std::string& script) {

@@ -65,8 +65,8 @@ struct Fixture {
 
     // From the title screen to the full list, then a tap on song n's entry.
     void open_song(int n) {
-        for (const plat::Placement& p : rinjapel::full_list_placements())
-            if (p.kind == "j" + std::to_string(n)) {
+        for (const rinjapel::EntryAt& p : rinjapel::full_list_entries())
+            if (p.song == n) {
                 s().run("frames 1\n" + tap(240, 200) + frames(1) + tap(p.x + 20, p.y + 10));
                 return;
             }

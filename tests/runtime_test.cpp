@@ -73,8 +73,19 @@ protected:
         return rt.add_kind(std::move(k));
     }
 
-    void screen(const std::string& name, std::vector<plat::Placement> contents) {
-        rt.add_screen(plat::Screen{name, std::move(contents), {}});
+    // A screen whose contents name kinds registered before.
+    struct Placed {
+        std::string kind;
+        double x = 0, y = 0;
+    };
+    void screen(const std::string& name, const std::vector<Placed>& contents) {
+        plat::Screen s{name, {}, {}};
+        for (const Placed& p : contents) {
+            const Kind* k = rt.find_kind(p.kind);
+            ASSERT_NE(k, nullptr) << p.kind;
+            s.contents.push_back({k, p.x, p.y});
+        }
+        rt.add_screen(std::move(s));
     }
 
     void frame(bool down = false, double x = 0, double y = 0) {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/clearing.h"
-#include "audio/sound_helpers.h"
+#include "common/clearing.h"
+#include "common/sounds.h"
 #include "harness.h"
 
 namespace {
@@ -20,8 +20,8 @@ struct At {
     double x, y;
 };
 At full_list_entry(int n) {
-    for (const plat::Placement& p : rinjapel::full_list_placements())
-        if (p.kind == "j" + std::to_string(n)) return {p.x + 20, p.y + 10};
+    for (const rinjapel::EntryAt& p : rinjapel::full_list_entries())
+        if (p.song == n) return {p.x + 20, p.y + 10};
     ADD_FAILURE() << "no entry for song " << n;
     return {0, 0};
 }
@@ -217,7 +217,7 @@ TEST(ClearingScripts, HapusObjekLeavesOnlyTheTwoDecorationsOfASongScreen) {
     to_list(s);
     s.run(tap(full_list_entry(7)) + "frames 2\n");
     json before = s.dump();
-    rinjapel::hapus_objek(s.runtime());
+    rinjapel::hapus_objek(s.runtime(), s.app().clearing);
     json d = s.dump();
     std::set<std::string> left;
     for (const json& e : d["elements"]) left.insert(e["kind"]);
@@ -238,7 +238,7 @@ TEST(ClearingScripts, BungaStopsEverySoundEvenWithoutDecorations) {
     m.start(m.find_sound("sound_4"), 0, true);
     m.start(m.find_sound("sound_9"), 10, false);
     json before = s.dump();
-    rinjapel::bunga(s.runtime());
+    rinjapel::bunga(s.runtime(), s.app().clearing);
     json d = s.dump();
     EXPECT_EQ(d["voices"].size(), 0u);
     EXPECT_EQ(d["elements"].size(), before["elements"].size());
@@ -247,12 +247,12 @@ TEST(ClearingScripts, BungaStopsEverySoundEvenWithoutDecorations) {
 TEST(ClearingScripts, HapusObjekWithoutItsKindsChangesNothingAndStopsNoSound) {
     AppSession s;
     s.run("frames 1\n");
-    rinjapel::hapus_objek(s.runtime());  // on the title screen: takes o_main, o_share, ogame
-    rinjapel::backgr(s.runtime());
+    rinjapel::hapus_objek(s.runtime(), s.app().clearing);  // on the title screen: takes o_main, o_share, ogame
+    rinjapel::backgr(s.runtime(), s.app().clearing);
     json bare = s.dump();
     auto& m = s.session().mixer();
     m.start(m.find_sound("sound_4"), 0, true);
-    rinjapel::hapus_objek(s.runtime());
+    rinjapel::hapus_objek(s.runtime(), s.app().clearing);
     json d = s.dump();
     EXPECT_EQ(d["elements"], bare["elements"]);
     EXPECT_EQ(d["voices"].size(), 1u);
