@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/clearing.h"
+#include "common/song_count.h"
 #include "common/sounds.h"
 #include "harness.h"
 
@@ -75,7 +76,7 @@ TEST(SongScreens, TheSongsScreenStartsWithTheFullList) {
 TEST(SongScreens, EveryEntryOpensItsSongScreenWithOneVoiceOfItsSong) {
     AppSession s;
     to_list(s);
-    for (int n = 1; n <= 34; ++n) {
+    for (int n = 1; n <= rinjapel::kSongCount; ++n) {
         SCOPED_TRACE("song " + std::to_string(n));
         s.run(tap(full_list_entry(n)) + "frames 2\n");
         json d = s.dump();
@@ -247,7 +248,8 @@ TEST(ClearingScripts, BungaStopsEverySoundEvenWithoutDecorations) {
 TEST(ClearingScripts, HapusObjekWithoutItsKindsChangesNothingAndStopsNoSound) {
     AppSession s;
     s.run("frames 1\n");
-    rinjapel::hapus_objek(s.runtime(), s.app().clearing);  // on the title screen: takes o_main, o_share, ogame
+    rinjapel::hapus_objek(s.runtime(),
+                          s.app().clearing);  // on the title screen: takes o_main, o_share, ogame
     rinjapel::backgr(s.runtime(), s.app().clearing);
     json bare = s.dump();
     auto& m = s.session().mixer();

@@ -374,8 +374,8 @@ Family register_player_kinds(plat::Runtime& rt, AppState& app) {
     Family players{};
     for (int n = 1; n <= kSongCount; ++n)
         players[size_t(n - 1)] = &add_kind<Player>(
-            rt, app, {family_name("oPlayer_Tavlin", n), Look{plat::Art{}, kDepthPlayer},
-                      kByHapusObjek},
+            rt, app,
+            {family_name("oPlayer_Tavlin", n), Look{plat::Art{}, kDepthPlayer}, kByHapusObjek},
             std::ref(app), n);
     return players;
 }

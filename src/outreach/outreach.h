@@ -13,7 +13,7 @@ inline constexpr int kPromoCount = 8;
 
 // The share and promo kinds, by reference.
 struct OutreachKinds {
-    const plat::Kind* share = nullptr;                  // o_share
+    const plat::Kind* share = nullptr;                    // o_share
     std::array<const plat::Kind*, kPromoCount> promos{};  // o_promo1 .. o_promo8
 };
 

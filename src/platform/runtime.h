@@ -284,8 +284,7 @@ constexpr uint32_t handlers_of() {
     if (!std::is_same_v<decltype(&E::on_destroy), void (Element::*)()>) h |= kOnDestroy;
     if (!std::is_same_v<decltype(&E::on_timer), void (Element::*)()>) h |= kOnTimer;
     if (!std::is_same_v<decltype(&E::on_screen_end), void (Element::*)()>) h |= kOnScreenEnd;
-    if (!std::is_same_v<decltype(&E::on_sdk), void (Element::*)(const Notification&)>)
-        h |= kOnSdk;
+    if (!std::is_same_v<decltype(&E::on_sdk), void (Element::*)(const Notification&)>) h |= kOnSdk;
     return h;
 }
 
@@ -294,14 +293,27 @@ template <class E>
 void run_handler_of(Element& e, Handler h) {
     E& self = static_cast<E&>(e);
     switch (h) {
-        case kOnCreate: self.E::on_create(); break;
-        case kOnUpdate: self.E::on_update(); break;
-        case kOnPress: self.E::on_press(); break;
-        case kOnDestroy: self.E::on_destroy(); break;
-        case kOnTimer: self.E::on_timer(); break;
-        case kOnScreenEnd: self.E::on_screen_end(); break;
+        case kOnCreate:
+            self.E::on_create();
+            break;
+        case kOnUpdate:
+            self.E::on_update();
+            break;
+        case kOnPress:
+            self.E::on_press();
+            break;
+        case kOnDestroy:
+            self.E::on_destroy();
+            break;
+        case kOnTimer:
+            self.E::on_timer();
+            break;
+        case kOnScreenEnd:
+            self.E::on_screen_end();
+            break;
         case kOnDraw:
-        case kOnSdk: break;  // they take arguments: not run through a parent
+        case kOnSdk:
+            break;  // they take arguments: not run through a parent
     }
 }
 

@@ -88,8 +88,8 @@ std::vector<EntryAt> list_entries(const ListRow (&rows)[N]) {
 }
 
 template <size_t N>
-std::vector<plat::Placement> list_placements(const SongScreenKinds& kinds,
-                                             const ListRow (&rows)[N], Point home) {
+std::vector<plat::Placement> list_placements(const SongScreenKinds& kinds, const ListRow (&rows)[N],
+                                             Point home) {
     std::vector<plat::Placement> out{{kinds.home, home.x, home.y}};
     for (const EntryAt& e : list_entries(rows))
         out.push_back({kinds.entries[size_t(e.song - 1)], e.x, e.y});
@@ -118,8 +118,7 @@ Layout button_layout(int n) {
 
 // A list entry: a pill with the song's number and title.
 Look entry_look(int n, const Catalogue& catalogue) {
-    Look l = image_look("entry_" + std::to_string((n - 1) % 4 + 1) + ".svg", 225, 28,
-                        kDepthButton);
+    Look l = image_look("entry_" + std::to_string((n - 1) % 4 + 1) + ".svg", 225, 28, kDepthButton);
     l.art.texts.push_back(
         ArtText{std::to_string(n), "entry_number", kInk, 2, -1, 24, 28, HAlign::Center});
     l.art.texts.push_back(
@@ -151,9 +150,7 @@ Look page_look(int n, const Catalogue& catalogue) {
 class ListEntry : public plat::Element {
 public:
     ListEntry(Screens& s, int n) : s_(s), n_(n) {}
-    void on_press() override {
-        open_song_screen(rt(), s_.app, s_.kinds, n_, button_layout(n_));
-    }
+    void on_press() override { open_song_screen(rt(), s_.app, s_.kinds, n_, button_layout(n_)); }
 
 protected:
     Screens& s_;
@@ -332,8 +329,8 @@ const SongScreenKinds& register_song_screen_kinds(plat::Runtime& rt, AppState& a
         KindSpec back{family_name("o_back", n), previous, kByHapusObjek};
         k.previous[i] = n == 2 ? &add_kind<SecondPreviousButton>(rt, app, back, std::ref(*s), n)
                                : &add_kind<PreviousButton>(rt, app, back, std::ref(*s), n);
-        k.next[i] = &add_kind<NextButton>(
-            rt, app, {family_name("o_next", n), next, kByHapusObjek}, std::ref(*s), n);
+        k.next[i] = &add_kind<NextButton>(rt, app, {family_name("o_next", n), next, kByHapusObjek},
+                                          std::ref(*s), n);
     }
     Screens& screens = *s;
     app.open_song_screen = [&screens](plat::Runtime& rt, int n, Layout layout) {

@@ -99,8 +99,7 @@ TitleKinds register_title_kinds(plat::Runtime& rt, AppState& app) {
     t.games = &add_kind<GamesButton>(
         rt, app, {"ogame", image_look("games.svg", 218, 180, kDepthButton), kByHapusObjek}, menus);
     const plat::Kind& games_back = add_kind<GamesBackButton>(
-        rt, app, {"object109", image_look("back.svg", 60, 44, kDepthButton), kByHapusObjek},
-        menus);
+        rt, app, {"object109", image_look("back.svg", 60, 44, kDepthButton), kByHapusObjek}, menus);
     const plat::Kind& back_to_title = add_kind<BackToTitleButton>(
         rt, app, {"exitgame", image_look("back_title.svg", 60, 44, kDepthButton), kByHapusObjek});
     t.exit =
@@ -113,8 +112,8 @@ TitleKinds register_title_kinds(plat::Runtime& rt, AppState& app) {
     t.background = &add_kind<plat::Element>(rt, app, background("o_backgr3", "backgr_title.svg"));
     const plat::Kind* levels[3];
     for (int i = 0; i < 3; ++i)
-        levels[i] = &add_kind<plat::Element>(rt, app, {"olevel" + std::to_string(i + 1),
-                                                       level_look(i + 1)});
+        levels[i] = &add_kind<plat::Element>(rt, app,
+                                             {"olevel" + std::to_string(i + 1), level_look(i + 1)});
     // A sticker peeking below the third card's corner, clear of its number.
     Look mascot = image_look("mascot.svg", 64, 64, kDepthCard - 10);
     mascot.art.ox = -4;
