@@ -1,6 +1,8 @@
 // The mixer's cost against libsndfile's own: playing one Ogg Vorbis voice
 // (decoding, ring buffer, resampling, mixing) versus decoding the same file
 // alone, and the cost of a jump in it. Prints the play/decode ratio at the end.
+// Then the two decoders side by side on a rendered song: libsndfile's and
+// stb_vorbis's, decoding it whole and jumping in it.
 //
 //   mixer_bench [--benchmark_repetitions=9] [--benchmark_filter=...]
 // With repetitions, the ratio is taken between the medians.
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include "platform/audio/mixer.h"
+#include "platform/audio/sndfile_decoder.h"
+#include "platform/audio/stb_vorbis_decoder.h"
 
 namespace {
 
@@ -121,8 +125,47 @@ void BM_Jump(benchmark::State& state) {
     state.counters["max_ms"] = times.empty() ? 0 : times.back();
 }
 
+// The decoder a benchmark's first argument names: 0 libsndfile, 1 stb_vorbis.
+std::unique_ptr<plat::Decoder> song_decoder(benchmark::State& state) {
+    std::unique_ptr<plat::Decoder> d =
+        state.range(0) == 0 ? plat::make_sndfile_decoder() : plat::make_stb_vorbis_decoder();
+    state.SetLabel(state.range(0) == 0 ? "libsndfile" : "stb_vorbis");
+    if (!d->open(RINJAPEL_SONG))
+        state.SkipWithError(("cannot open " RINJAPEL_SONG ": " + d->error()).c_str());
+    return d;
+}
+
+// A rendered song decoded whole through the seam, in app-frame-sized reads.
+void BM_DecodeSong(benchmark::State& state) {
+    std::vector<float> chunk(2 * kFrame);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        const std::unique_ptr<plat::Decoder> d = song_decoder(state);
+        int64_t got;
+        while ((got = d->read(chunk.data(), kFrame)) > 0) frames += got;
+        benchmark::DoNotOptimize(chunk.data());
+    }
+    state.counters["source_frames/s"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+// A jump to a random frame of the song and the read of one app frame there.
+void BM_SeekSong(benchmark::State& state) {
+    const std::unique_ptr<plat::Decoder> d = song_decoder(state);
+    if (!d->is_open()) return;
+    std::vector<float> chunk(2 * kFrame);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int64_t> where(0, d->info().frames - kFrame);
+    for (auto _ : state) {
+        d->seek(where(random));
+        benchmark::DoNotOptimize(d->read(chunk.data(), kFrame));
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_DecodeSong)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeekSong)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SndfileDecode)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixerPlay)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Jump)->Arg(44100)->Arg(48000)->Unit(benchmark::kMicrosecond);

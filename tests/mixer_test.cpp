@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/stb_vorbis_decoder.h"
+#include "sound_files.h"
 #include "temp_dir.h"
 
 namespace {
@@ -35,7 +37,8 @@ constexpr int kFlac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
 constexpr int kOgg = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
 constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
 
-using Signal = std::function<float(int64_t frame, int channel)>;
+using testing_support::Signal;
+using testing_support::write_sound;
 
 // A distinct value for every frame: a slow ramp, negated on the right.
 float ramp(int64_t frame, int channel) {
@@ -54,26 +57,6 @@ Signal offset_tone(double hz, int rate) {
 struct TempDir : testing_support::TempDir {
     TempDir() : testing_support::TempDir("mixer_test") {}
 };
-
-// Writes a sound file of frames frames at rate, sample by sample from signal.
-void write_sound(const std::string& path, int format, int rate, int channels, int64_t frames,
-                 const Signal& signal) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-    std::vector<float> chunk;
-    for (int64_t at = 0; at < frames; at += 4096) {
-        const int64_t n = std::min<int64_t>(4096, frames - at);
-        chunk.resize(static_cast<size_t>(n * channels));
-        for (int64_t i = 0; i < n; ++i)
-            for (int c = 0; c < channels; ++c) chunk[i * channels + c] = signal(at + i, c);
-        sf_writef_float(f, chunk.data(), n);
-    }
-    sf_close(f);
-}
 
 // The whole file decoded in one pass, as stereo: what the mixer must play.
 std::vector<float> decode_all(const std::string& path) {
@@ -137,17 +120,33 @@ AudioHandle voice_handle(uint32_t id) {
 
 class MixerTest : public ::testing::Test {
 protected:
-    // A sound of seconds of the ramp at rate, in float WAV: sample-exact.
-    AudioHandle load_ramp(const std::string& name, double seconds, int rate = 48000) {
-        const std::string path = dir_.file(name + ".wav");
-        write_sound(path, kWavFloat, rate, 2, std::llround(seconds * rate), ramp);
-        sources_[name] = decode_all(path);
+    // The mixer makes its decoders with make_decoder.
+    explicit MixerTest(plat::DecoderFactory make_decoder = plat::make_file_decoder)
+        : make_decoder_(make_decoder), mixer_(false, std::move(make_decoder)) {}
+
+    // A sound of seconds of the ramp at rate, in float WAV (sample-exact) or
+    // another format, whose source is then what the mixer's decoder reads.
+    AudioHandle load_ramp(const std::string& name, double seconds, int rate = 48000,
+                          int format = kWavFloat) {
+        const std::string path = dir_.file(name + (format == kWavFloat ? ".wav" : ".ogg"));
+        write_sound(path, format, rate, 2, std::llround(seconds * rate), ramp);
+        sources_[name] = format == kWavFloat ? decode_all(path) : decoded(path);
         return mixer_.load_sound(name, path);
     }
     const std::vector<float>& source(const std::string& name) { return sources_[name]; }
 
+    // The whole file as the mixer's decoder reads it.
+    std::vector<float> decoded(const std::string& path) {
+        const std::unique_ptr<plat::Decoder> d = make_decoder_();
+        EXPECT_TRUE(d->open(path)) << d->error();
+        std::vector<float> out(static_cast<size_t>(2 * d->info().frames));
+        out.resize(static_cast<size_t>(2 * d->read(out.data(), d->info().frames)));
+        return out;
+    }
+
     TempDir dir_;
-    Mixer mixer_{false};
+    plat::DecoderFactory make_decoder_;
+    Mixer mixer_;
     std::map<std::string, std::vector<float>> sources_;
 };
 
@@ -224,19 +223,24 @@ struct LoopCase {
     const char* name;
     double seconds;
     int rate;
+    int format = kWavFloat;
+    plat::DecoderFactory make_decoder = plat::make_file_decoder;
 };
 
 void PrintTo(const LoopCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LoopTest : public MixerTest, public ::testing::WithParamInterface<LoopCase> {};
+class LoopTest : public MixerTest, public ::testing::WithParamInterface<LoopCase> {
+protected:
+    LoopTest() : MixerTest(GetParam().make_decoder) {}
+};
 
 // A looping voice's output must equal the source played round and round:
 // exactly at 48 kHz, and interpolated across the wrap at another rate.
 TEST_P(LoopTest, WrapsWithoutAGap) {
     const LoopCase c = GetParam();
-    const AudioHandle song = load_ramp("song", c.seconds, c.rate);
+    const AudioHandle song = load_ramp("song", c.seconds, c.rate, c.format);
     const std::vector<float>& src = source("song");
     const auto n = static_cast<int64_t>(src.size() / 2);
     const AudioHandle v = mixer_.start(song, 0, true);
@@ -270,20 +274,26 @@ INSTANTIATE_TEST_SUITE_P(Sounds, LoopTest,
                          ::testing::Values(LoopCase{"InTheHead", 0.25, 48000},
                                            LoopCase{"Streamed", 1.0, 48000},
                                            LoopCase{"Streamed44k", 0.7, 44100},
-                                           LoopCase{"ShorterThanABlock", 0.002, 48000}),
+                                           LoopCase{"ShorterThanABlock", 0.002, 48000},
+                                           LoopCase{"StreamedOggOnStbVorbis", 0.7, 44100, kOgg,
+                                                    plat::make_stb_vorbis_decoder}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct JumpCase {
     const char* name;
     int format;
     int rate;
+    plat::DecoderFactory make_decoder = plat::make_file_decoder;
 };
 
 void PrintTo(const JumpCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class JumpTest : public MixerTest, public ::testing::WithParamInterface<JumpCase> {};
+class JumpTest : public MixerTest, public ::testing::WithParamInterface<JumpCase> {
+protected:
+    JumpTest() : MixerTest(GetParam().make_decoder) {}
+};
 
 // After set_position, position() reads the point at once and the next mixed
 // frames are the source's from that frame on (faded in).
@@ -291,7 +301,7 @@ TEST_P(JumpTest, SetPositionIsSampleAccurate) {
     const JumpCase c = GetParam();
     const std::string path = dir_.file(std::string("song_") + c.name);
     write_sound(path, c.format, c.rate, 2, 2 * c.rate, offset_tone(440, c.rate));
-    const std::vector<float> src = decode_all(path);
+    const std::vector<float> src = decoded(path);
     const AudioHandle song = mixer_.load_sound("song", path);
 
     for (const double target : {0.1, 0.75, 1.9, 0.3}) {
@@ -313,18 +323,22 @@ TEST_P(JumpTest, SetPositionIsSampleAccurate) {
         EXPECT_DOUBLE_EQ(mixer_.position(v), static_cast<double>(half) / c.rate);
         const std::vector<float> again = run(mixer_, kFrame);
         if (c.rate == 48000) expect_plays(again, src, half, kRamp);
+        // And forward again from there.
+        mixer_.set_position(v, target);
+        const std::vector<float> forward = run(mixer_, kFrame);
+        if (c.rate == 48000) expect_plays(forward, src, frame, kRamp);
         mixer_.stop(v);
         run(mixer_, kFrame);  // let its fade-out pass
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, JumpTest,
-                         ::testing::Values(JumpCase{"wav", kWavFloat, 48000},
-                                           JumpCase{"flac", kFlac, 48000},
-                                           JumpCase{"ogg", kOgg, 48000},
-                                           JumpCase{"mp3", kMp3, 48000},
-                                           JumpCase{"wav44k", kWavFloat, 44100}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, JumpTest,
+    ::testing::Values(JumpCase{"wav", kWavFloat, 48000}, JumpCase{"flac", kFlac, 48000},
+                      JumpCase{"ogg", kOgg, 48000}, JumpCase{"mp3", kMp3, 48000},
+                      JumpCase{"wav44k", kWavFloat, 44100},
+                      JumpCase{"ogg_stb_vorbis", kOgg, 48000, plat::make_stb_vorbis_decoder}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MixerTest, SoundWhoseVoiceEndedReadsItsLength) {
     // An odd number of frames at 44.1 kHz: the length has a fraction.

@@ -1,13 +1,14 @@
-// Reads a sound file through libsndfile as interleaved stereo float frames,
-// whatever its channel count: mono is doubled onto both channels, more than
-// two channels are folded down (even channels left, odd channels right).
+// The seam between the mixer and the code that reads sound files. A decoder
+// reads one file as interleaved stereo float frames, whatever its channel
+// count: mono is doubled onto both channels, more than two channels are
+// folded down (even channels left, odd channels right). The mixer makes its
+// decoders through a DecoderFactory, so it needs no particular library.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
-#include <vector>
-
-struct sf_private_tag;  // libsndfile's SNDFILE
 
 namespace plat {
 
@@ -20,41 +21,45 @@ struct SoundInfo {
 class Decoder {
 public:
     Decoder() = default;
-    ~Decoder();
+    virtual ~Decoder() = default;
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
     // Opens the file; false (with the reason in error()) if it is missing,
-    // unreadable or not a sound libsndfile knows.
-    bool open(const std::string& path);
-    void close();
-    bool is_open() const { return file_ != nullptr; }
+    // unreadable or not a sound this decoder knows.
+    virtual bool open(const std::string& path) = 0;
+    virtual void close() = 0;
+    virtual bool is_open() const = 0;
     const SoundInfo& info() const { return info_; }
     const std::string& error() const { return error_; }
-    // Whether the file did not give its length and it was found by seeking
-    // to its end: the file may be cut short.
+    // Whether the file did not give its length and it was found from what
+    // the file holds: the file may be cut short.
     bool length_found() const { return length_found_; }
 
-    // Moves the read point to frame; false if the file refuses. MP3 files
-    // are not sought through libsndfile, whose MPEG seek (1.2.0) decodes
-    // wrong samples: they are read forward to the frame, reopened first if
-    // it lies behind.
-    bool seek(int64_t frame);
+    // Moves the read point to frame (0 .. info().frames); false if the file
+    // refuses or the frame lies outside.
+    virtual bool seek(int64_t frame) = 0;
     // Reads up to frames stereo frames into out (2 * frames floats); returns
     // how many were read, fewer at the end of the file or on an error.
-    int64_t read(float* out, int64_t frames);
+    virtual int64_t read(float* out, int64_t frames) = 0;
 
-private:
-    int64_t read_stereo(float* out, int64_t frames);
-
-    sf_private_tag* file_ = nullptr;
-    std::string path_;
+protected:
     SoundInfo info_;
-    bool seek_by_reading_ = false;
     bool length_found_ = false;
-    int64_t position_ = 0;  // the frame read next
     std::string error_;
-    std::vector<float> wide_;  // interleaved frames of a file with more than two channels
 };
+
+// Makes a decoder that is not yet open.
+using DecoderFactory = std::function<std::unique_ptr<Decoder>()>;
+
+// The platform's own decoder for sound files (on the desktop, libsndfile's).
+std::unique_ptr<Decoder> make_file_decoder();
+
+// Writes frames of a sound of channels channels as stereo into out (2 *
+// frames floats): sample c of frame i is in[i * frame_step + c *
+// channel_step]. Mono is doubled, more channels are folded. With one channel
+// in may lie in the upper half of out (in == out + frames).
+void to_stereo(const float* in, int channels, int64_t frames, int64_t frame_step,
+               int64_t channel_step, float* out);
 
 }  // namespace plat

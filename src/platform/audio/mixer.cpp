@@ -71,7 +71,7 @@ struct Stream {
     uint64_t generation = 1;  // bumped when a jump empties the ring
 
     // pump() only.
-    Decoder decoder;
+    std::unique_ptr<Decoder> decoder;
     bool opened = false;
     bool broken = false;  // decodes as silence
     int64_t next_frame = 0;
@@ -202,6 +202,7 @@ struct Mixer::Impl {
     uint64_t serial = 0;
     bool suspended = false;
     bool threaded = false;
+    DecoderFactory make_decoder;  // set at construction, only called after
 
     std::vector<float> block = std::vector<float>(2 * kBlockFrames);
     std::vector<Voice*> streaming;  // pump()'s list of voices to fill
@@ -477,12 +478,13 @@ struct Mixer::Impl {
 
             if (!st.opened) {
                 st.opened = true;
-                if (!st.decoder.open(s.path) || !st.decoder.seek(st.next_frame)) {
+                st.decoder = make_decoder();
+                if (!st.decoder->open(s.path) || !st.decoder->seek(st.next_frame)) {
                     std::fprintf(stderr, "audio: cannot stream \"%s\": %s\n", s.path.c_str(),
-                                 st.decoder.error().c_str());
+                                 st.decoder->error().c_str());
                     st.broken = true;
                 }
-            } else if (sought && !st.broken && !st.decoder.seek(st.next_frame)) {
+            } else if (sought && !st.broken && !st.decoder->seek(st.next_frame)) {
                 st.broken = true;
             }
             const int64_t produced = decode(v, dst, k);
@@ -504,10 +506,10 @@ struct Mixer::Impl {
             if (st.next_frame >= s.frames) {
                 if (!v.loop) break;
                 st.next_frame = s.head_frames;
-                if (!st.broken && !st.decoder.seek(st.next_frame)) st.broken = true;
+                if (!st.broken && !st.decoder->seek(st.next_frame)) st.broken = true;
             }
             const int64_t d = std::min(k - got, s.frames - st.next_frame);
-            const int64_t r = st.broken ? 0 : st.decoder.read(dst + 2 * got, d);
+            const int64_t r = st.broken ? 0 : st.decoder->read(dst + 2 * got, d);
             std::fill(dst + 2 * (got + r), dst + 2 * (got + d), 0.0f);
             st.next_frame += d;
             got += d;
@@ -554,8 +556,9 @@ struct Mixer::Impl {
 };
 
 // Creates the mixer and, if threaded, its decoding worker
-Mixer::Mixer(bool threaded) : impl_(std::make_unique<Impl>()) {
+Mixer::Mixer(bool threaded, DecoderFactory make_decoder) : impl_(std::make_unique<Impl>()) {
     impl_->threaded = threaded;
+    impl_->make_decoder = std::move(make_decoder);
     if (threaded) impl_->worker = std::thread([this] { impl_->run(*this); });
 }
 
@@ -576,7 +579,8 @@ AudioHandle Mixer::load_sound(const std::string& name, const std::string& path) 
     auto sound = std::make_unique<Sound>();
     sound->name = name;
     sound->path = path;
-    Decoder decoder;
+    const std::unique_ptr<Decoder> made = impl_->make_decoder();
+    Decoder& decoder = *made;
     if (!decoder.open(path)) {
         std::fprintf(stderr, "audio: cannot load \"%s\": %s\n", path.c_str(),
                      decoder.error().c_str());

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "decoder.h"
+
 namespace plat {
 
 // Names a sound or a voice. A default-constructed handle names nothing.
@@ -50,7 +52,8 @@ public:
     static constexpr int kRampFrames = 96;
 
     // threaded: start a decoding worker thread that calls pump() by itself.
-    explicit Mixer(bool threaded);
+    // make_decoder makes the decoder of each sound's load and of each voice.
+    explicit Mixer(bool threaded, DecoderFactory make_decoder = make_file_decoder);
     ~Mixer();
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;

@@ -1,0 +1,172 @@
+#include "stb_vorbis_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
+
+namespace plat {
+namespace {
+
+constexpr int64_t kChunkFrames = 1024;  // frames taken from stb_vorbis at a time
+
+struct ErrorText {
+    int code;
+    const char* text;
+};
+
+// What each of stb_vorbis's errors means for a file being opened.
+constexpr std::array kErrorTexts = {
+    ErrorText{VORBIS_outofmem, "not enough memory to decode it"},
+    ErrorText{VORBIS_feature_not_supported, "it uses a Vorbis feature stb_vorbis lacks (floor 0)"},
+    ErrorText{VORBIS_too_many_channels, "it has too many channels"},
+    ErrorText{VORBIS_unexpected_eof, "it ends before its Vorbis headers do"},
+    ErrorText{VORBIS_invalid_setup, "its Vorbis set-up header is damaged"},
+    ErrorText{VORBIS_invalid_stream, "its Vorbis stream is damaged"},
+    ErrorText{VORBIS_missing_capture_pattern, "it is not an Ogg file"},
+    ErrorText{VORBIS_invalid_stream_structure_version, "it is not an Ogg file"},
+    ErrorText{VORBIS_continued_packet_flag_invalid, "its first Ogg page is damaged"},
+    ErrorText{VORBIS_incorrect_stream_serial_number, "its Ogg pages are of different streams"},
+    ErrorText{VORBIS_invalid_first_page, "it is not an Ogg Vorbis file"},
+    ErrorText{VORBIS_bad_packet_type, "it is not an Ogg Vorbis file"},
+    ErrorText{VORBIS_ogg_skeleton_not_supported, "it is an Ogg Skeleton file"},
+};
+
+// The reason for an stb_vorbis error code
+std::string error_text(int code) {
+    for (const ErrorText& e : kErrorTexts)
+        if (e.code == code) return e.text;
+    return "it cannot be decoded (stb_vorbis error " + std::to_string(code) + ")";
+}
+
+// Whether the Ogg file's last whole page ends its stream: a file cut short
+// lacks that page. Looks at the pages in the file's last 64 KiB + 27 bytes
+// (a page is at most 65307 bytes).
+bool ends_with_last_page(std::FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return false;
+    const long size = std::ftell(file);
+    const long from = std::max(0L, size - 65536 - 27);
+    std::vector<unsigned char> tail(static_cast<size_t>(size - from));
+    if (std::fseek(file, from, SEEK_SET) != 0 ||
+        std::fread(tail.data(), 1, tail.size(), file) != tail.size())
+        return false;
+    for (size_t at = tail.size() >= 27 ? tail.size() - 27 + 1 : 0; at-- > 0;) {
+        if (std::memcmp(&tail[at], "OggS", 4) != 0) continue;
+        const size_t segments = tail[at + 26];
+        if (at + 27 + segments > tail.size()) continue;
+        size_t end = at + 27 + segments;
+        for (size_t s = 0; s < segments; ++s) end += tail[at + 27 + s];
+        if (end > tail.size()) continue;  // a page cut short
+        return (tail[at + 5] & 0x04) != 0;
+    }
+    return false;
+}
+
+// An Ogg Vorbis file read through stb_vorbis's pull interface.
+class StbVorbisDecoder final : public Decoder {
+public:
+    ~StbVorbisDecoder() override { close(); }
+    bool open(const std::string& path) override;
+    void close() override;
+    bool is_open() const override { return vorbis_ != nullptr; }
+    bool seek(int64_t frame) override;
+    int64_t read(float* out, int64_t frames) override;
+
+private:
+    stb_vorbis* vorbis_ = nullptr;
+    int64_t position_ = 0;       // the frame read next
+    std::vector<float> planes_;  // kChunkFrames of each channel, one after another
+    std::vector<float*> plane_starts_;
+};
+
+// Opens path and finds its exact length from its last page
+bool StbVorbisDecoder::open(const std::string& path) {
+    close();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error_ = std::string("it cannot be opened: ") + std::strerror(errno);
+        return false;
+    }
+    const bool complete = ends_with_last_page(file);
+    std::rewind(file);
+    int code = 0;
+    // stb_vorbis closes the file when it fails or is freed.
+    vorbis_ = stb_vorbis_open_file(file, 1, &code, nullptr);
+    if (vorbis_ == nullptr) {
+        error_ = error_text(code);
+        return false;
+    }
+    const stb_vorbis_info vi = stb_vorbis_get_info(vorbis_);
+    if (vi.channels < 1 || vi.sample_rate < 1) {
+        error_ = "no channels or no sample rate";
+        close();
+        return false;
+    }
+    const unsigned int frames = stb_vorbis_stream_length_in_samples(vorbis_);
+    if (frames == 0 && stb_vorbis_get_error(vorbis_) == VORBIS_cant_find_last_page) {
+        error_ = "its length cannot be found";
+        close();
+        return false;
+    }
+    info_ = SoundInfo{frames, static_cast<int>(vi.sample_rate), vi.channels};
+    length_found_ = !complete;
+    position_ = 0;
+    planes_.assign(static_cast<size_t>(kChunkFrames * vi.channels), 0.0f);
+    plane_starts_.resize(static_cast<size_t>(vi.channels));
+    for (int c = 0; c < vi.channels; ++c) plane_starts_[c] = planes_.data() + c * kChunkFrames;
+    error_.clear();
+    return true;
+}
+
+// Frees the decoder, which closes the file
+void StbVorbisDecoder::close() {
+    if (vorbis_ != nullptr) stb_vorbis_close(vorbis_);
+    vorbis_ = nullptr;
+}
+
+// Moves the read point to a frame, sample-accurately
+bool StbVorbisDecoder::seek(int64_t frame) {
+    if (vorbis_ == nullptr || frame < 0 || frame > info_.frames) return false;
+    position_ = frame;
+    if (frame == info_.frames) return true;  // nothing is read there
+    return stb_vorbis_seek(vorbis_, static_cast<unsigned int>(frame)) != 0;
+}
+
+// Reads frames as stereo: stereo straight from stb_vorbis, others through
+// channel planes doubled or folded. A file cut short decodes a little past
+// its last whole page, wrongly: reads stop at the length.
+int64_t StbVorbisDecoder::read(float* out, int64_t frames) {
+    frames = std::min(frames, info_.frames - position_);
+    if (vorbis_ == nullptr || frames <= 0) return 0;
+    const int channels = info_.channels;
+    int64_t got = 0;
+    while (got < frames) {
+        const int want = static_cast<int>(std::min(kChunkFrames, frames - got));
+        int r = 0;
+        if (channels == 2) {
+            r = stb_vorbis_get_samples_float_interleaved(vorbis_, 2, out + 2 * got, 2 * want);
+        } else {
+            r = stb_vorbis_get_samples_float(vorbis_, channels, plane_starts_.data(), want);
+            if (r > 0) to_stereo(planes_.data(), channels, r, 1, kChunkFrames, out + 2 * got);
+        }
+        if (r <= 0) break;
+        got += r;
+        if (r < want) break;
+    }
+    position_ += got;
+    return got;
+}
+
+}  // namespace
+
+// Makes an stb_vorbis decoder
+std::unique_ptr<Decoder> make_stb_vorbis_decoder() {
+    return std::make_unique<StbVorbisDecoder>();
+}
+
+}  // namespace plat
