@@ -15,7 +15,7 @@ namespace rinjapel {
 plat::App make_app(bool with_ads, std::function<void(AppState&)> on_built) {
     plat::App app;
     app.title = "Rinjapel";
-    app.first_screen = "cover";
+    app.first_screen = kTitleScreen;
     app.build = [with_ads, on_built](plat::Runtime& rt, const std::string& assets_dir) {
         // The runtime keeps the app's state for the whole run.
         auto owned = std::make_unique<AppState>();

@@ -4,7 +4,7 @@ namespace rinjapel {
 
 std::vector<plat::Screen> screens(const PlacedKinds& k, bool with_ads) {
     // The title screen always holds a background element of its own.
-    plat::Screen cover{"cover", {}, {}};
+    plat::Screen cover{kTitleScreen, {}, {}};
     auto& c = cover.contents;
     if (with_ads) {
         c.push_back({k.ads.manager, 0, 0});
@@ -22,7 +22,7 @@ std::vector<plat::Screen> screens(const PlacedKinds& k, bool with_ads) {
     for (int i = 0; i < kPromoCount; ++i)
         c.push_back({k.outreach.promos[size_t(i)], 276.0 + (i % 4) * 48, 490.0 + (i / 4) * 46});
 
-    plat::Screen songs{"rm_main", {}, image("backgr_menu.svg", 480, 640)};
+    plat::Screen songs{kSongsScreen, {}, image("backgr_menu.svg", 480, 640)};
     songs.backdrop.fill = plat::Color{220, 244, 240, 255};
     if (with_ads) {
         songs.contents.push_back({k.ads.manager, 0, 0});

@@ -23,6 +23,10 @@ struct AppGlobals {
     bool interLoading = false;
 };
 
+// The two screens: the title screen and the songs.
+inline constexpr const char* kTitleScreen = "cover";
+inline constexpr const char* kSongsScreen = "rm_main";
+
 // Where the previous and next buttons of a song screen stand.
 enum class Layout { A, B };
 

@@ -171,7 +171,7 @@ class HomeButton : public plat::Element {
 public:
     void on_press() override {
         sound_stop_all(rt());
-        rt().go_to_screen("cover");
+        rt().go_to_screen(kTitleScreen);
     }
 };
 
@@ -242,7 +242,7 @@ class SecondPreviousButton : public PreviousButton {
 public:
     using PreviousButton::PreviousButton;
     void on_create() override {
-        if (rt().back_key_went_down()) rt().go_to_screen("cover");
+        if (rt().back_key_went_down()) rt().go_to_screen(kTitleScreen);
     }
 };
 

@@ -39,13 +39,13 @@ Look level_look(int level) {
 class StartButton : public plat::Element {
 public:
     void on_update() override { rt().keep_display_awake(); }
-    void on_press() override { rt().go_to_screen("rm_main"); }
+    void on_press() override { rt().go_to_screen(kSongsScreen); }
 };
 
 // olagu: the songs button.
 class SongsButton : public plat::Element {
 public:
-    void on_press() override { rt().go_to_screen("rm_main"); }
+    void on_press() override { rt().go_to_screen(kSongsScreen); }
 };
 
 // ogame: the games button.
@@ -71,7 +71,7 @@ private:
 // exitgame: back to the title screen.
 class BackToTitleButton : public plat::Element {
 public:
-    void on_press() override { rt().go_to_screen("cover"); }
+    void on_press() override { rt().go_to_screen(kTitleScreen); }
 };
 
 // exit_game: ends the app at once.
