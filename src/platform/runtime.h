@@ -109,7 +109,7 @@ public:
     virtual void on_timer() {}
     virtual void on_screen_end() {}
     virtual void on_sdk(const Notification&) {}
-    // The element's own variables, by name, in its kind's table (var_table).
+    // The element's own variables, by name, from its class's table (read_var_table).
     virtual void read_vars(const VarSink&) const {}
 
 protected:
