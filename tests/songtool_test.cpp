@@ -1,6 +1,6 @@
 // songtool, run as the build runs it: small scores rendered to files and
 // read back with libsndfile, bad scores and their one-line complaints, and
-// the 34 rendered songs and their catalogue.
+// the rendered songs and their catalogue.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/wait.h>
@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "common/song_count.h"
 
 namespace fs = std::filesystem;
 
@@ -221,7 +223,7 @@ double score_length(const fs::path& score) {
 }
 
 TEST(RenderedSongs, EachLastsItsScoreLengthOfOneToTwoAndAHalfMinutesAndAFraction) {
-    for (int n = 1; n <= 34; ++n) {
+    for (int n = 1; n <= rinjapel::kSongCount; ++n) {
         SCOPED_TRACE("song " + std::to_string(n));
         const fs::path sound = fs::path(SONGS_DIR) / ("sound_" + std::to_string(n) + ".ogg");
         const double wanted =
@@ -287,7 +289,7 @@ TEST(Catalogue, NamesEverySongOnceWithAShortTitleAThemeAndShortLyrics) {
             EXPECT_LE(characters(l), 32u) << l;
         }
     }
-    EXPECT_EQ(n, 34);
+    EXPECT_EQ(n, rinjapel::kSongCount);
 }
 
 }  // namespace
