@@ -509,7 +509,8 @@ TEST(Scores, EachMelodySingsItsPageLyricsInFullOneSyllableANote) {
             while (words >> word) {
                 if (word == "_") continue;
                 for (const std::string& syllable : split(word, "-")) {
-                    if (syllable.empty()) continue;  // the page's own hyphen, written "--"
+                    // The page's own hyphen, written "--", and a held note.
+                    if (syllable.empty() || syllable == "_") continue;
                     EXPECT_EQ(vowel_runs(syllable), 1) << "'" << syllable << "' in " << line;
                 }
             }

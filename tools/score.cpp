@@ -438,33 +438,35 @@ void Parser::read_channel(const std::vector<std::string_view>& words) {
 }
 
 // Reads "words Se-be-lum ma-kan _ ..." into the open section: a hyphen
-// parts syllables, a doubled one is a hyphen the page shows, and "_" holds
-// the syllable before over one more note.
+// parts syllables, a doubled one is a hyphen the page shows, and "_" (a
+// word of its own or a syllable, as in "Ra-ma-_-dan") holds the syllable
+// before over one more note.
 void Parser::read_words(const std::vector<std::string_view>& words) {
     if (!section_open_) throw ScoreError(line_, "words must follow a 'section NAME' line");
     if (words.size() < 2) throw ScoreError(line_, "'words' needs the line the melody sings");
     std::string line;
     for (std::size_t i = 1; i < words.size(); ++i) {
         const std::string_view word = words[i];
-        if (word == "_") {
-            if (syllables_ == 0 || held_) {
-                throw ScoreError(line_, "'_' must follow a syllable (it holds one over two notes)");
-            }
-            held_ = true;
-            ++syllables_;
-            continue;
-        }
-        if (!line.empty()) line += ' ';
+        if (word != "_" && !line.empty()) line += ' ';
         std::size_t pos = 0;
         while (pos <= word.size()) {
             std::size_t dash = word.find('-', pos);
             if (dash == std::string_view::npos) dash = word.size();
-            if (dash == pos) {
+            const std::string_view piece = word.substr(pos, dash - pos);
+            if (piece.empty()) {
                 throw ScoreError(line_, "an empty syllable in '" + std::string(word) + "'");
             }
-            line += word.substr(pos, dash - pos);
+            if (piece == "_") {
+                if (syllables_ == 0 || held_) {
+                    throw ScoreError(line_,
+                                     "'_' must follow a syllable (it holds one over two notes)");
+                }
+                held_ = true;
+            } else {
+                line += piece;
+                held_ = false;
+            }
             ++syllables_;
-            held_ = false;
             pos = dash + 1;
             if (word.substr(dash, 2) == "--") {
                 line += '-';
