@@ -349,6 +349,7 @@ void Parser::read_header(std::string_view key, const std::vector<std::string_vie
     } else if (key == "key") {
         once(key_line_);
         score_.transpose = read_key(value, line_);
+        score_.key = std::string(value);
     } else if (key == "meter") {
         once(meter_line_);
         const std::size_t slash = value.find('/');

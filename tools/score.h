@@ -69,6 +69,7 @@ struct Score {
     int bar_length = 4 * kTicksPerBeat;  // ticks a bar
     int pulse_length = kTicksPerBeat;    // ticks of the counted beat within a bar
     int transpose = 0;                   // semitones from the written key to the played one
+    std::string key = "C";               // the key as the score names it
     double length = 0;                   // seconds of the rendered file
     std::vector<Channel> channels;       // in the order the score lists them
     std::vector<Section> sections;
