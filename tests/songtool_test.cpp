@@ -463,7 +463,7 @@ TEST(Catalogue, NamesEverySongOnceWithAShortTitleAThemeAndShortLyrics) {
         EXPECT_NE(score.find("\ntitle  " + cols[2] + "\n"), std::string::npos);
         if (cols[4].empty()) continue;
         const std::vector<std::string> lyrics = split(cols[4], " / ");
-        EXPECT_LE(lyrics.size(), 6u);
+        EXPECT_LE(lyrics.size(), 5u) << "the page's lyrics card holds five lines";
         for (const std::string& l : lyrics) {
             EXPECT_FALSE(l.empty());
             EXPECT_LE(characters(l), 32u) << l;

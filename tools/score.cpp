@@ -666,8 +666,10 @@ std::vector<std::string> sung_lines(const Score& score) {
     for (const int s : score.form) {
         if (reached[s]) continue;
         reached[s] = true;
-        const auto& words = score.sections[s].words;
-        lines.insert(lines.end(), words.begin(), words.end());
+        for (const std::string& line : score.sections[s].words) {
+            // A line sung again, as a tune's last phrase repeats its first, is shown once.
+            if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+        }
     }
     return lines;
 }
