@@ -162,8 +162,37 @@ void BM_SeekSong(benchmark::State& state) {
     }
 }
 
+// The most memory stb_vorbis holds for one song, over every rendered song
+// beside RINJAPEL_SONG, each opened and decoded whole (set against the
+// limits StbMemory keeps to).
+void BM_StbMemoryOfTheSongs(benchmark::State& state) {
+    const std::filesystem::path songs = std::filesystem::path(RINJAPEL_SONG).parent_path();
+    std::vector<float> chunk(2 * kFrame);
+    size_t most = 0;
+    int count = 0;
+    for (auto _ : state) {
+        for (const auto& entry : std::filesystem::directory_iterator(songs)) {
+            if (entry.path().extension() != ".ogg") continue;
+            plat::StbVorbisDecoder d;
+            if (!d.open(entry.path().string())) {
+                state.SkipWithError(("cannot open " + entry.path().string()).c_str());
+                return;
+            }
+            while (d.read(chunk.data(), kFrame) > 0) {
+            }
+            most = std::max(most, d.memory().peak());
+            ++count;
+        }
+    }
+    state.counters["songs"] = count / static_cast<double>(state.iterations());
+    state.counters["most_KiB"] = static_cast<double>(most) / 1024;
+    state.counters["block_limit_KiB"] = plat::StbMemory::kBlockLimit / 1024.0;
+    state.counters["total_limit_KiB"] = plat::StbMemory::kTotalLimit / 1024.0;
+}
+
 }  // namespace
 
+BENCHMARK(BM_StbMemoryOfTheSongs)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeSong)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeekSong)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SndfileDecode)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);

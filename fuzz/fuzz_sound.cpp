@@ -1,5 +1,6 @@
 // Fuzzes opening a song file: arbitrary bytes are written to a file that the
-// mixer loads as a sound; a voice of it is started and mixed for 64 blocks
+// mixer loads as a sound, once through libsndfile and once through
+// stb_vorbis; a voice of it is started and mixed for 64 blocks
 // (0.17 s: past the part decoded at load, into the streamed part) with a
 // jump, a pause and a resume on the way, and stopped. Whatever the bytes,
 // nothing may crash or hang, the length and the position must be numbers in
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/audio/mixer.h"
+#include "platform/audio/stb_vorbis_decoder.h"
 #include "platform/sndfile/sndfile_decoder.h"
 
 namespace {
@@ -73,18 +75,12 @@ void mix_checked(plat::Mixer& mixer, std::vector<float>& out) {
         if (!(s >= -1.0f && s <= 1.0f)) std::abort();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = input_path();
-    if (!write_file(path, data, size)) return 0;
-    QuietStderr quiet;
-    plat::Mixer mixer(false, plat::make_sndfile_decoder);
+// Plays the file through a mixer whose decoders make_decoder makes.
+void play(const std::string& path, uint8_t pick, plat::DecoderFactory make_decoder) {
+    plat::Mixer mixer(false, std::move(make_decoder));
     plat::AudioHandle sound = mixer.load_sound("fuzzed", path);
     const double length = mixer.length(sound);
     if (!(length >= 0) || !std::isfinite(length)) std::abort();
-    // The first byte picks the voice's loop flag and where it jumps.
-    const uint8_t pick = size > 0 ? data[0] : 0;
     plat::AudioHandle voice = mixer.start(sound, 0, pick & 1);
     std::vector<float> out(2 * kSamplesPerMix);
     for (int i = 0; i < kMixes; ++i) {
@@ -99,5 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mixer.set_position(sound, length / 2);
     mixer.stop_all();
     mix_checked(mixer, out);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = input_path();
+    if (!write_file(path, data, size)) return 0;
+    QuietStderr quiet;
+    // The first byte picks the voice's loop flag and where it jumps.
+    const uint8_t pick = size > 0 ? data[0] : 0;
+    play(path, pick, plat::make_sndfile_decoder);
+    play(path, pick, plat::make_stb_vorbis_decoder);
     return 0;
 }

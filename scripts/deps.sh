@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake g++ make pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsndfile1-dev libstb-dev
+  libfluidsynth-dev fluid-soundfont-gm libebur128-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
   xvfb xauth sox file jq
   clang libclang-rt-14-dev

@@ -67,7 +67,7 @@ public:
             app.build = [build, kinds](plat::Runtime& rt, const std::string& dir) {
                 build(rt, dir);
                 plat::Screen s{"fixture", {}, {}};
-                for (const std::string& k : kinds) s.contents.push_back({k, 0, 0});
+                for (const std::string& k : kinds) s.contents.push_back({rt.find_kind(k), 0, 0});
                 rt.add_screen(s);
             };
             app.first_screen = "fixture";
@@ -185,7 +185,8 @@ TEST(AdGlobals, BannerIdHoldsTheBannerUnitWhicheverKindComesFirst) {
 TEST(AdKinds, RunTheirInheritedBehaviourFromTheBaseKindAndHaveNoArt) {
     AppSession s;
     plat::Runtime& rt = s.runtime();
-    const plat::Kind* base = &rt.kind("o_ad_base");
+    const plat::Kind* base = rt.find_kind("o_ad_base");
+    ASSERT_NE(base, nullptr);
     const struct {
         const char* kind;
         const plat::Kind* parent;
@@ -194,7 +195,8 @@ TEST(AdKinds, RunTheirInheritedBehaviourFromTheBaseKindAndHaveNoArt) {
         {"o_ad_manager", nullptr}, {"o_iklan", nullptr},
     };
     for (const auto& c : cases) {
-        const plat::Kind& k = rt.kind(c.kind);
+        ASSERT_NE(rt.find_kind(c.kind), nullptr) << c.kind;
+        const plat::Kind& k = *rt.find_kind(c.kind);
         EXPECT_EQ(k.parent, c.parent) << c.kind;
         EXPECT_TRUE(k.art.empty()) << c.kind;
         EXPECT_FALSE(k.has(plat::kOnPress) || k.has(plat::kOnDraw)) << c.kind;

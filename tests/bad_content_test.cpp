@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/catalogue.h"
+#include "common/catalogue.h"
 #include "harness.h"
 
 namespace {
@@ -140,10 +140,10 @@ void expect_plays(AppSession& app, int n) {
     EXPECT_NEAR(voices[0].position, 34.0 / 60, 0.02);  // the tap, 2 and 30 frames
 }
 
-// A few songs other than song n (1 to 34), spread over the list.
+// A few songs other than song n, spread over the list.
 std::vector<int> other_songs(int n) {
     std::vector<int> out;
-    for (int k : {n + 3, n + 14, n + 27}) out.push_back((k - 1) % 34 + 1);
+    for (int k : {n + 3, n + 14, n + 27}) out.push_back((k - 1) % rinjapel::kSongCount + 1);
     return out;
 }
 
@@ -275,7 +275,8 @@ std::vector<Case> cases_of(const std::vector<std::string>& files) {
 
 std::vector<std::string> song_files() {
     std::vector<std::string> out;
-    for (int n = 1; n <= 34; ++n) out.push_back("songs/sound_" + std::to_string(n) + ".ogg");
+    for (int n = 1; n <= rinjapel::kSongCount; ++n)
+        out.push_back("songs/sound_" + std::to_string(n) + ".ogg");
     return out;
 }
 
@@ -388,7 +389,7 @@ TEST_P(BadCatalogue, IsNamedOnceAndEverySongPlays) {
     AppSession& app = *d.app;
     app.run("frames 1\n");
     std::string err = ::testing::internal::GetCapturedStderr();
-    for (int n : {1, 17, 34}) expect_plays(app, n);
+    for (int n : {1, 17, rinjapel::kSongCount}) expect_plays(app, n);
     EXPECT_EQ(lines_naming(err, d.path), 1) << err;
     EXPECT_EQ(line_count(err), 1) << err;
 }

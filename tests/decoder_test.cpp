@@ -204,6 +204,109 @@ TEST_P(DecoderTest, CutShortFilePlaysWhatItHolds) {
     EXPECT_EQ(d->read(out, 1), 1);
 }
 
+// The file's bytes, and writing them back.
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The Ogg page checksum (CRC-32, polynomial 0x04c11db7, not reflected).
+uint32_t ogg_crc(const std::string& page) {
+    uint32_t crc = 0;
+    for (const char c : page) {
+        crc ^= static_cast<uint32_t>(static_cast<unsigned char>(c)) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc << 1) ^ (crc & 0x80000000u ? 0x04c11db7u : 0);
+    }
+    return crc;
+}
+
+// Sets every whole page's checksum right again after its bytes changed, so
+// that only what was changed is wrong.
+void fix_page_checksums(std::string& ogg) {
+    for (size_t at = 0; at + 27 <= ogg.size() && ogg.compare(at, 4, "OggS") == 0;) {
+        const size_t segments = static_cast<unsigned char>(ogg[at + 26]);
+        size_t end = at + 27 + segments;
+        if (end > ogg.size()) return;
+        for (size_t i = 0; i < segments; ++i) end += static_cast<unsigned char>(ogg[at + 27 + i]);
+        if (end > ogg.size()) return;
+        std::string page = ogg.substr(at, end - at);
+        page.replace(22, 4, 4, '\0');
+        const uint32_t crc = ogg_crc(page);
+        for (int i = 0; i < 4; ++i) ogg[at + 22 + i] = static_cast<char>(crc >> (8 * i));
+        at = end;
+    }
+}
+
+// A copy of good whose Vorbis header packet (type 3: comments, 5: set-up)
+// has bytes written over it from offset on (past its 7-byte start).
+void damage_header(const std::string& path, const std::string& good, char type, size_t offset,
+                   const std::string& bytes) {
+    std::string ogg = read_bytes(good);
+    const size_t header = ogg.find(std::string(1, type) + "vorbis");
+    ASSERT_NE(header, std::string::npos);
+    ogg.replace(header + 7 + offset, bytes.size(), bytes);
+    fix_page_checksums(ogg);
+    write_bytes(path, ogg);
+}
+
+// A 32-bit little-endian number as bytes.
+std::string le32(uint32_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+            static_cast<char>(v >> 24)};
+}
+
+// Bits packed as Vorbis packs them: each value's low bit first.
+class BitWriter {
+public:
+    void put(uint32_t value, int bits) {
+        for (int i = 0; i < bits; ++i, ++count_) {
+            if (count_ % 8 == 0) bytes_.push_back('\0');
+            if ((value >> i) & 1)
+                bytes_.back() = static_cast<char>(bytes_.back() | 1 << count_ % 8);
+        }
+    }
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+    int count_ = 0;
+};
+
+// The comment header states a vendor string of 2 GiB.
+void write_huge_vendor_length(const std::string& path, const std::string& good) {
+    damage_header(path, good, 3, 0, le32(0x7ffffff0));
+}
+
+// The comment header states 2^29 + 1 comments (8 bytes short of 4 GiB of
+// pointers, which a 32-bit size would take for 8 bytes).
+void write_huge_comment_count(const std::string& path, const std::string& good) {
+    const std::string ogg = read_bytes(good);
+    const size_t vendor = ogg.find("\3vorbis") + 7;
+    uint32_t length = 0;
+    for (int i = 0; i < 4; ++i)
+        length |= static_cast<uint32_t>(static_cast<unsigned char>(ogg[vendor + i])) << 8 * i;
+    damage_header(path, good, 3, 4 + length, le32(0x20000001));
+}
+
+// The set-up header's first codebook is sparse, of 5000 entries, and its
+// first codeword is 32 bits long, which no codebook may have: stb_vorbis
+// gives up after taking memory for the codeword lengths.
+void write_damaged_sparse_codebook(const std::string& path, const std::string& good) {
+    BitWriter bits;
+    bits.put(0, 8);          // one codebook
+    bits.put(0x564342, 24);  // its sync pattern
+    bits.put(1, 16);         // dimensions
+    bits.put(5000, 24);      // entries
+    bits.put(0, 1);          // not ordered
+    bits.put(1, 1);          // sparse
+    bits.put(1, 1);          // the first entry is present
+    bits.put(31, 5);         // and 31 + 1 bits long
+    damage_header(path, good, 5, 0, bits.bytes());
+}
+
 struct BadCase {
     const char* name;
     std::function<void(const std::string& path, const std::string& good_ogg)> make;
@@ -237,6 +340,7 @@ TEST_P(DecoderTest, FilesThatAreNoSoundFailWithAReason) {
              out << "OggS";
              for (int i = 0; i < 5000; ++i) out.put(static_cast<char>(i * 37));
          }},
+        {"damaged_sparse_codebook", write_damaged_sparse_codebook},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,6 +358,99 @@ TEST_P(DecoderTest, FilesThatAreNoSoundFailWithAReason) {
         EXPECT_EQ(d->info().samples, 48000);
         EXPECT_TRUE(d->error().empty());
     }
+}
+
+struct HostileCase {
+    const char* name;
+    void (*write)(const std::string& path, const std::string& good);
+    const char* reason;
+};
+
+// Headers that state sizes no song has, or that give up half-read: stb_vorbis
+// refuses them with a reason and holds little memory meanwhile, and nothing
+// once the open has failed (the sanitizer pass names any block left).
+// (libsndfile reads past a damaged comment header and opens the first two.)
+TEST(StbVorbisMemory, HostileHeadersFailWithAReasonInBoundedMemory) {
+    testing_support::TempDir dir("stb_memory_test");
+    const std::string good = dir.file("good.ogg");
+    write_sound(good, kOgg, 48000, 2, 48000, tone);
+    for (const HostileCase& c : {
+             HostileCase{"huge_vendor_length", write_huge_vendor_length,
+                         "its headers ask for 2048 MiB at once, more than the 16 MiB a block"},
+             HostileCase{"huge_comment_count", write_huge_comment_count,
+                         "its headers ask for 4097 MiB at once"},
+             HostileCase{"damaged_sparse_codebook", write_damaged_sparse_codebook,
+                         "its Vorbis set-up header is damaged"},
+         }) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(std::string(c.name) + ".ogg");
+        c.write(path, good);
+        plat::StbVorbisDecoder d;
+        EXPECT_FALSE(d.open(path));
+        EXPECT_NE(d.error().find(c.reason), std::string::npos) << d.error();
+        EXPECT_LT(d.memory().peak(), size_t{1} << 20);
+        EXPECT_EQ(d.memory().in_use(), 0u);
+        ASSERT_TRUE(d.open(good)) << d.error();
+        EXPECT_EQ(read_to_end(d).size(), 2u * 48000);
+    }
+}
+
+// A decoder whose limits lie below what a file needs refuses it, naming the
+// limit it would pass; closing frees all it held.
+TEST(StbVorbisMemory, LimitsBelowAFilesNeedRefuseIt) {
+    testing_support::TempDir dir("stb_memory_test");
+    const std::string path = dir.file("song.ogg");
+    write_sound(path, kOgg, 44100, 2, 44100, noisy_tone);
+    plat::StbVorbisDecoder usual;
+    ASSERT_TRUE(usual.open(path)) << usual.error();
+    EXPECT_EQ(read_to_end(usual).size(), 2u * 44100);
+    const size_t need = usual.memory().peak();
+    EXPECT_GT(usual.memory().in_use(), 0u);
+    usual.close();
+    EXPECT_EQ(usual.memory().in_use(), 0u);
+
+    plat::StbVorbisDecoder small_total(plat::StbMemory::kBlockLimit, need / 2);
+    EXPECT_FALSE(small_total.open(path));
+    EXPECT_EQ(small_total.error(), "its headers ask for more than the " +
+                                       std::to_string((need / 2 + 1023) / 1024) +
+                                       " KiB of memory a sound may take");
+    EXPECT_EQ(small_total.memory().in_use(), 0u);
+    plat::StbVorbisDecoder small_block(1024, plat::StbMemory::kTotalLimit);
+    EXPECT_FALSE(small_block.open(path));
+    EXPECT_NE(small_block.error().find("at once, more than the 1 KiB a block may take"),
+              std::string::npos)
+        << small_block.error();
+}
+
+// Blocks are counted with their bookkeeping, a resize keeps the contents or,
+// refused, the old block, and release_all frees what is left.
+TEST(StbVorbisMemory, CountsResizesAndFreesBlocks) {
+    plat::StbMemory memory(1000, 1900);
+    auto* a = static_cast<char*>(memory.allocate(100));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a[99], 0) << "zeroed";
+    a[0] = 'x';
+    const size_t one = memory.in_use();
+    EXPECT_GT(one, 100u);
+    EXPECT_EQ(memory.allocate(1001), nullptr);
+    EXPECT_EQ(memory.largest_refused(), 1001u);
+    a = static_cast<char*>(memory.reallocate(a, 900));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a[0], 'x');
+    EXPECT_EQ(memory.in_use(), one + 800);
+    void* b = memory.allocate(900);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(memory.allocate(900), nullptr) << "the total would pass 1900";
+    EXPECT_EQ(memory.reallocate(b, 1000), nullptr);
+    plat::StbMemory::release(b);
+    EXPECT_EQ(memory.in_use(), one + 800);
+    {
+        plat::StbMemoryScope scope(memory);
+        EXPECT_NE(plat::stb_memory_malloc(10), nullptr);
+    }
+    EXPECT_EQ(plat::stb_memory_malloc(10), nullptr) << "no memory outside a scope";
+    memory.release_all();
+    EXPECT_EQ(memory.in_use(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Decoders, DecoderTest,

@@ -101,8 +101,9 @@ AppSession::AppSession(const std::string& assets, bool with_ads, double scale) {
     o.headless = true;
     o.assets = assets;
     o.scale = scale;
-    session_ = std::make_unique<plat::HeadlessSession>(o, rinjapel::make_app(with_ads),
-                                                       plat::desktop_headless_backend());
+    session_ = std::make_unique<plat::HeadlessSession>(
+        o, rinjapel::make_app(with_ads, [this](rinjapel::AppState& app) { app_ = &app; }),
+        plat::desktop_headless_backend());
 }
 
 void AppSession::run(const std::string& script) {

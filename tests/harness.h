@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "common/app_state.h"
 #include "platform/sdl/desktop.h"
 
 namespace harness {
@@ -52,10 +53,13 @@ public:
     json dump() const;
     plat::HeadlessSession& session() { return *session_; }
     plat::Runtime& runtime() { return session_->runtime(); }
+    // The app's state: its variables, catalogue and clearing lists.
+    rinjapel::AppState& app() { return *app_; }
     // The peak level of the audio of the last frame run.
     double last_frame_peak() const;
 
 private:
+    rinjapel::AppState* app_ = nullptr;
     std::unique_ptr<plat::HeadlessSession> session_;
 };
 

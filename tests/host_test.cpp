@@ -50,8 +50,8 @@ plat::App listener_app(Seen& seen) {
         k.art.h = plat::kScreenHeight;
         k.handlers = plat::kOnCreate | plat::kOnPress | plat::kOnSdk;
         k.make = [&seen] { return std::make_unique<Listener>(seen); };
-        rt.add_kind(std::move(k));
-        rt.add_screen(plat::Screen{"only", {{"listener", 0, 0}}, {}});
+        const plat::Kind& listener = rt.add_kind(std::move(k));
+        rt.add_screen(plat::Screen{"only", {{&listener, 0, 0}}, {}});
     };
     return app;
 }

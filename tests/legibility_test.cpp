@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/screen_data.h"
+#include "common/looks.h"
+#include "common/song_count.h"
 #include "harness.h"
 #include "screens/song_screen.h"
 #include "temp_dir.h"
@@ -140,11 +141,10 @@ TEST(Legibility, EveryPagesNumberAndTitleReachFourAndAHalfToOne) {
     for (double scale : {1.0, 2.0}) {
         AppSession s(harness::built_assets(), false, scale);
         s.run("frames 1\ntap 240 200\nframes 1\n");
-        std::vector<plat::Placement> list = rinjapel::full_list_placements();
-        for (int n = 1; n <= 34; ++n) {
-            auto entry = std::find_if(list.begin(), list.end(), [&](const plat::Placement& p) {
-                return p.kind == "j" + std::to_string(n);
-            });
+        std::vector<rinjapel::EntryAt> list = rinjapel::full_list_entries();
+        for (int n = 1; n <= rinjapel::kSongCount; ++n) {
+            auto entry = std::find_if(list.begin(), list.end(),
+                                      [&](const rinjapel::EntryAt& e) { return e.song == n; });
             ASSERT_NE(entry, list.end());
             std::string file = (dir.path() / ("page" + std::to_string(n) + ".png")).string();
             s.run("tap " + std::to_string(entry->x + 20) + " " + std::to_string(entry->y + 10) +
@@ -155,7 +155,9 @@ TEST(Legibility, EveryPagesNumberAndTitleReachFourAndAHalfToOne) {
             for (const plat::Element* e : s.runtime().elements())
                 if (e->kind().depth < rinjapel::kDepthPage && e->kind().name.rfind("o_", 0) != 0)
                     decorations.push_back(e->bbox());
-            const plat::Art& art = s.runtime().kind("o_" + std::to_string(n)).art;
+            const plat::Kind* page = s.runtime().find_kind("o_" + std::to_string(n));
+            ASSERT_NE(page, nullptr);
+            const plat::Art& art = page->art;
             for (const plat::ArtText& t : art.texts) {
                 if (t.font != "number" && t.font != "title") continue;
                 double c =

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "common/song_count.h"
 #include "harness.h"
 #include "platform/headless.h"
 #include "platform/script.h"
@@ -283,7 +284,7 @@ int song_of(std::string_view kind, std::string_view family) {
         if (c < '0' || c > '9' || n > 100) return 0;
         n = n * 10 + (c - '0');
     }
-    return n >= 1 && n <= 34 ? n : 0;
+    return n >= 1 && n <= rinjapel::kSongCount ? n : 0;
 }
 
 // The entries of the short list: songs 1 to 30.
@@ -378,7 +379,8 @@ std::string check_rules(plat::HeadlessSession& session, Memory& memory) {
     if (!entries.empty()) {
         std::set<int> shown(entries.begin(), entries.end());
         if (shown.size() != entries.size()) return "a list entry stands twice";
-        bool full = shown.size() == 34, short_list = shown == short_list_songs();
+        bool full = shown.size() == size_t(rinjapel::kSongCount),
+             short_list = shown == short_list_songs();
         if (!full && !short_list) return std::to_string(shown.size()) + " list entries";
         if (homes.size() != 1 || homes[0]->x != (full ? 437 : 442) || homes[0]->y != 1)
             return "the list's home button is missing or misplaced";
@@ -513,10 +515,11 @@ std::string failure_report(uint64_t seed, const AppSetup& setup,
 std::map<int, double> song_lengths(uint64_t seed) {
     std::mt19937_64 rng(seed * 7919 + 1);
     std::map<int, double> out;
-    for (int n = 1; n <= 34; ++n) out[n] = std::uniform_real_distribution<double>(2, 5)(rng);
-    out[int(rng() % 34) + 1] = 3.0;
-    out[int(rng() % 34) + 1] = 2.004;
-    if (seed % 2 == 0) out[int(rng() % 34) + 1] = 0;
+    for (int n = 1; n <= rinjapel::kSongCount; ++n)
+        out[n] = std::uniform_real_distribution<double>(2, 5)(rng);
+    out[int(rng() % rinjapel::kSongCount) + 1] = 3.0;
+    out[int(rng() % rinjapel::kSongCount) + 1] = 2.004;
+    if (seed % 2 == 0) out[int(rng() % rinjapel::kSongCount) + 1] = 0;
     return out;
 }
 
@@ -590,7 +593,7 @@ TEST_P(MonkeyTest, NoRuleBreaksUnderRandomInput) {
         EXPECT_GT(seen.on_list, events / 50);
         EXPECT_GT(seen.on_song, events / 10);
         EXPECT_GT(seen.with_voice, events / 20);
-        EXPECT_EQ(seen.songs.size(), 34u);
+        EXPECT_EQ(seen.songs.size(), size_t(rinjapel::kSongCount));
         EXPECT_GT(seen.app_ends, 2);
     }
     RecordProperty("events", int(events));

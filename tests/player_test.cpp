@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/song_count.h"
 #include "harness.h"
 #include "platform/canvas.h"
 #include "screens/song_screen.h"
@@ -65,8 +66,8 @@ struct Fixture {
 
     // From the title screen to the full list, then a tap on song n's entry.
     void open_song(int n) {
-        for (const plat::Placement& p : rinjapel::full_list_placements())
-            if (p.kind == "j" + std::to_string(n)) {
+        for (const rinjapel::EntryAt& p : rinjapel::full_list_entries())
+            if (p.song == n) {
                 s().run("frames 1\n" + tap(240, 200) + frames(1) + tap(p.x + 20, p.y + 10));
                 return;
             }
@@ -155,10 +156,11 @@ TEST(Player, ItsFieldsStartAtTheirPlaces) {
     EXPECT_EQ(p["spr_button"], "sBtn_Tavlin");
     EXPECT_EQ(p["spr_play"], "sBtn_Play_Tavlin");
     EXPECT_EQ(p["spr_loop"], "sLoop_tavlin");
-    ASSERT_EQ(p["sound"].size(), 34u);
+    ASSERT_EQ(p["sound"].size(), size_t(rinjapel::kSongCount));
     EXPECT_EQ(p["sound"][0], "sound_1");
     EXPECT_EQ(p["sound"][6], "sound_7");
-    EXPECT_EQ(p["sound"][33], "sound_34");
+    EXPECT_EQ(p["sound"][rinjapel::kSongCount - 1],
+              "sound_" + std::to_string(rinjapel::kSongCount));
 }
 
 TEST(Player, PauseHoldsTheElapsedTimeAndResumeGoesOnFromIt) {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "platform/audio/stb_vorbis_decoder.h"
+#include "platform/dump.h"
 
 namespace {
 
@@ -77,8 +79,19 @@ protected:
         return rt.add_kind(std::move(k));
     }
 
-    void screen(const std::string& name, std::vector<plat::Placement> contents) {
-        rt.add_screen(plat::Screen{name, std::move(contents), {}});
+    // A screen whose contents name kinds registered before.
+    struct Placed {
+        std::string kind;
+        double x = 0, y = 0;
+    };
+    void screen(const std::string& name, const std::vector<Placed>& contents) {
+        plat::Screen s{name, {}, {}};
+        for (const Placed& p : contents) {
+            const Kind* k = rt.find_kind(p.kind);
+            ASSERT_NE(k, nullptr) << p.kind;
+            s.contents.push_back({k, p.x, p.y});
+        }
+        rt.add_screen(std::move(s));
     }
 
     void frame(bool down = false, double x = 0, double y = 0) {
@@ -309,6 +322,142 @@ TEST_F(RuntimeTest, FrameRateIsNominalUntilMeasured) {
     rt.start("s");
     rt.frame(in, nullptr);
     EXPECT_EQ(rt.frame_rate(), 57.5);
+}
+
+// ------------------------------------------------ kinds from their classes
+
+// Classes that override some handlers, one deriving from another.
+class Pressable : public Element {
+public:
+    void on_press() override {}
+};
+class PressableMadeFresh : public Pressable {
+public:
+    void on_create() override {}
+};
+class Drawn : public Element {
+public:
+    void on_draw(plat::Canvas&) override {}
+    void on_sdk(const plat::Notification&) override {}
+    void on_screen_end() override {}
+};
+
+TEST(KindsFromClasses, HaveTheHandlersTheirClassOverridesOrInherits) {
+    EXPECT_EQ(plat::handlers_of<Element>(), 0u);
+    EXPECT_EQ(plat::handlers_of<Pressable>(), uint32_t(plat::kOnPress));
+    EXPECT_EQ(plat::handlers_of<PressableMadeFresh>(), uint32_t(plat::kOnPress | plat::kOnCreate));
+    EXPECT_EQ(plat::handlers_of<Drawn>(),
+              uint32_t(plat::kOnDraw | plat::kOnSdk | plat::kOnScreenEnd));
+    Kind k = plat::kind_of<PressableMadeFresh>("fresh", plat::Art{}, 3);
+    EXPECT_EQ(k.name, "fresh");
+    EXPECT_EQ(k.depth, 3);
+    EXPECT_TRUE(k.has(plat::kOnCreate) && k.has(plat::kOnPress) && !k.has(plat::kOnUpdate));
+}
+
+// A parent kind's class and a child's that runs its handlers around the parent's.
+class Parent : public Element {
+public:
+    explicit Parent(std::vector<std::string>* log) : log_(log) {}
+    void on_create() override { log_->push_back("parent create"); }
+    void on_timer() override { log_->push_back("parent timer"); }
+
+protected:
+    std::vector<std::string>* log_;
+};
+class Child : public Parent {
+public:
+    using Parent::Parent;
+    void on_create() override {
+        log_->push_back("child before");
+        run_parent(plat::kOnCreate);
+        log_->push_back("child after");
+    }
+    void on_update() override {
+        run_parent(plat::kOnUpdate);  // the parent kind has no update handler
+        log_->push_back("child update");
+    }
+};
+
+TEST(KindsFromClasses, AChildRunsItsParentKindsHandlerWhereItAsks) {
+    plat::Mixer mixer(false, plat::make_stb_vorbis_decoder);
+    Runtime rt(plat::Services{&mixer, nullptr, nullptr, nullptr, nullptr});
+    std::vector<std::string> log;
+    const Kind& parent = rt.add_kind(plat::kind_of<Parent>("parent", plat::Art{}, 0, &log));
+    Kind child_kind = plat::kind_of<Child>("child", plat::Art{}, 0, &log);
+    Kind orphan_kind = child_kind;
+    orphan_kind.name = "orphan";
+    child_kind.parent = &parent;
+    const Kind& child = rt.add_kind(std::move(child_kind));
+    const Kind& orphan = rt.add_kind(std::move(orphan_kind));
+    rt.add_screen(plat::Screen{"s", {{&child, 0, 0}, {&orphan, 0, 0}}, {}});
+    rt.start("s");
+    rt.frame(FrameInput{}, nullptr);
+    // The child's timer is the parent's own, inherited through its class.
+    EXPECT_TRUE(child.has(plat::kOnTimer));
+    std::vector<std::string> want = {"child before", "parent create", "child after", "child before",
+                                     "child after",  "child update",  "child update"};
+    EXPECT_EQ(log, want);
+}
+
+// ------------------------------------------------------- variable tables
+
+class WithVars : public Element {
+public:
+    void read_vars(const plat::VarSink& out) const override;
+    bool flag = true;
+    int count = 7;
+    double level = 0.5;
+    std::string label = "hi";
+    plat::AudioHandle sound;
+    std::array<plat::AudioHandle, 2> table{};
+};
+constexpr plat::Var<WithVars> kWithVars[] = {
+    plat::var<&WithVars::label>("label"), plat::var<&WithVars::flag>("flag"),
+    plat::var<&WithVars::count>("count"), plat::var<&WithVars::level>("level"),
+    plat::var<&WithVars::sound>("sound"), plat::var<&WithVars::table>("table"),
+};
+void WithVars::read_vars(const plat::VarSink& out) const {
+    plat::read_var_table(*this, kWithVars, out);
+}
+
+// App-wide variables of one value.
+struct OneGlobal : plat::Globals {
+    void read_vars(const plat::VarSink& out) const override { out("Score", 3); }
+};
+
+TEST(Dump, WritesEachElementsVariablesInItsTablesOrderWithSoundsByName) {
+    plat::Mixer mixer(false, plat::make_stb_vorbis_decoder);
+    Runtime rt(plat::Services{&mixer, nullptr, nullptr, nullptr, nullptr});
+    plat::AudioHandle beep = rt.load_sound("beep", "/nonexistent/beep.ogg");
+    rt.set_globals(std::make_unique<OneGlobal>());
+    const Kind& k = rt.add_kind(plat::kind_of<WithVars>("holder", plat::Art{}, 2));
+    rt.add_screen(plat::Screen{"s", {{&k, 4, 5}}, {}});
+    rt.start("s");
+    rt.frame(FrameInput{}, nullptr);
+    auto* e = const_cast<WithVars*>(dynamic_cast<const WithVars*>(rt.elements().at(0)));
+    ASSERT_NE(e, nullptr);
+    e->sound = beep;
+    e->table = {beep, plat::AudioHandle{}};
+
+    std::vector<std::string> links = {"https://example.org/a"};
+    nlohmann::ordered_json d = nlohmann::ordered_json::parse(
+        plat::dump_json(rt, plat::DumpRecords{&links, nullptr, nullptr}));
+    std::vector<std::string> keys;
+    for (auto& [key, value] : d.items()) keys.push_back(key);
+    std::vector<std::string> want_keys = {"frame",        "screen",  "starting", "ended",
+                                          "power_saving", "display", "elements", "voices",
+                                          "globals",      "links",   "shares",   "sdk"};
+    EXPECT_EQ(keys, want_keys);
+    const auto& el = d["elements"].at(0);
+    EXPECT_EQ(el["kind"], "holder");
+    EXPECT_EQ(el["depth"], 2);
+    EXPECT_FALSE(el.contains("bbox"));  // no art, no press area
+    EXPECT_EQ(
+        el["vars"].dump(),
+        R"({"label":"hi","flag":true,"count":7,"level":0.5,"sound":"beep","table":["beep",""]})");
+    EXPECT_EQ(d["globals"].dump(), R"({"Score":3})");
+    EXPECT_EQ(d["links"].dump(), R"(["https://example.org/a"])");
+    EXPECT_EQ(d["shares"].dump(), "[]");
 }
 
 }  // namespace

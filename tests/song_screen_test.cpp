@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "app/clearing.h"
-#include "audio/sound_helpers.h"
+#include "common/clearing.h"
+#include "common/song_count.h"
+#include "common/sounds.h"
 #include "harness.h"
 #include "platform/host.h"
 #include "platform/sndfile/sndfile_decoder.h"
@@ -23,8 +24,8 @@ struct At {
     double x, y;
 };
 At full_list_entry(int n) {
-    for (const plat::Placement& p : rinjapel::full_list_placements())
-        if (p.kind == "j" + std::to_string(n)) return {p.x + 20, p.y + 10};
+    for (const rinjapel::EntryAt& p : rinjapel::full_list_entries())
+        if (p.song == n) return {p.x + 20, p.y + 10};
     ADD_FAILURE() << "no entry for song " << n;
     return {0, 0};
 }
@@ -78,7 +79,7 @@ TEST(SongScreens, TheSongsScreenStartsWithTheFullList) {
 TEST(SongScreens, EveryEntryOpensItsSongScreenWithOneVoiceOfItsSong) {
     AppSession s;
     to_list(s);
-    for (int n = 1; n <= 34; ++n) {
+    for (int n = 1; n <= rinjapel::kSongCount; ++n) {
         SCOPED_TRACE("song " + std::to_string(n));
         s.run(tap(full_list_entry(n)) + "frames 2\n");
         json d = s.dump();
@@ -103,7 +104,7 @@ TEST(SongScreens, EveryEntryOpensItsSongScreenWithOneVoiceOfItsSong) {
 }
 
 TEST(SongScreens, ASongSoundsInTheVeryFrameOfTheTap) {
-    for (int n : {1, 7, 34}) {
+    for (int n : {1, 7, rinjapel::kSongCount}) {
         AppSession s;
         to_list(s);
         At at = full_list_entry(n);
@@ -240,7 +241,7 @@ TEST(ClearingScripts, HapusObjekLeavesOnlyTheTwoDecorationsOfASongScreen) {
     to_list(s);
     s.run(tap(full_list_entry(7)) + "frames 2\n");
     json before = s.dump();
-    rinjapel::hapus_objek(s.runtime());
+    rinjapel::hapus_objek(s.runtime(), s.app().clearing);
     json d = s.dump();
     std::set<std::string> left;
     for (const json& e : d["elements"]) left.insert(e["kind"]);
@@ -261,7 +262,7 @@ TEST(ClearingScripts, BungaStopsEverySoundEvenWithoutDecorations) {
     m.start(m.find_sound("sound_4"), 0, true);
     m.start(m.find_sound("sound_9"), 10, false);
     json before = s.dump();
-    rinjapel::bunga(s.runtime());
+    rinjapel::bunga(s.runtime(), s.app().clearing);
     json d = s.dump();
     EXPECT_EQ(d["voices"].size(), 0u);
     EXPECT_EQ(d["elements"].size(), before["elements"].size());
@@ -270,12 +271,13 @@ TEST(ClearingScripts, BungaStopsEverySoundEvenWithoutDecorations) {
 TEST(ClearingScripts, HapusObjekWithoutItsKindsChangesNothingAndStopsNoSound) {
     AppSession s;
     s.run("frames 1\n");
-    rinjapel::hapus_objek(s.runtime());  // on the title screen: takes o_main, o_share, ogame
-    rinjapel::backgr(s.runtime());
+    rinjapel::hapus_objek(s.runtime(),
+                          s.app().clearing);  // on the title screen: takes o_main, o_share, ogame
+    rinjapel::backgr(s.runtime(), s.app().clearing);
     json bare = s.dump();
     auto& m = s.session().mixer();
     m.start(m.find_sound("sound_4"), 0, true);
-    rinjapel::hapus_objek(s.runtime());
+    rinjapel::hapus_objek(s.runtime(), s.app().clearing);
     json d = s.dump();
     EXPECT_EQ(d["elements"], bare["elements"]);
     EXPECT_EQ(d["voices"].size(), 1u);

@@ -1,6 +1,8 @@
 // songtool, run as the build runs it: small scores rendered to files and
-// read back with libsndfile, bad scores and their one-line complaints, and
-// the 34 rendered songs and their catalogue.
+// read back with libsndfile and measured with libebur128, bad scores and
+// their one-line complaints, every score, every rendered song and their
+// catalogue.
+#include <ebur128.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/wait.h>
@@ -15,31 +17,48 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include "common/song_count.h"
+#include "score.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRate = 44100;
-const double kMinus1dB = std::pow(10.0, -1.0 / 20);  // 0.891
-const double kMinus4dB = std::pow(10.0, -4.0 / 20);  // 0.631
+constexpr int kRate = 48000;
+constexpr double kTargetLufs = -16.0;
+constexpr double kLoudnessTolerance = 0.5;  // LU
+constexpr double kPeakCeilingDbtp = -1.0;
 
-// A short song of every voice: 2 bars of 4 beats at 120 make 4 s of music,
+// A short song of every part: 2 bars of 4 beats at 120 make 4 s of music,
 // and its last chord still rings when the file ends.
 constexpr const char* kTinyScore = R"(# a tiny song
 title  Tiny
 tempo  120
 key    G
 length 4.15
-sound  melody bell
-sound  bass   soft alternate
-sound  chords pad
-sound  beat   shaker
+channel 1  melody 10 velocity 100             # glockenspiel
+channel 2  chords 25 velocity 70 pan 0.3 strum
+channel 3  bass   33 velocity 90 alternate
+channel 10 drums  1  velocity 60 shaker
 
 section A
-melody C5/4 E5/8 F#5/8 G5/4. R/8 | C6/2+8 R/8 B5/8t A5/8t G5/8t   # sharps are notes, not comments
+words  Bin-tang ke-cil, _ ber-ki-lau
+melody C4/4 E4/8 F#4/8 G4/4. R/8 | C5/2+8 R/8 B4/8t A4/8t G4/8t   # sharps are notes, not comments
 chords C/2 Am/2 | F/2 G7/2
+form A
+)";
+
+// A glockenspiel alone, for what its samples hold.
+constexpr const char* kGlockenspielScore = R"(title  Tone
+tempo  120
+length 4.15
+channel 1 melody 10
+section A
+melody C4/4 E4/4 G4/4 C5/4 | G4/4 E4/4 C4/2
 form A
 )";
 
@@ -114,7 +133,67 @@ float peak(const Sound& s, sf_count_t first, sf_count_t last) {
     return p;
 }
 
-TEST_F(SongtoolTest, RendersTheScoreLengthExactlyWithHeadroomAndAFade) {
+// Integrated loudness (LUFS) and true peak (dBTP) as libebur128 measures them.
+struct Loudness {
+    double integrated = 0;
+    double true_peak = 0;
+};
+
+// Measures a decoded stereo sound.
+Loudness measure(const Sound& s) {
+    ebur128_state* state = ebur128_init(static_cast<unsigned>(s.info.channels),
+                                        static_cast<unsigned long>(s.info.samplerate),
+                                        EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    EXPECT_NE(state, nullptr);
+    Loudness l;
+    if (state == nullptr) return l;
+    ebur128_add_frames_float(state, s.samples.data(), static_cast<std::size_t>(s.info.frames));
+    ebur128_loudness_global(state, &l.integrated);
+    double peak = 0;
+    for (int c = 0; c < s.info.channels; ++c) {
+        double p = 0;
+        ebur128_true_peak(state, static_cast<unsigned>(c), &p);
+        peak = std::max(peak, p);
+    }
+    l.true_peak = 20 * std::log10(peak);
+    ebur128_destroy(&state);
+    return l;
+}
+
+// The share of a sound's energy above hz, over Hann-windowed frames of its
+// first channels' mean spread through the whole sound.
+double share_above(const Sound& s, double hz) {
+    constexpr int kSize = 1024;
+    const double pi = 3.14159265358979323846;
+    std::vector<double> cosines(kSize), sines(kSize), frame(kSize);
+    for (int k = 0; k < kSize; ++k) {
+        cosines[k] = std::cos(2 * pi * k / kSize);
+        sines[k] = std::sin(2 * pi * k / kSize);
+    }
+    const int channels = s.info.channels;
+    double above = 0, total = 0;
+    for (sf_count_t start = 0; start + kSize <= s.info.frames; start += 4096) {
+        for (int n = 0; n < kSize; ++n) {
+            const auto at = static_cast<std::size_t>((start + n) * channels);
+            const double mean = (s.samples[at] + s.samples[at + channels - 1]) / 2;
+            frame[n] = mean * (0.5 - 0.5 * cosines[n]);
+        }
+        for (int bin = 1; bin < kSize / 2; ++bin) {
+            double re = 0, im = 0;
+            for (int n = 0; n < kSize; ++n) {
+                const int i = static_cast<int>(static_cast<long>(bin) * n % kSize);
+                re += frame[n] * cosines[i];
+                im -= frame[n] * sines[i];
+            }
+            const double energy = re * re + im * im;
+            total += energy;
+            if (bin * static_cast<double>(s.info.samplerate) / kSize > hz) above += energy;
+        }
+    }
+    return total > 0 ? above / total : 0;
+}
+
+TEST_F(SongtoolTest, RendersTheScoreLengthExactlyAtOneLoudnessUnderThePeakCeiling) {
     const Rendering run = render(kTinyScore);
     ASSERT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(run.errors, "");
@@ -124,13 +203,29 @@ TEST_F(SongtoolTest, RendersTheScoreLengthExactlyWithHeadroomAndAFade) {
     EXPECT_EQ(s.info.channels, 2);
     EXPECT_EQ(s.info.frames, std::llround(4.15 * kRate));
 
-    const float loudest = peak(s, 0, s.info.frames);
-    EXPECT_LT(loudest, kMinus1dB);
-    EXPECT_GT(loudest, kMinus4dB) << "the song is brought up to about -3 dBFS";
-    // The music sounds in its first seconds and the file fades to silence at its end.
+    const Loudness loudness = measure(s);
+    EXPECT_NEAR(loudness.integrated, kTargetLufs, kLoudnessTolerance);
+    EXPECT_LE(loudness.true_peak, kPeakCeilingDbtp);
+    // The music sounds in its first second, starts without a click and
+    // fades to silence at its end.
     EXPECT_GT(peak(s, 0, kRate), 0.1f);
+    EXPECT_LT(peak(s, 0, 1), 0.01f);
+    EXPECT_LT(peak(s, 0, kRate / 1000), 0.05f);
     EXPECT_LT(peak(s, s.info.frames - kRate / 100, s.info.frames), 0.01f);
     EXPECT_FALSE(fs::exists(run.out.string() + ".part"));
+}
+
+TEST_F(SongtoolTest, AnInstrumentIsSampledWithTheRingOfARealOne) {
+    // The glockenspiel's samples ring far above 5 kHz, where a few sine
+    // partials under an envelope, as the tool once made them, had about
+    // 1e-10 of their energy.
+    const Rendering run = render(kGlockenspielScore);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const Sound s = decode(run.out);
+    EXPECT_GT(share_above(s, 5000), 0.01);
+    const Loudness loudness = measure(s);
+    EXPECT_NEAR(loudness.integrated, kTargetLufs, kLoudnessTolerance);
+    EXPECT_LE(loudness.true_peak, kPeakCeilingDbtp);
 }
 
 TEST_F(SongtoolTest, TheTwoChannelsDiffer) {
@@ -190,19 +285,32 @@ TEST_P(BadScoreTest, IsNamedInOneLineWithItsLineNumber) {
 INSTANTIATE_TEST_SUITE_P(
     Songtool, BadScoreTest,
     ::testing::Values(
-        BadScore{"UnknownNote", 12, "melody H5/1 | C5/1", 12, "bad note 'H5/1'"},
-        BadScore{"NoteWithoutLength", 12, "melody C5 | C5/1", 12, "has no length"},
-        BadScore{"BadLength", 12, "melody C5/3 | C5/1", 12, "bad length in 'C5/3'"},
-        BadScore{"BarLineInsideABar", 12, "melody C5/2 | C5/2 C5/1", 12,
+        BadScore{"UnknownNote", 13, "melody H4/1 | C4/1", 13, "bad note 'H4/1'"},
+        BadScore{"NoteWithoutLength", 13, "melody C4 | C4/1", 13, "has no length"},
+        BadScore{"BadLength", 13, "melody C4/3 | C4/1", 13, "bad length in 'C4/3'"},
+        BadScore{"BarLineInsideABar", 13, "melody C4/2 | C4/2 C4/1", 13,
                  "falls 2 beats into bar 1"},
-        BadScore{"VoicesOfUnequalLength", 13, "chords C/1 | F/2", 13,
+        BadScore{"VoicesOfUnequalLength", 14, "chords C/1 | F/2", 14,
                  "chord line lasts 6 beats but the melody lasts 8"},
-        BadScore{"UnknownChord", 13, "chords C/1 | Fxyz/1", 13, "bad chord 'Fxyz/1'"},
-        BadScore{"UnknownSection", 14, "form A B", 14, "unknown section 'B'"},
+        BadScore{"UnknownChord", 14, "chords C/1 | Fxyz/1", 14, "bad chord 'Fxyz/1'"},
+        BadScore{"UnknownSection", 15, "form A B", 15, "unknown section 'B'"},
         BadScore{"MusicLongerThanLength", 5, "length 3.5", 5, "shorter than the music"},
-        BadScore{"MissingLength", 5, "", 15, "no 'length' line"},
-        BadScore{"HeaderAfterASection", 0, "tempo 90", 15, "belongs in the header"},
-        BadScore{"UnknownSound", 6, "sound  melody trumpet", 6, "unknown melody sound 'trumpet'"},
+        BadScore{"MissingLength", 5, "", 16, "no 'length' line"},
+        BadScore{"HeaderAfterASection", 0, "tempo 90", 16, "belongs in the header"},
+        BadScore{"UnknownPart", 6, "channel 1  trumpet 10", 6, "unknown part 'trumpet'"},
+        BadScore{"ProgramOutOfRange", 6, "channel 1  melody 129", 6,
+                 "is not a General MIDI program 1..128"},
+        BadScore{"VelocityOutOfRange", 7, "channel 2  chords 25 velocity 200", 7,
+                 "'velocity' takes a number from 1 to 127"},
+        BadScore{"ChannelGivenTwice", 7, "channel 1  chords 25", 7, "channel 1 given twice"},
+        BadScore{"DrumsOffTheDrumChannel", 9, "channel 9  drums 1 shaker", 9,
+                 "the drums play on channel 10"},
+        BadScore{"UnknownDrumPattern", 9, "channel 10 drums 1 cowbell", 9,
+                 "unknown drum pattern 'cowbell'"},
+        BadScore{"NoMelodyChannel", 6, "", 16, "no channel plays the melody"},
+        BadScore{"FewerSyllablesThanNotes", 12, "words  Bin-tang ke-cil ber-ki-lau", 12,
+                 "sings 7 syllables (held ones counted) to 8 melody notes"},
+        BadScore{"HoldBeforeAnySyllable", 12, "words  _ Bin-tang", 12, "'_' must follow"},
         BadScore{"TempoOutOfRange", 3, "tempo  0", 3, "tempo '0'"},
         BadScore{"UnknownKey", 4, "key    H", 4, "bad key 'H'"},
         BadScore{"UnknownKeyword", 2, "titel  Tiny", 2, "unknown keyword 'titel'"}),
@@ -220,17 +328,25 @@ double score_length(const fs::path& score) {
     return seconds;
 }
 
+// The rendered file of song n.
+fs::path song_file(int n) {
+    return fs::path(SONGS_DIR) / ("sound_" + std::to_string(n) + ".ogg");
+}
+
+// The score of song n.
+fs::path score_file(int n) {
+    return fs::path(SCORES_DIR) / ("song_" + std::to_string(n) + ".txt");
+}
+
 TEST(RenderedSongs, EachLastsItsScoreLengthOfOneToTwoAndAHalfMinutesAndAFraction) {
-    for (int n = 1; n <= 34; ++n) {
+    for (int n = 1; n <= rinjapel::kSongCount; ++n) {
         SCOPED_TRACE("song " + std::to_string(n));
-        const fs::path sound = fs::path(SONGS_DIR) / ("sound_" + std::to_string(n) + ".ogg");
-        const double wanted =
-            score_length(fs::path(SCORES_DIR) / ("song_" + std::to_string(n) + ".txt"));
+        const double wanted = score_length(score_file(n));
         SF_INFO info{};
-        SNDFILE* f = sf_open(sound.c_str(), SFM_READ, &info);
-        ASSERT_NE(f, nullptr) << sound << ": " << sf_strerror(nullptr);
+        SNDFILE* f = sf_open(song_file(n).c_str(), SFM_READ, &info);
+        ASSERT_NE(f, nullptr) << song_file(n) << ": " << sf_strerror(nullptr);
         sf_close(f);
-        EXPECT_EQ(info.samplerate, kRate);
+        EXPECT_EQ(info.samplerate, kRate) << "the mixer's own rate";
         EXPECT_EQ(info.channels, 2);
         EXPECT_EQ(info.frames, std::llround(wanted * kRate));
         const double seconds = static_cast<double>(info.frames) / kRate;
@@ -238,6 +354,73 @@ TEST(RenderedSongs, EachLastsItsScoreLengthOfOneToTwoAndAHalfMinutesAndAFraction
         EXPECT_LT(seconds, 150.0);
         EXPECT_GT(seconds - std::floor(seconds), 0.1);
     }
+}
+
+TEST(RenderedSongs, EachReadsMinus16LufsUnderMinus1DbtpStartsQuietlyAndFadesOut) {
+    for (int n = 1; n <= rinjapel::kSongCount; ++n) {
+        SCOPED_TRACE("song " + std::to_string(n));
+        const Sound s = decode(song_file(n));
+        ASSERT_GT(s.info.frames, kRate);
+        const Loudness loudness = measure(s);
+        EXPECT_NEAR(loudness.integrated, kTargetLufs, kLoudnessTolerance);
+        EXPECT_LE(loudness.true_peak, kPeakCeilingDbtp);
+        EXPECT_LT(peak(s, 0, 1), 0.01f);
+        EXPECT_LT(peak(s, s.info.frames - kRate / 100, s.info.frames), 0.01f);
+    }
+}
+
+// The score of song n, read as songtool reads it.
+songtool::Score parse(int n) {
+    return songtool::parse_score(read_text(score_file(n)));
+}
+
+// The lowest and highest note the melody sings in song n, as it sounds.
+std::pair<int, int> melody_range(const songtool::Score& score) {
+    int low = 128, high = -1;
+    for (const auto& section : score.sections) {
+        for (const auto& note : section.melody) {
+            low = std::min(low, note.pitch + score.transpose);
+            high = std::max(high, note.pitch + score.transpose);
+        }
+    }
+    return {low, high};
+}
+
+TEST(Scores, EachMelodyLiesWithinAChildsVoiceA3ToE5) {
+    constexpr int kA3 = 57, kE5 = 76;
+    for (int n = 1; n <= rinjapel::kSongCount; ++n) {
+        SCOPED_TRACE("song " + std::to_string(n));
+        const auto [low, high] = melody_range(parse(n));
+        EXPECT_GE(low, kA3);
+        EXPECT_LE(high, kE5);
+    }
+}
+
+TEST(Scores, EachHasMelodyChordsAndBassAndNeighboursSoundDifferent) {
+    using songtool::Part;
+    // The General MIDI programs that play a part in song n.
+    auto programs = [](const songtool::Score& score, Part part) {
+        std::set<int> out;
+        for (const auto& c : score.channels) {
+            if (c.part == part) out.insert(c.program);
+        }
+        return out;
+    };
+    std::set<int> melody_programs;
+    for (int n = 1; n <= rinjapel::kSongCount; ++n) {
+        SCOPED_TRACE("song " + std::to_string(n));
+        const songtool::Score score = parse(n);
+        EXPECT_FALSE(programs(score, Part::Melody).empty());
+        EXPECT_FALSE(programs(score, Part::Chords).empty());
+        EXPECT_FALSE(programs(score, Part::Bass).empty());
+        const auto melody = programs(score, Part::Melody);
+        melody_programs.insert(melody.begin(), melody.end());
+        if (n < rinjapel::kSongCount) {
+            const songtool::Score next = parse(n + 1);
+            EXPECT_NE(melody, programs(next, Part::Melody)) << "song " << n + 1;
+        }
+    }
+    EXPECT_GE(melody_programs.size(), 8u) << "the songs use a varied band";
 }
 
 // Splits text at every sep.
@@ -281,13 +464,59 @@ TEST(Catalogue, NamesEverySongOnceWithAShortTitleAThemeAndShortLyrics) {
         EXPECT_NE(score.find("\ntitle  " + cols[2] + "\n"), std::string::npos);
         if (cols[4].empty()) continue;
         const std::vector<std::string> lyrics = split(cols[4], " / ");
-        EXPECT_LE(lyrics.size(), 6u);
+        EXPECT_LE(lyrics.size(), 5u) << "the page's lyrics card holds five lines";
         for (const std::string& l : lyrics) {
             EXPECT_FALSE(l.empty());
             EXPECT_LE(characters(l), 32u) << l;
         }
     }
-    EXPECT_EQ(n, 34);
+    EXPECT_EQ(n, rinjapel::kSongCount);
+}
+
+// The page lines of song n in the catalogue.
+std::vector<std::string> page_lines(int n) {
+    std::istringstream in(read_text(fs::path(CATALOGUE_PATH)));
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> cols = split(line, "\t");
+        if (cols.size() == 5 && cols[0] == std::to_string(n)) return split(cols[4], " / ");
+    }
+    return {};
+}
+
+// How many runs of vowels a syllable holds (a diphthong such as "ai" is one).
+int vowel_runs(const std::string& syllable) {
+    int runs = 0;
+    bool in_vowel = false;
+    for (const char c : syllable) {
+        const bool vowel = std::string_view("aiueoAIUEO").find(c) != std::string_view::npos;
+        if (vowel && !in_vowel) ++runs;
+        in_vowel = vowel;
+    }
+    return runs;
+}
+
+TEST(Scores, EachMelodySingsItsPageLyricsInFullOneSyllableANote) {
+    for (int n = 1; n <= rinjapel::kSongCount; ++n) {
+        SCOPED_TRACE("song " + std::to_string(n));
+        // songtool checks that a section's syllables match its notes; the
+        // lines the form sings are the page's lines, in order.
+        EXPECT_EQ(songtool::sung_lines(parse(n)), page_lines(n));
+        std::istringstream in(read_text(score_file(n)));
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::string word;
+            if (!(words >> word) || word != "words") continue;
+            while (words >> word) {
+                if (word == "_") continue;
+                for (const std::string& syllable : split(word, "-")) {
+                    // The page's own hyphen, written "--", and a held note.
+                    if (syllable.empty() || syllable == "_") continue;
+                    EXPECT_EQ(vowel_runs(syllable), 1) << "'" << syllable << "' in " << line;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "score.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -28,30 +29,30 @@ struct VoiceCursor {
     bool used = false;
 };
 
-// One word of a "sound" line and what it selects.
+// One word of a channel line and what it selects.
 template <typename T>
 struct Choice {
     std::string_view word;
     T value;
 };
 
-constexpr std::array<Choice<MelodySound>, 6> kMelodySounds{{{"bell", MelodySound::Bell},
-                                                            {"musicbox", MelodySound::MusicBox},
-                                                            {"marimba", MelodySound::Marimba},
-                                                            {"kalimba", MelodySound::Kalimba},
-                                                            {"flute", MelodySound::Flute},
-                                                            {"ocarina", MelodySound::Ocarina}}};
-constexpr std::array<Choice<BassSound>, 3> kBassSounds{
-    {{"none", BassSound::None}, {"soft", BassSound::Soft}, {"pluck", BassSound::Pluck}}};
+constexpr std::array<Choice<Part>, 4> kParts{{{"melody", Part::Melody},
+                                              {"chords", Part::Chords},
+                                              {"bass", Part::Bass},
+                                              {"drums", Part::Drums}}};
+constexpr std::array<Choice<ChordStyle>, 4> kChordStyles{{{"pad", ChordStyle::Pad},
+                                                          {"arpeggio", ChordStyle::Arpeggio},
+                                                          {"offbeat", ChordStyle::Offbeat},
+                                                          {"strum", ChordStyle::Strum}}};
 constexpr std::array<Choice<BassPattern>, 3> kBassPatterns{{{"hold", BassPattern::Hold},
                                                             {"beats", BassPattern::Beats},
                                                             {"alternate", BassPattern::Alternate}}};
-constexpr std::array<Choice<ChordStyle>, 4> kChordStyles{{{"none", ChordStyle::None},
-                                                          {"pad", ChordStyle::Pad},
-                                                          {"arpeggio", ChordStyle::Arpeggio},
-                                                          {"offbeat", ChordStyle::Offbeat}}};
-constexpr std::array<Choice<BeatSound>, 2> kBeatSounds{
-    {{"none", BeatSound::None}, {"shaker", BeatSound::Shaker}}};
+constexpr std::array<Choice<DrumPattern>, 6> kDrumPatterns{{{"shaker", DrumPattern::Shaker},
+                                                            {"tambourine", DrumPattern::Tambourine},
+                                                            {"woodblock", DrumPattern::Woodblock},
+                                                            {"triangle", DrumPattern::Triangle},
+                                                            {"kit", DrumPattern::Kit},
+                                                            {"claves", DrumPattern::Claves}}};
 
 // Chord qualities after the root, as semitones above it.
 struct Quality {
@@ -229,7 +230,8 @@ private:
     void read_line(std::vector<std::string_view>& words, std::string_view raw);
     void read_header(std::string_view key, const std::vector<std::string_view>& words,
                      std::string_view raw);
-    void read_sound(const std::vector<std::string_view>& words);
+    void read_channel(const std::vector<std::string_view>& words);
+    void read_words(const std::vector<std::string_view>& words);
     void read_voice(VoiceKind kind, const std::vector<std::string_view>& words);
     void read_form(const std::vector<std::string_view>& words);
     void open_section(const std::vector<std::string_view>& words);
@@ -242,6 +244,9 @@ private:
     bool section_open_ = false;
     int section_line_ = 0;
     std::array<VoiceCursor, 3> cursors_{};
+    int syllables_ = 0;   // sung in the open section, held notes counted
+    bool held_ = false;   // the open section's last syllable is held
+    int words_line_ = 0;  // the open section's latest words line
     int title_line_ = 0, tempo_line_ = 0, length_line_ = 0, key_line_ = 0, meter_line_ = 0;
     int form_line_ = 0;
     std::vector<std::pair<std::string, int>> form_names_;  // name, line
@@ -286,15 +291,16 @@ void Parser::read_line(std::vector<std::string_view>& words, std::string_view ra
     if (key == "melody") return read_voice(VoiceKind::Melody, words);
     if (key == "bass") return read_voice(VoiceKind::Bass, words);
     if (key == "chords") return read_voice(VoiceKind::Chords, words);
+    if (key == "words") return read_words(words);
     if (key == "form") return read_form(words);
     read_header(key, words, raw);
 }
 
-// Reads one header line: title, tempo, meter, key, length or sound.
+// Reads one header line: title, tempo, meter, key, length or channel.
 void Parser::read_header(std::string_view key, const std::vector<std::string_view>& words,
                          std::string_view raw) {
     static constexpr std::array<std::string_view, 6> kHeaders{"title", "tempo",  "meter",
-                                                              "key",   "length", "sound"};
+                                                              "key",   "length", "channel"};
     bool known = false;
     for (const auto h : kHeaders) known = known || (h == key);
     if (!known) throw ScoreError(line_, "unknown keyword '" + std::string(key) + "'");
@@ -302,7 +308,7 @@ void Parser::read_header(std::string_view key, const std::vector<std::string_vie
         throw ScoreError(
             line_, "'" + std::string(key) + "' belongs in the header, before the first section");
     }
-    if (key == "sound") return read_sound(words);
+    if (key == "channel") return read_channel(words);
     auto once = [&](int& seen) {
         if (seen != 0) {
             throw ScoreError(line_, "'" + std::string(key) + "' given twice (first on line " +
@@ -343,6 +349,7 @@ void Parser::read_header(std::string_view key, const std::vector<std::string_vie
     } else if (key == "key") {
         once(key_line_);
         score_.transpose = read_key(value, line_);
+        score_.key = std::string(value);
     } else if (key == "meter") {
         once(meter_line_);
         const std::size_t slash = value.find('/');
@@ -362,29 +369,114 @@ void Parser::read_header(std::string_view key, const std::vector<std::string_vie
     }
 }
 
-// Reads "sound VOICE CHOICE [PATTERN]".
-void Parser::read_sound(const std::vector<std::string_view>& words) {
-    const std::string_view voice = words.size() > 1 ? words[1] : "";
-    const std::size_t most = (voice == "bass") ? 4 : 3;
-    if (words.size() < 3 || words.size() > most) {
-        throw ScoreError(line_,
-                         "write 'sound melody|bass|chords|beat CHOICE' (bass may add a pattern)");
+// Reads "channel N PART PROGRAM [velocity V] [pan P] [octave O] [reverb R]
+// [STYLE ...]": one instrument of the band.
+void Parser::read_channel(const std::vector<std::string_view>& words) {
+    if (words.size() < 4) {
+        throw ScoreError(line_, "write 'channel N melody|chords|bass|drums PROGRAM [options]'");
     }
-    if (voice == "melody") {
-        score_.melody_sound = choose(kMelodySounds, words[2], "melody sound", line_);
-    } else if (voice == "bass") {
-        score_.bass_sound = choose(kBassSounds, words[2], "bass sound", line_);
-        if (words.size() == 4) {
-            score_.bass_pattern = choose(kBassPatterns, words[3], "bass pattern", line_);
+    Channel channel;
+    const auto number = read_int(words[1]);
+    if (!number || *number < 1 || *number > 16) {
+        throw ScoreError(line_, "channel '" + std::string(words[1]) + "' is not 1..16");
+    }
+    channel.number = *number;
+    for (const Channel& other : score_.channels) {
+        if (other.number == channel.number) {
+            throw ScoreError(line_, "channel " + std::to_string(channel.number) + " given twice");
         }
-    } else if (voice == "chords") {
-        score_.chord_style = choose(kChordStyles, words[2], "chord style", line_);
-    } else if (voice == "beat") {
-        score_.beat_sound = choose(kBeatSounds, words[2], "beat sound", line_);
-    } else {
-        throw ScoreError(line_, "unknown voice '" + std::string(voice) +
-                                    "' (choose melody, bass, chords or beat)");
     }
+    channel.part = choose(kParts, words[2], "part", line_);
+    if ((channel.part == Part::Drums) != (channel.number == kDrumChannel)) {
+        throw ScoreError(line_, "the drums play on channel 10, and channel 10 plays only drums");
+    }
+    const auto program = read_int(words[3]);
+    if (!program || *program < 1 || *program > 128) {
+        throw ScoreError(
+            line_, "program '" + std::string(words[3]) + "' is not a General MIDI program 1..128");
+    }
+    channel.program = *program;
+    // A named option and its number, checked against its range.
+    auto option = [&](std::size_t& i, double low, double high) {
+        const auto value = i + 1 < words.size() ? read_number(words[i + 1]) : std::nullopt;
+        if (!value || *value < low || *value > high) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "'%s' takes a number from %g to %g",
+                          std::string(words[i]).c_str(), low, high);
+            throw ScoreError(line_, buf);
+        }
+        ++i;
+        return *value;
+    };
+    bool styled = false;
+    for (std::size_t i = 4; i < words.size(); ++i) {
+        const std::string_view word = words[i];
+        if (word == "velocity") {
+            channel.velocity = static_cast<int>(option(i, 1, 127));
+        } else if (word == "pan") {
+            channel.pan = option(i, -1, 1);
+        } else if (word == "octave") {
+            channel.octave = static_cast<int>(option(i, -2, 2));
+        } else if (word == "reverb") {
+            channel.reverb = static_cast<int>(option(i, 0, 127));
+        } else if (channel.part == Part::Chords && !styled) {
+            channel.chord_style = choose(kChordStyles, word, "chord style", line_);
+            styled = true;
+        } else if (channel.part == Part::Bass && !styled) {
+            channel.bass_pattern = choose(kBassPatterns, word, "bass pattern", line_);
+            styled = true;
+        } else if (channel.part == Part::Drums) {
+            channel.drums.push_back(choose(kDrumPatterns, word, "drum pattern", line_));
+        } else {
+            throw ScoreError(line_, "unknown channel option '" + std::string(word) + "'");
+        }
+    }
+    if (channel.part == Part::Drums && channel.drums.empty()) {
+        throw ScoreError(line_,
+                         "the drums need a pattern (choose " + list_words(kDrumPatterns) + ")");
+    }
+    score_.channels.push_back(channel);
+}
+
+// Reads "words Se-be-lum ma-kan _ ..." into the open section: a hyphen
+// parts syllables, a doubled one is a hyphen the page shows, and "_" (a
+// word of its own or a syllable, as in "Ra-ma-_-dan") holds the syllable
+// before over one more note.
+void Parser::read_words(const std::vector<std::string_view>& words) {
+    if (!section_open_) throw ScoreError(line_, "words must follow a 'section NAME' line");
+    if (words.size() < 2) throw ScoreError(line_, "'words' needs the line the melody sings");
+    std::string line;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string_view word = words[i];
+        if (word != "_" && !line.empty()) line += ' ';
+        std::size_t pos = 0;
+        while (pos <= word.size()) {
+            std::size_t dash = word.find('-', pos);
+            if (dash == std::string_view::npos) dash = word.size();
+            const std::string_view piece = word.substr(pos, dash - pos);
+            if (piece.empty()) {
+                throw ScoreError(line_, "an empty syllable in '" + std::string(word) + "'");
+            }
+            if (piece == "_") {
+                if (syllables_ == 0 || held_) {
+                    throw ScoreError(line_,
+                                     "'_' must follow a syllable (it holds one over two notes)");
+                }
+                held_ = true;
+            } else {
+                line += piece;
+                held_ = false;
+            }
+            ++syllables_;
+            pos = dash + 1;
+            if (word.substr(dash, 2) == "--") {
+                line += '-';
+                ++pos;
+            }
+        }
+    }
+    score_.sections.back().words.push_back(line);
+    words_line_ = line_;
 }
 
 // Starts "section NAME", closing the one before.
@@ -401,6 +493,8 @@ void Parser::open_section(const std::vector<std::string_view>& words) {
     section_open_ = true;
     section_line_ = line_;
     cursors_ = {};
+    syllables_ = 0;
+    held_ = false;
     score_.sections.push_back(Section{});
     score_.sections.back().name = std::string(words[1]);
 }
@@ -408,12 +502,6 @@ void Parser::open_section(const std::vector<std::string_view>& words) {
 // Adds one line of notes or chords to the open section's voice.
 void Parser::read_voice(VoiceKind kind, const std::vector<std::string_view>& words) {
     if (!section_open_) throw ScoreError(line_, "notes must follow a 'section NAME' line");
-    if (kind == VoiceKind::Bass && score_.bass_sound == BassSound::None) {
-        throw ScoreError(line_, "bass notes given, but the bass sound is none");
-    }
-    if (kind == VoiceKind::Chords && score_.chord_style == ChordStyle::None) {
-        throw ScoreError(line_, "chords given, but the chord style is none");
-    }
     static constexpr std::array<std::string_view, 3> kVoiceNames{"melody", "bass", "chords"};
     const std::string voice_name(kVoiceNames[static_cast<int>(kind)]);
     Section& section = score_.sections.back();
@@ -482,6 +570,13 @@ void Parser::close_section() {
     if (section.length == 0) {
         throw ScoreError(section_line_, "section '" + section.name + "' holds no notes");
     }
+    const int notes = static_cast<int>(section.melody.size());
+    if (!section.words.empty() && syllables_ != notes) {
+        throw ScoreError(words_line_, "section '" + section.name + "' sings " +
+                                          std::to_string(syllables_) +
+                                          " syllables (held ones counted) to " +
+                                          std::to_string(notes) + " melody notes");
+    }
 }
 
 // Reads "form A B A" (a name may be repeated as A*3).
@@ -516,6 +611,16 @@ void Parser::finish() {
     if (tempo_line_ == 0) throw ScoreError(line_, "the score has no 'tempo' line");
     if (length_line_ == 0) throw ScoreError(line_, "the score has no 'length' line");
     if (form_line_ == 0) throw ScoreError(line_, "the score has no 'form' line");
+    const auto plays = [&](Part part) {
+        return std::any_of(score_.channels.begin(), score_.channels.end(),
+                           [&](const Channel& c) { return c.part == part; });
+    };
+    if (!plays(Part::Melody)) throw ScoreError(line_, "no channel plays the melody");
+    const bool written_bass = std::any_of(score_.sections.begin(), score_.sections.end(),
+                                          [](const Section& s) { return s.has_bass; });
+    if (written_bass && !plays(Part::Bass)) {
+        throw ScoreError(line_, "a bass line is written, but no channel plays the bass");
+    }
     for (const auto& [name, line] : form_names_) {
         int found = -1;
         for (std::size_t s = 0; s < score_.sections.size(); ++s) {
@@ -552,6 +657,21 @@ int form_ticks(const Score& score) {
     int total = 0;
     for (const int s : score.form) total += score.sections[s].length;
     return total;
+}
+
+// The lines the song sings, each once, in the order the form first reaches them.
+std::vector<std::string> sung_lines(const Score& score) {
+    std::vector<std::string> lines;
+    std::vector<bool> reached(score.sections.size(), false);
+    for (const int s : score.form) {
+        if (reached[s]) continue;
+        reached[s] = true;
+        for (const std::string& line : score.sections[s].words) {
+            // A line sung again, as a tune's last phrase repeats its first, is shown once.
+            if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+        }
+    }
+    return lines;
 }
 
 }  // namespace songtool

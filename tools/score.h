@@ -1,5 +1,5 @@
-// A song's text score, read into notes counted in ticks. The format is
-// described at the top of songtool.cpp and in tools/README.md.
+// A song's text score, read into notes counted in ticks and the channels
+// that play them. The format is described in tools/README.md.
 #pragma once
 
 #include <stdexcept>
@@ -11,11 +11,28 @@ namespace songtool {
 // A quarter note, which is one beat of the tempo, lasts this many ticks.
 inline constexpr int kTicksPerBeat = 96;
 
-enum class MelodySound { Bell, MusicBox, Marimba, Kalimba, Flute, Ocarina };
-enum class BassSound { None, Soft, Pluck };
+// The General MIDI channel that plays percussion, counted from 1 as GM does.
+inline constexpr int kDrumChannel = 10;
+
+// What a channel plays: one of the section's voices or the percussion.
+enum class Part { Melody, Chords, Bass, Drums };
+enum class ChordStyle { Pad, Arpeggio, Offbeat, Strum };
 enum class BassPattern { Hold, Beats, Alternate };
-enum class ChordStyle { None, Pad, Arpeggio, Offbeat };
-enum class BeatSound { None, Shaker };
+enum class DrumPattern { Shaker, Tambourine, Woodblock, Triangle, Kit, Claves };
+
+// One instrument of the band: a General MIDI channel playing one part.
+struct Channel {
+    int number = 1;  // 1..16 as General MIDI counts them; 10 is the drum channel
+    Part part = Part::Melody;
+    int program = 1;    // 1..128 as General MIDI lists them (on channel 10, the drum kit)
+    int velocity = 80;  // 1..127, before the beat's accents
+    double pan = 0;     // -1 left .. 1 right
+    int octave = 0;     // octaves the part is moved by on this channel
+    int reverb = 40;    // send to the synthesizer's reverb, 0..127
+    ChordStyle chord_style = ChordStyle::Pad;
+    BassPattern bass_pattern = BassPattern::Hold;
+    std::vector<DrumPattern> drums;
+};
 
 // One sounding note: start and length in ticks from the start of its
 // section, pitch as a MIDI number as written (before the key's shift).
@@ -41,6 +58,9 @@ struct Section {
     std::vector<Note> melody;
     std::vector<Note> bass;
     std::vector<Chord> chords;
+    // The words the melody sings, one entry a "words" line, as the page
+    // shows it; empty for a section played without words.
+    std::vector<std::string> words;
 };
 
 struct Score {
@@ -49,12 +69,9 @@ struct Score {
     int bar_length = 4 * kTicksPerBeat;  // ticks a bar
     int pulse_length = kTicksPerBeat;    // ticks of the counted beat within a bar
     int transpose = 0;                   // semitones from the written key to the played one
+    std::string key = "C";               // the key as the score names it
     double length = 0;                   // seconds of the rendered file
-    MelodySound melody_sound = MelodySound::Bell;
-    BassSound bass_sound = BassSound::Soft;
-    BassPattern bass_pattern = BassPattern::Hold;
-    ChordStyle chord_style = ChordStyle::Pad;
-    BeatSound beat_sound = BeatSound::None;
+    std::vector<Channel> channels;       // in the order the score lists them
     std::vector<Section> sections;
     std::vector<int> form;  // indices into sections, in playing order
 };
@@ -77,5 +94,8 @@ double seconds_per_tick(const Score& score);
 
 // Ticks the whole form lasts, every section in playing order.
 int form_ticks(const Score& score);
+
+// The lines the song sings, each once, in the order the form first reaches them.
+std::vector<std::string> sung_lines(const Score& score);
 
 }  // namespace songtool

@@ -2,73 +2,44 @@
 //
 //   songtool SCORE.txt OUT.ogg
 //
-// The file is 44100 Hz stereo, exactly the score's length long, with its
-// loudest sample at -3 dBFS and a fade over the last seconds. A score that
+// The score's channels are played by FluidSynth with a General MIDI
+// SoundFont at 48 kHz stereo; the song is brought to -16 LUFS with its true
+// peaks under -1 dBTP, measured on the encoded file, and faded out over its
+// last seconds. The file is exactly the score's length long. A score that
 // cannot be played is named in one line on stderr, with its line number,
 // and the exit status is 1 (2 for wrong arguments); OUT is then left alone.
-//
-// The score format
-// ----------------
-// One statement a line, its words split by spaces; a word starting with '#'
-// starts a comment that runs to the end of the line.
-// The header comes first:
-//
-//   title  Bintang Berkelip      the song's name (stored in the file's tags)
-//   tempo  104                   quarter notes a minute, 30..240
-//   meter  4/4                   beats a bar: 4/4 (the default), 3/4, 2/4, 6/8 ...
-//   key    G                     the key the song sounds in: C, F#, Bb, Em ...
-//   length 93.47                 seconds of the file, at least as long as the music
-//   sound  melody bell           bell, musicbox, marimba, kalimba, flute or ocarina
-//   sound  bass soft alternate   none, soft or pluck; then hold, beats or alternate
-//   sound  chords pad            none, pad, arpeggio or offbeat
-//   sound  beat shaker           none (the default) or shaker
-//
-// Every score is written in C major (or A minor for a minor key); `key`
-// moves all its notes and chords to the named key, by at most half an
-// octave up or down. Then the sections, each holding up to three voices;
-// a voice may run over several lines, and each voice of a section must
-// last the same number of beats:
-//
-//   section A
-//   melody C5/4 E5/4 G5/4 E5/4 | F5/4 A5/4 G5/2
-//   chords C/1 | F/2 C/2
-//   bass   C3/2 G2/2 | F2/2 C3/2
-//
-// A note is a letter A-G, an optional # or b and an octave (C4 is middle
-// C), a slash and its length: 1 whole, 2 half, 4 quarter, 8 eighth, 16, 32;
-// a dot after the length makes it dotted (C5/4.), a t makes it a triplet
-// (C5/8t), and + ties lengths together (C5/2+8). R is a rest (R/4). A chord
-// is a root with # or b and a quality (nothing, m, 7, m7, maj7, 6, m6, sus2,
-// sus4, dim, aug, add9), then its length: Am/2, G7/4, Bbsus4/1. A '|' marks
-// a bar line and must fall on one. A section without a bass line gets a bass
-// on its chords' roots, in the pattern named on the `sound bass` line.
-//
-// Last, the form plays the sections in order; NAME*N repeats one:
-//
-//   form A A B A*2
-//
-// The music may end before `length`; the rest rings out into the fade.
+// The score format is described in tools/README.md.
 
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "render.h"
+#include "arrange.h"
+#include "master.h"
 #include "score.h"
+#include "synth.h"
 
 namespace {
 
-constexpr int kSampleRate = 44100;
+constexpr int kSampleRate = 48000;  // the mixer's own rate, so a song plays without resampling
 constexpr double kVorbisQuality = 0.4;
 constexpr std::size_t kWriteFrames = 4096;
+// The encoder moves peaks and loudness a little: the song is mastered with
+// this much room under the ceiling, more if the encoded file still needs it.
+constexpr double kEncodingHeadroom = 0.4;
+constexpr double kEncodedTolerance = 0.3;  // LU the encoded file may stray from the target
+constexpr int kEncodingRounds = 4;
 
 // Reads a whole file into text; false when it cannot be read.
 bool read_text(const std::string& path, std::string& text) {
@@ -95,14 +66,9 @@ std::string write_ogg(const songtool::StereoBuffer& buffer, const std::string& t
         return "the encoder refused its quality setting";
     }
     sf_set_string(file, SF_STR_TITLE, title.c_str());
-    std::vector<float> frames(kWriteFrames * 2);
     for (std::size_t at = 0; at < buffer.frames(); at += kWriteFrames) {
         const std::size_t n = std::min(kWriteFrames, buffer.frames() - at);
-        for (std::size_t i = 0; i < n; ++i) {
-            frames[2 * i] = buffer.left[at + i];
-            frames[2 * i + 1] = buffer.right[at + i];
-        }
-        if (sf_writef_float(file, frames.data(), static_cast<sf_count_t>(n)) !=
+        if (sf_writef_float(file, buffer.samples.data() + 2 * at, static_cast<sf_count_t>(n)) !=
             static_cast<sf_count_t>(n)) {
             std::string why = sf_strerror(file);
             sf_close(file);
@@ -111,6 +77,46 @@ std::string write_ogg(const songtool::StereoBuffer& buffer, const std::string& t
     }
     if (sf_close(file) != 0) return "could not finish the file";
     return "";
+}
+
+// Reads a written song back; false when it cannot be read whole.
+bool read_ogg(const std::string& path, songtool::StereoBuffer& buffer) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) return false;
+    buffer.rate = info.samplerate;
+    buffer.samples.assign(static_cast<std::size_t>(info.frames) * 2, 0.0f);
+    const sf_count_t got =
+        info.channels == 2 ? sf_readf_float(file, buffer.samples.data(), info.frames) : 0;
+    sf_close(file);
+    return got == info.frames;
+}
+
+// Masters the rendered song and writes it to path, checking the encoded
+// file's loudness and true peak and mastering again with more headroom when
+// the encoder moved them too far; an empty string on success, else why not.
+std::string write_song(const songtool::StereoBuffer& raw, const std::string& title,
+                       const std::string& path) {
+    double headroom = kEncodingHeadroom;
+    songtool::Loudness heard;
+    for (int round = 0; round < kEncodingRounds; ++round) {
+        songtool::Loudness before;
+        const songtool::StereoBuffer song = songtool::master_to_target(raw, headroom, before);
+        std::string why = write_ogg(song, title, path);
+        if (!why.empty()) return why;
+        songtool::StereoBuffer back;
+        if (!read_ogg(path, back)) return "cannot read back what was written";
+        heard = songtool::measure(back);
+        const double over = heard.true_peak - songtool::kPeakCeilingDbtp;
+        if (over <= 0 && std::fabs(heard.integrated - songtool::kTargetLufs) <= kEncodedTolerance) {
+            return "";
+        }
+        headroom += std::max(over, 0.0) + 0.2;
+    }
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "the encoded song reads %.2f LUFS, %.2f dBTP", heard.integrated,
+                  heard.true_peak);
+    return buf;
 }
 
 }  // namespace
@@ -136,14 +142,27 @@ int main(int argc, char** argv) {
         std::cerr << "songtool: " << score_path << ":" << e.line() << ": " << e.what() << "\n";
         return 1;
     }
-    const songtool::StereoBuffer buffer = songtool::render_song(score, kSampleRate);
+    const auto frames = static_cast<int64_t>(std::llround(score.length * kSampleRate));
+    songtool::StereoBuffer raw;
+    try {
+        raw = songtool::play_events(score.channels, songtool::arrange(score, kSampleRate), frames,
+                                    kSampleRate, SONGTOOL_SOUNDFONT);
+    } catch (const std::runtime_error& e) {
+        std::cerr << "songtool: " << score_path << ": " << e.what() << "\n";
+        return 1;
+    }
 
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path parent = fs::path(out_path).parent_path();
     if (!parent.empty()) fs::create_directories(parent, ec);
     const std::string temp_path = out_path + ".part";
-    const std::string why = write_ogg(buffer, score.title, temp_path);
+    std::string why;
+    try {
+        why = write_song(raw, score.title, temp_path);
+    } catch (const std::runtime_error& e) {
+        why = e.what();
+    }
     if (!why.empty()) {
         fs::remove(temp_path, ec);
         std::cerr << "songtool: cannot write " << out_path << ": " << why << "\n";

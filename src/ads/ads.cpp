@@ -1,18 +1,12 @@
 #include "ads/ads.h"
 
 #include "ads/ad_settings.h"
-#include "app/kinds.h"
+#include "common/kinds.h"
 #include "platform/number.h"
 
 namespace rinjapel {
 
 namespace {
-
-using plat::kOnCreate;
-using plat::kOnScreenEnd;
-using plat::kOnSdk;
-using plat::kOnTimer;
-using plat::kOnUpdate;
 
 // The older interface's interstitial-load result, and its loaded flag.
 constexpr const char* kOldInterstitialLoad = "interstitial_load";
@@ -22,10 +16,6 @@ constexpr const char* kLoadedEntry = "loaded";
 constexpr int kBannerSize = 6;
 constexpr int kConsentRequired = 2;
 
-AppGlobals& globals(plat::Runtime& rt) {
-    return rt.globals<AppGlobals>();
-}
-
 // Whether a notification's entry holds the number 1 ("1", "1.0").
 bool entry_is_one(const plat::Notification& n, const std::string& key) {
     const std::string* v = n.find(key);
@@ -34,28 +24,35 @@ bool entry_is_one(const plat::Notification& n, const std::string& key) {
     return plat::parse_double(*v, d) && d == 1;
 }
 
-// o_ad_base: the parent of the ad elements that run inherited behaviour.
-// That behaviour is deliberately empty: an ad element shows nothing, takes no
-// press and arms no timer of its own, so each ad timer runs exactly once.
+// o_ad_base: the parent kind of the ad elements that run inherited
+// behaviour, which they run through run_parent. That behaviour is
+// deliberately empty: an ad element shows nothing, takes no press and arms
+// no timer of its own, so each ad timer runs exactly once.
 class AdElement : public plat::Element {
 public:
+    explicit AdElement(AppGlobals& globals) : globals_(globals) {}
     // Inherited create behaviour: nothing.
     void on_create() override {}
     // Inherited update behaviour: nothing.
     void on_update() override {}
+
+protected:
+    AppGlobals& globals_;
 };
 
 // ads_hovren: an interstitial of the older interface, shown when the screen
 // ends if one has loaded by then.
 class ScreenEndInterstitial : public AdElement {
 public:
+    using AdElement::AdElement;
+
     // Requests an interstitial before and after initialising the older interface.
     void on_create() override {
         set_timer(3);  // armed, though the kind has no timer handler
-        AdElement::on_create();
+        run_parent(plat::kOnCreate);
         plat::AdSdkOld& sdk = rt().sdk_old();
         sdk.request_interstitial();
-        globals(rt()).interLoading = true;
+        globals_.interLoading = true;
         app_id = kAdApplicationId;
         interstitial_id = kAdInterstitialUnitId;
         sdk.initialise({interstitial_id, app_id});
@@ -86,13 +83,8 @@ public:
             interstitial_loaded = true;
     }
 
-    void describe(plat::VarWriter& out) const override {
-        out.field("app_id", app_id);
-        out.field("interstitial_id", interstitial_id);
-        out.field("interstitial_loaded", interstitial_loaded);
-    }
+    void read_vars(const plat::VarSink& out) const override;
 
-private:
     std::string app_id;
     std::string interstitial_id;
     bool interstitial_loaded = false;
@@ -101,16 +93,21 @@ private:
 // o_iklan: the older interface's banner, at the bottom left of the display.
 class OldBanner : public plat::Element {
 public:
+    explicit OldBanner(AppGlobals& globals) : globals_(globals) {}
+
     // Adds the banner and moves it to the bottom left of the display.
     void on_create() override {
         plat::AdSdkOld& sdk = rt().sdk_old();
-        std::string& banner_id = globals(rt()).BANNER_ID;
+        std::string& banner_id = globals_.BANNER_ID;
         banner_id = kAdBannerUnitId;
         sdk.initialise({banner_id});
         sdk.add_banner(banner_id, sdk.basic_banner_size());
         double y = rt().display_height() - sdk.banner_height();
         sdk.move_banner(0, y);
     }
+
+private:
+    AppGlobals& globals_;
 };
 
 // o_ad_manager: children's targeting and the newer interface's set-up, then
@@ -118,6 +115,8 @@ public:
 // notifications.
 class AdManager : public plat::Element {
 public:
+    explicit AdManager(AppGlobals& globals) : globals_(globals) {}
+
     // Targeting for children first, then initialising and the two units.
     void on_create() override {
         plat::AdSdkNew& sdk = rt().sdk_new();
@@ -125,7 +124,7 @@ public:
         sdk.set_child_directed(true);
         sdk.set_under_age_of_consent(true);
         sdk.initialise();
-        std::string& banner_id = globals(rt()).BANNER_ID;
+        std::string& banner_id = globals_.BANNER_ID;
         banner_id = kAdBannerUnitId;
         INTERSTITIAL_ID = kAdInterstitialUnitId;
         sdk.setup_banner(banner_id);
@@ -148,31 +147,32 @@ public:
         } else if (*type == "consent_form_loaded") {
             sdk.show_consent_form();
         } else if (*type == "consent_form_shown") {
-            AppGlobals& g = globals(rt());
-            g.ConsentStatus = sdk.consent_status();
-            g.ConsentType = sdk.consent_type();
+            globals_.ConsentStatus = sdk.consent_status();
+            globals_.ConsentType = sdk.consent_type();
         } else if (*type == "interstitial_loaded") {
             sdk.show_interstitial();
         }
     }
 
-    void describe(plat::VarWriter& out) const override {
-        out.field("INTERSTITIAL_ID", INTERSTITIAL_ID);
-    }
+    void read_vars(const plat::VarSink& out) const override;
+
+    std::string INTERSTITIAL_ID;
 
 private:
-    std::string INTERSTITIAL_ID;
+    AppGlobals& globals_;
 };
 
 // o_ad_banner: about a second after creation, a banner at the bottom; it is
 // re-created whenever the display height changes.
 class TimedBanner : public AdElement {
 public:
+    using AdElement::AdElement;
+
     // Arms the timer for about a second; no banner yet.
     void on_create() override {
         set_timer(rt().frame_rate() * 1);
         banner_type = kBannerSize;
-        AdElement::on_create();
+        run_parent(plat::kOnCreate);
         text = "Banner";
         displayHeight = rt().display_height();
         pressed = false;
@@ -193,7 +193,7 @@ public:
 
     // After the banner's creation, a new display height re-creates it.
     void on_update() override {
-        AdElement::on_update();
+        run_parent(plat::kOnUpdate);
         if (pressed && rt().display_height() != displayHeight) {
             plat::AdSdkNew& sdk = rt().sdk_new();
             sdk.remove_banner();
@@ -202,15 +202,8 @@ public:
         }
     }
 
-    void describe(plat::VarWriter& out) const override {
-        out.field("banner_type", banner_type);
-        out.field("text", text);
-        out.field("displayHeight", displayHeight);
-        out.field("pressed", pressed);
-        out.field("bottom", bottom);
-    }
+    void read_vars(const plat::VarSink& out) const override;
 
-private:
     int banner_type = 0;
     std::string text;
     int displayHeight = 0;
@@ -222,10 +215,12 @@ private:
 // interstitial or requests one.
 class TimedInterstitial : public AdElement {
 public:
+    using AdElement::AdElement;
+
     // Arms the timer for about a tenth of a second.
     void on_create() override {
         set_timer(rt().frame_rate() * 0.1);
-        AdElement::on_create();
+        run_parent(plat::kOnCreate);
         text = "Interstitial";
     }
 
@@ -238,34 +233,65 @@ public:
             sdk.request_interstitial();
     }
 
-    void describe(plat::VarWriter& out) const override { out.field("text", text); }
+    void read_vars(const plat::VarSink& out) const override;
 
-private:
     std::string text;
 };
 
-// Registers kind `name` made of E, with its look from the screen data.
-template <class E>
-const plat::Kind& add_ad_kind(plat::Runtime& rt, const Catalogue& catalogue, std::string name,
-                              uint32_t handlers, const plat::Kind* parent) {
-    plat::Kind k = kind_of<E>(catalogue, std::move(name), handlers);
-    k.parent = parent;
-    return rt.add_kind(std::move(k));
+// Each kind's variables, in the dump's order.
+constexpr plat::Var<ScreenEndInterstitial> kScreenEndInterstitialVars[] = {
+    plat::var<&ScreenEndInterstitial::app_id>("app_id"),
+    plat::var<&ScreenEndInterstitial::interstitial_id>("interstitial_id"),
+    plat::var<&ScreenEndInterstitial::interstitial_loaded>("interstitial_loaded"),
+};
+constexpr plat::Var<AdManager> kAdManagerVars[] = {
+    plat::var<&AdManager::INTERSTITIAL_ID>("INTERSTITIAL_ID"),
+};
+constexpr plat::Var<TimedBanner> kTimedBannerVars[] = {
+    plat::var<&TimedBanner::banner_type>("banner_type"),
+    plat::var<&TimedBanner::text>("text"),
+    plat::var<&TimedBanner::displayHeight>("displayHeight"),
+    plat::var<&TimedBanner::pressed>("pressed"),
+    plat::var<&TimedBanner::bottom>("bottom"),
+};
+constexpr plat::Var<TimedInterstitial> kTimedInterstitialVars[] = {
+    plat::var<&TimedInterstitial::text>("text"),
+};
+
+void ScreenEndInterstitial::read_vars(const plat::VarSink& out) const {
+    plat::read_var_table(*this, kScreenEndInterstitialVars, out);
+}
+void AdManager::read_vars(const plat::VarSink& out) const {
+    plat::read_var_table(*this, kAdManagerVars, out);
+}
+void TimedBanner::read_vars(const plat::VarSink& out) const {
+    plat::read_var_table(*this, kTimedBannerVars, out);
+}
+void TimedInterstitial::read_vars(const plat::VarSink& out) const {
+    plat::read_var_table(*this, kTimedInterstitialVars, out);
+}
+
+// An ad kind: invisible, at the buttons' depth, on no clearing list.
+KindSpec ad_kind(const char* name) {
+    return {name, Look{plat::Art{}, kDepthButton}};
 }
 
 }  // namespace
 
 // The base kind o_ad_base first; the kinds that run inherited behaviour name it.
-void register_ad_kinds(plat::Runtime& rt, const Catalogue& catalogue) {
-    rt.set_globals(std::make_unique<AppGlobals>());
-    const plat::Kind& base =
-        add_ad_kind<AdElement>(rt, catalogue, "o_ad_base", kOnCreate | kOnUpdate, nullptr);
-    add_ad_kind<ScreenEndInterstitial>(rt, catalogue, "ads_hovren",
-                                       kOnCreate | kOnUpdate | kOnScreenEnd | kOnSdk, &base);
-    add_ad_kind<OldBanner>(rt, catalogue, "o_iklan", kOnCreate, nullptr);
-    add_ad_kind<AdManager>(rt, catalogue, "o_ad_manager", kOnCreate | kOnSdk, nullptr);
-    add_ad_kind<TimedBanner>(rt, catalogue, "o_ad_banner", kOnCreate | kOnTimer | kOnUpdate, &base);
-    add_ad_kind<TimedInterstitial>(rt, catalogue, "o_ad_interstitial", kOnCreate | kOnTimer, &base);
+AdKinds register_ad_kinds(plat::Runtime& rt, AppState& app) {
+    auto globals = std::ref(app.globals);
+    const plat::Kind& base = add_kind<AdElement>(rt, app, ad_kind("o_ad_base"), globals);
+    AdKinds k;
+    k.screen_end_interstitial = &add_child_kind<ScreenEndInterstitial, AdElement>(
+        rt, app, ad_kind("ads_hovren"), base, globals);
+    k.old_banner = &add_kind<OldBanner>(rt, app, ad_kind("o_iklan"), globals);
+    k.manager = &add_kind<AdManager>(rt, app, ad_kind("o_ad_manager"), globals);
+    k.timed_banner =
+        &add_child_kind<TimedBanner, AdElement>(rt, app, ad_kind("o_ad_banner"), base, globals);
+    k.timed_interstitial = &add_child_kind<TimedInterstitial, AdElement>(
+        rt, app, ad_kind("o_ad_interstitial"), base, globals);
+    return k;
 }
 
 }  // namespace rinjapel

@@ -4,10 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/clearing.h"
-#include "app/kinds.h"
-#include "audio/sound_helpers.h"
-#include "screens/song_screen.h"
+#include "common/sounds.h"
 
 namespace rinjapel {
 
@@ -34,7 +31,7 @@ int song_after(int n) {
 // against the player's own rectangles.
 class Player : public plat::Element {
 public:
-    explicit Player(int n) : n_(n) {}
+    Player(AppState& app, int n) : app_(app), n_(n) {}
 
     // Sets the fields in their fixed order; starts no voice.
     void on_create() override {
@@ -162,42 +159,8 @@ public:
         audio().set_position(sound[current], 0);
     }
 
-    // The fields by their names, for the dump.
-    void describe(plat::VarWriter& out) const override {
-        out.field("snd", snd);
-        out.field("current", current);
-        out.field("length", length);
-        out.field("position", position);
-        out.field("sound", std::vector<plat::AudioHandle>(sound.begin(), sound.end()));
-        out.field("x_play_button", x_play_button);
-        out.field("y_play_button", y_play_button);
-        out.field("x_loop_button", x_loop_button);
-        out.field("y_loop_button", y_loop_button);
-        out.field("size_info_x", size_info_x);
-        out.field("x_bar", x_bar);
-        out.field("y_bar", y_bar);
-        out.field("size_bar_x", size_bar_x);
-        out.field("size_bar_y", size_bar_y);
-        out.field("btn", btn);
-        out.field("play", play);
-        out.field("loop", loop);
-        out.field("mouse_xprevious", mouse_xprevious);
-        out.field("mouse_hspeed", mouse_hspeed);
-        out.field("a0", a0);
-        out.field("spr_button", spr_button);
-        out.field("spr_play", spr_play);
-        out.field("spr_loop", spr_loop);
-        out.field("colli_area0", colli_area0);
-        out.field("colli_btn_play", colli_btn_play);
-        out.field("colli_btn_loop", colli_btn_loop);
-        out.field("img_play", img_play);
-        out.field("img_loop", img_loop);
-        out.field("p", p);
-        out.field("avoid", avoid);
-        out.field("p2", p2);
-        out.field("reached", reached);
-        out.field("wrapped", wrapped);
-    }
+    // The fields by their names, for the dump: kPlayerVars.
+    void read_vars(const plat::VarSink& out) const override;
 
     // The fields, in the order in which the create handler sets them.
     plat::AudioHandle snd;  // the song's sound, or the player's own voice of it
@@ -335,11 +298,68 @@ private:
     void move_on() {
         audio().stop(snd);
         play = false;
-        open_song_screen(rt(), song_after(n_), Layout::A);
+        app_.open_song_screen(rt(), song_after(n_), Layout::A);
     }
 
+    AppState& app_;
     int n_;  // the song number N
 };
+
+// The player's fields, in the order in which the create handler sets them.
+constexpr plat::Var<Player> kPlayerVars[] = {
+    plat::var<&Player::snd>("snd"),
+    plat::var<&Player::current>("current"),
+    plat::var<&Player::length>("length"),
+    plat::var<&Player::position>("position"),
+    plat::var<&Player::sound>("sound"),
+    plat::var<&Player::x_play_button>("x_play_button"),
+    plat::var<&Player::y_play_button>("y_play_button"),
+    plat::var<&Player::x_loop_button>("x_loop_button"),
+    plat::var<&Player::y_loop_button>("y_loop_button"),
+    plat::var<&Player::size_info_x>("size_info_x"),
+    plat::var<&Player::x_bar>("x_bar"),
+    plat::var<&Player::y_bar>("y_bar"),
+    plat::var<&Player::size_bar_x>("size_bar_x"),
+    plat::var<&Player::size_bar_y>("size_bar_y"),
+    plat::var<&Player::btn>("btn"),
+    plat::var<&Player::play>("play"),
+    plat::var<&Player::loop>("loop"),
+    plat::var<&Player::mouse_xprevious>("mouse_xprevious"),
+    plat::var<&Player::mouse_hspeed>("mouse_hspeed"),
+    plat::var<&Player::a0>("a0"),
+    plat::var<&Player::spr_button>("spr_button"),
+    plat::var<&Player::spr_play>("spr_play"),
+    plat::var<&Player::spr_loop>("spr_loop"),
+    plat::var<&Player::colli_area0>("colli_area0"),
+    plat::var<&Player::colli_btn_play>("colli_btn_play"),
+    plat::var<&Player::colli_btn_loop>("colli_btn_loop"),
+    plat::var<&Player::img_play>("img_play"),
+    plat::var<&Player::img_loop>("img_loop"),
+    plat::var<&Player::p>("p"),
+    plat::var<&Player::avoid>("avoid"),
+    plat::var<&Player::p2>("p2"),
+    plat::var<&Player::reached>("reached"),
+    plat::var<&Player::wrapped>("wrapped"),
+};
+
+void Player::read_vars(const plat::VarSink& out) const {
+    plat::read_var_table(*this, kPlayerVars, out);
+}
+
+// The player's images: the knob, and the play and loop buttons' two frames.
+void add_player_sprites(plat::Runtime& rt) {
+    auto centred = [](std::vector<std::string> frames, double size) {
+        plat::Art a;
+        for (std::string& f : frames) a.frames.push_back("art/" + f);
+        a.w = a.h = size;
+        a.ox = a.oy = size / 2;
+        a.fill = kPlayedColor;
+        return a;
+    };
+    rt.add_sprite("sBtn_Tavlin", centred({"knob.svg"}, 18));
+    rt.add_sprite("sBtn_Play_Tavlin", centred({"play_0.svg", "play_1.svg"}, 48));
+    rt.add_sprite("sLoop_tavlin", centred({"loop_0.svg", "loop_1.svg"}, 48));
+}
 
 }  // namespace
 
@@ -349,11 +369,15 @@ std::string time_text(double seconds) {
     return two_digits(minutes) + ":" + two_digits(secs);
 }
 
-void register_player_kinds(plat::Runtime& rt, const Catalogue& catalogue) {
-    using plat::kOnCreate, plat::kOnDestroy, plat::kOnDraw, plat::kOnUpdate;
+Family register_player_kinds(plat::Runtime& rt, AppState& app) {
+    add_player_sprites(rt);
+    Family players{};
     for (int n = 1; n <= kSongCount; ++n)
-        add_kind<Player>(rt, catalogue, family_name("oPlayer_Tavlin", n),
-                         kOnCreate | kOnUpdate | kOnDraw | kOnDestroy, n);
+        players[size_t(n - 1)] = &add_kind<Player>(
+            rt, app,
+            {family_name("oPlayer_Tavlin", n), Look{plat::Art{}, kDepthPlayer}, kByHapusObjek},
+            std::ref(app), n);
+    return players;
 }
 
 }  // namespace rinjapel

@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "audio/catalogue.h"
+#include "common/app_state.h"
+#include "common/kinds.h"
 #include "platform/runtime.h"
 
 namespace rinjapel {
@@ -12,7 +13,8 @@ namespace rinjapel {
 // only when it is one: 0 -> "00:00", 65.9 -> "01:05", 6005 -> "100:05".
 std::string time_text(double seconds);
 
-// Registers the 34 player kinds.
-void register_player_kinds(plat::Runtime& rt, const Catalogue& catalogue);
+// Registers the 34 player kinds and the player's images; at a song's end a
+// player opens the next song's screen through app.open_song_screen.
+Family register_player_kinds(plat::Runtime& rt, AppState& app);
 
 }  // namespace rinjapel

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <iterator>
 
+#include "platform/dump.h"
+
 namespace plat {
 
 namespace {
@@ -160,34 +162,8 @@ int HeadlessSession::run_text(const std::string& text) {
 }
 
 std::string HeadlessSession::dump_json() const {
-    JsonWriter j;
-    j.begin_object();
-    host_->runtime().dump_fields(j);
-    j.key("links");
-    j.begin_array();
-    for (const std::string& u : links_.urls) j.value(std::string_view(u));
-    j.end_array();
-    j.key("shares");
-    j.begin_array();
-    for (const std::string& t : shares_.texts) j.value(std::string_view(t));
-    j.end_array();
-    j.key("sdk");
-    j.begin_array();
-    for (const SdkCall& call : host_->sdk().calls()) {
-        j.begin_object();
-        j.key("api");
-        j.value(std::string_view(call.api));
-        j.key("call");
-        j.value(std::string_view(call.call));
-        j.key("args");
-        j.begin_array();
-        for (const std::string& a : call.args) j.value(std::string_view(a));
-        j.end_array();
-        j.end_object();
-    }
-    j.end_array();
-    j.end_object();
-    return j.str();
+    return plat::dump_json(host_->runtime(),
+                           DumpRecords{&links_.urls, &shares_.texts, &host_->sdk().calls()});
 }
 
 bool HeadlessSession::screenshot(const std::string& path) {

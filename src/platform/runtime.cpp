@@ -7,40 +7,6 @@
 
 namespace plat {
 
-// ---------------------------------------------------------------- VarWriter
-
-void VarWriter::field(std::string_view name, bool v) {
-    json_.key(name);
-    json_.value(v);
-}
-
-void VarWriter::field(std::string_view name, int v) {
-    json_.key(name);
-    json_.value(v);
-}
-
-void VarWriter::field(std::string_view name, double v) {
-    json_.key(name);
-    json_.value(v);
-}
-
-void VarWriter::field(std::string_view name, const std::string& v) {
-    json_.key(name);
-    json_.value(std::string_view(v));
-}
-
-void VarWriter::field(std::string_view name, AudioHandle v) {
-    json_.key(name);
-    json_.value(std::string_view(rt_.sound_name(v)));
-}
-
-void VarWriter::field(std::string_view name, const std::vector<AudioHandle>& v) {
-    json_.key(name);
-    json_.begin_array();
-    for (AudioHandle h : v) json_.value(std::string_view(rt_.sound_name(h)));
-    json_.end_array();
-}
-
 // ------------------------------------------------------------------ Element
 
 Rect Element::bbox() const {
@@ -52,6 +18,12 @@ Rect Element::bbox() const {
 // Draws the kind's art at the element's position.
 void Element::draw_self(Canvas& canvas) {
     if (!kind_->art.empty()) canvas.draw_art(kind_->art, 0, x, y);
+}
+
+// The parent kind's own handler for h, run on this element.
+void Element::run_parent(Handler h) {
+    const Kind* parent = kind_->parent;
+    if (parent && parent->has(h) && parent->run) parent->run(*this, h);
 }
 
 // Arms the countdown of n frames, counted from the next frame; a count
@@ -102,16 +74,6 @@ const Kind& Runtime::add_kind(Kind kind) {
 const Kind* Runtime::find_kind(std::string_view name) const {
     auto it = kinds_by_name_.find(std::string(name));
     return it == kinds_by_name_.end() ? nullptr : it->second;
-}
-
-const Kind& Runtime::kind(std::string_view name) const {
-    const Kind* k = find_kind(name);
-    if (!k) {
-        std::fprintf(stderr, "rinjapel: unknown kind %.*s\n", static_cast<int>(name.size()),
-                     name.data());
-        std::abort();
-    }
-    return *k;
 }
 
 void Runtime::add_screen(Screen screen) {
@@ -222,7 +184,7 @@ void Runtime::start_screen(const std::string& name) {
     current_ = int(it - screens_.begin());
     for (const Placement& p : it->contents) {
         if (ended_) return;
-        create(kind(p.kind), p.x, p.y);
+        create(*p.kind, p.x, p.y);
     }
 }
 
@@ -369,83 +331,6 @@ std::vector<const Element*> Runtime::elements() const {
     for (auto& e : elements_)
         if (e->alive_) out.push_back(e.get());
     return out;
-}
-
-void Runtime::dump_fields(JsonWriter& j) const {
-    j.key("frame");
-    j.value(static_cast<long long>(frame_));
-    j.key("screen");
-    j.value(std::string_view(screen_));
-    j.key("starting");
-    j.value(screen_starting());
-    j.key("ended");
-    j.value(ended_);
-    j.key("power_saving");
-    j.value(power_saving_);
-    j.key("display");
-    j.begin_object();
-    j.key("width");
-    j.value(input_.display_width);
-    j.key("height");
-    j.value(input_.display_height);
-    j.end_object();
-
-    j.key("elements");
-    j.begin_array();
-    for (const Element* e : elements()) {
-        j.begin_object();
-        j.key("kind");
-        j.value(std::string_view(e->kind().name));
-        j.key("x");
-        j.value(e->x);
-        j.key("y");
-        j.value(e->y);
-        j.key("depth");
-        j.value(e->depth);
-        if (!e->kind().art.empty()) {
-            Rect r = e->bbox();
-            j.key("bbox");
-            j.begin_array();
-            j.value(r.left);
-            j.value(r.top);
-            j.value(r.right);
-            j.value(r.bottom);
-            j.end_array();
-        }
-        j.key("vars");
-        j.begin_object();
-        VarWriter w(j, *this);
-        e->describe(w);
-        j.end_object();
-        j.end_object();
-    }
-    j.end_array();
-
-    j.key("voices");
-    j.begin_array();
-    for (const VoiceInfo& v : services_.mixer->voices()) {
-        j.begin_object();
-        j.key("sound");
-        j.value(std::string_view(v.sound_name));
-        j.key("position");
-        j.value(v.position);
-        j.key("length");
-        j.value(v.length);
-        j.key("paused");
-        j.value(v.paused);
-        j.key("looping");
-        j.value(v.looping);
-        j.end_object();
-    }
-    j.end_array();
-
-    j.key("globals");
-    j.begin_object();
-    if (globals_) {
-        VarWriter w(j, *this);
-        globals_->describe(w);
-    }
-    j.end_object();
 }
 
 }  // namespace plat

@@ -23,18 +23,20 @@
 // and run on to its end.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "platform/art.h"
 #include "platform/audio/mixer.h"
 #include "platform/canvas.h"
-#include "platform/json.h"
 #include "platform/sdk.h"
 #include "platform/types.h"
 
@@ -57,7 +59,8 @@ enum Handler : uint32_t {
 
 // A named class of elements: its handlers, its art (whose rectangle, placed
 // with its origin at the element's position, is the press area), a default
-// depth and optionally a parent kind.
+// depth and optionally a parent kind, whose handlers its own can run first
+// (Element::run_parent).
 struct Kind {
     std::string name;
     Art art;
@@ -65,33 +68,25 @@ struct Kind {
     const Kind* parent = nullptr;
     uint32_t handlers = 0;  // which handlers the kind has (Handler bits)
     std::function<std::unique_ptr<Element>()> make;
+    // Runs this kind's own handler for an occasion without arguments on an
+    // element of this kind or of a kind whose class derives from this one's.
+    void (*run)(Element& e, Handler h) = nullptr;
     int id = -1;  // set on registration
 
     bool has(Handler h) const { return (handlers & h) != 0; }
 };
 
-// Writes an element's own variables into the dump, by their names.
-class VarWriter {
-public:
-    VarWriter(JsonWriter& json, const Runtime& rt) : json_(json), rt_(rt) {}
-    void field(std::string_view name, bool v);
-    void field(std::string_view name, int v);
-    void field(std::string_view name, double v);
-    void field(std::string_view name, const std::string& v);
-    void field(std::string_view name, const char* v) { field(name, std::string(v)); }
-    void field(std::string_view name, AudioHandle v);
-    void field(std::string_view name, const std::vector<AudioHandle>& v);
-
-private:
-    JsonWriter& json_;
-    const Runtime& rt_;
-};
+// A variable's value as the dump and the tests read it.
+using VarValue =
+    std::variant<bool, int, double, std::string, AudioHandle, std::vector<AudioHandle>>;
+// Takes variables one at a time, by name, in their table's order.
+using VarSink = std::function<void(std::string_view name, const VarValue& value)>;
 
 // App-wide variables: they live for the whole run, across screen changes.
 class Globals {
 public:
     virtual ~Globals() = default;
-    virtual void describe(VarWriter& out) const = 0;
+    virtual void read_vars(const VarSink& out) const = 0;
 };
 
 // One live member of a kind on the current screen.
@@ -108,7 +103,7 @@ public:
     // The press area: the kind's art rectangle placed at the element.
     Rect bbox() const;
 
-    // Handlers; a kind declares which it has in Kind::handlers.
+    // Handlers; a kind has those that its class overrides (handlers_of).
     virtual void on_create() {}
     virtual void on_update() {}
     virtual void on_draw(Canvas& canvas) { draw_self(canvas); }
@@ -117,13 +112,16 @@ public:
     virtual void on_timer() {}
     virtual void on_screen_end() {}
     virtual void on_sdk(const Notification&) {}
-    // The element's own variables, for the dump.
-    virtual void describe(VarWriter&) const {}
+    // The element's own variables, by name, from its class's table (read_var_table).
+    virtual void read_vars(const VarSink&) const {}
 
 protected:
     Runtime& rt() const { return *rt_; }
     // Draws the kind's art at the element's position.
     void draw_self(Canvas& canvas);
+    // Runs the parent kind's handler for this occasion (one of the handlers
+    // without arguments) on this element, if the parent kind has one.
+    void run_parent(Handler h);
     // Arms the element's countdown: its timer handler runs when it runs out.
     void set_timer(double frames);
 
@@ -149,7 +147,7 @@ private:
 
 // A screen: a name and the initial contents created whenever it starts.
 struct Placement {
-    std::string kind;
+    const Kind* kind = nullptr;
     double x = 0, y = 0;
 };
 struct Screen {
@@ -187,8 +185,9 @@ public:
 
     // --- Set-up: kinds, screens, fonts, sprites, sounds ---
     const Kind& add_kind(Kind kind);
+    // A kind by its name, or null: for tests and tools; the app keeps the
+    // references that add_kind gives.
     const Kind* find_kind(std::string_view name) const;
-    const Kind& kind(std::string_view name) const;  // aborts on an unknown name
     void add_screen(Screen screen);
     void add_font(FontSpec font);
     const std::vector<FontSpec>& fonts() const { return fonts_; }
@@ -197,11 +196,9 @@ public:
     // Registers a sound file with the mixer under a name.
     AudioHandle load_sound(const std::string& name, const std::string& path);
     std::string sound_name(AudioHandle h) const;
+    // The app-wide variables: the app keeps its own typed reference to them.
     void set_globals(std::unique_ptr<Globals> globals) { globals_ = std::move(globals); }
-    template <class T>
-    T& globals() {
-        return static_cast<T&>(*globals_);
-    }
+    const Globals* globals() const { return globals_.get(); }
 
     // --- Operations the app's handlers call ---
     void go_to_screen(std::string_view screen);
@@ -237,9 +234,6 @@ public:
     const FrameInput& input() const { return input_; }
     // Live elements in creation order.
     std::vector<const Element*> elements() const;
-    // Writes the state into an open JSON object: frame, screen, starting,
-    // ended, power_saving, display, elements, voices and globals.
-    void dump_fields(JsonWriter& out) const;
 
 private:
     friend class Element;
@@ -280,5 +274,116 @@ private:
     uint64_t next_serial_ = 1;
     Step step_ = Step::Idle;
 };
+
+// ------------------------------------------------- kinds from their classes
+
+// The handlers class E has: those it overrides, or inherits from a class
+// between it and Element that overrides them. A plain Element has none and
+// is drawn as its kind's art.
+template <class E>
+constexpr uint32_t handlers_of() {
+    static_assert(std::is_base_of_v<Element, E>);
+    uint32_t h = 0;
+    if (!std::is_same_v<decltype(&E::on_create), void (Element::*)()>) h |= kOnCreate;
+    if (!std::is_same_v<decltype(&E::on_update), void (Element::*)()>) h |= kOnUpdate;
+    if (!std::is_same_v<decltype(&E::on_draw), void (Element::*)(Canvas&)>) h |= kOnDraw;
+    if (!std::is_same_v<decltype(&E::on_press), void (Element::*)()>) h |= kOnPress;
+    if (!std::is_same_v<decltype(&E::on_destroy), void (Element::*)()>) h |= kOnDestroy;
+    if (!std::is_same_v<decltype(&E::on_timer), void (Element::*)()>) h |= kOnTimer;
+    if (!std::is_same_v<decltype(&E::on_screen_end), void (Element::*)()>) h |= kOnScreenEnd;
+    if (!std::is_same_v<decltype(&E::on_sdk), void (Element::*)(const Notification&)>) h |= kOnSdk;
+    return h;
+}
+
+// Runs class E's own handler for h on e, whose class is E or derives from it.
+template <class E>
+void run_handler_of(Element& e, Handler h) {
+    E& self = static_cast<E&>(e);
+    switch (h) {
+        case kOnCreate:
+            self.E::on_create();
+            break;
+        case kOnUpdate:
+            self.E::on_update();
+            break;
+        case kOnPress:
+            self.E::on_press();
+            break;
+        case kOnDestroy:
+            self.E::on_destroy();
+            break;
+        case kOnTimer:
+            self.E::on_timer();
+            break;
+        case kOnScreenEnd:
+            self.E::on_screen_end();
+            break;
+        case kOnDraw:
+        case kOnSdk:
+            break;  // they take arguments: not run through a parent
+    }
+}
+
+// Kind `name` whose elements are E(args...), with the handlers E overrides.
+template <class E, class... Args>
+Kind kind_of(std::string name, Art art, int depth, Args... args) {
+    Kind k;
+    k.name = std::move(name);
+    k.art = std::move(art);
+    k.depth = depth;
+    k.handlers = handlers_of<E>();
+    k.make = [=]() -> std::unique_ptr<Element> { return std::make_unique<E>(args...); };
+    k.run = &run_handler_of<E>;
+    return k;
+}
+
+// ------------------------------------------------------- variable tables
+
+// One variable of class T: its name and how to read it.
+template <class T>
+struct Var {
+    std::string_view name;
+    VarValue (*read)(const T&);
+};
+
+inline VarValue var_value(bool v) {
+    return v;
+}
+inline VarValue var_value(int v) {
+    return v;
+}
+inline VarValue var_value(double v) {
+    return v;
+}
+inline VarValue var_value(const std::string& v) {
+    return v;
+}
+inline VarValue var_value(AudioHandle v) {
+    return v;
+}
+template <size_t N>
+VarValue var_value(const std::array<AudioHandle, N>& v) {
+    return std::vector<AudioHandle>(v.begin(), v.end());
+}
+
+template <class M>
+struct MemberOf;
+template <class C, class V>
+struct MemberOf<V C::*> {
+    using Class = C;
+};
+
+// The table entry of a member: var<&Player::btn>("btn").
+template <auto Member>
+constexpr Var<typename MemberOf<decltype(Member)>::Class> var(std::string_view name) {
+    using C = typename MemberOf<decltype(Member)>::Class;
+    return {name, [](const C& self) { return var_value(self.*Member); }};
+}
+
+// Hands each variable of a table, read from self, to out.
+template <class T, size_t N>
+void read_var_table(const T& self, const Var<T> (&table)[N], const VarSink& out) {
+    for (const Var<T>& v : table) out(v.name, v.read(self));
+}
 
 }  // namespace plat

@@ -1,18 +1,22 @@
 #include "screens/song_screen.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
 
-#include "app/clearing.h"
-#include "app/kinds.h"
-#include "audio/sound_helpers.h"
+#include "common/clearing.h"
+#include "common/sounds.h"
 
 namespace rinjapel {
 
 namespace {
 
-using plat::kOnCreate;
-using plat::kOnPress;
-using plat::kOnUpdate;
+using plat::Art;
+using plat::ArtText;
+using plat::Color;
+using plat::HAlign;
+using plat::VAlign;
 
 // One row of a song list: its y and the songs in its two columns.
 struct ListRow {
@@ -50,28 +54,60 @@ constexpr ButtonLayout kLayoutB{{120, 545}, {310, 545}};
 constexpr Point kListButton{217, 545};
 constexpr Point kPlayer{369, 533};
 constexpr Point kPage{0, 0};
+
+// The decorations that the list button places: plain kinds, drawn as their art.
 struct Decoration {
     const char* kind;
+    const char* file;
+    double w, h;
     Point at;
+    uint32_t cleared_by;
 };
 constexpr Decoration kDecorations[] = {
-    {"obintang", {40, 0}}, {"obunga", {40, 330}}, {"rame", {17, 497}}, {"kacamata", {395, 491}}};
+    {"obintang", "deco_stars.svg", 72, 40, {40, 0}, kByHapusObjek | kByBunga},
+    {"obunga", "deco_flower.svg", 36, 36, {40, 330}, kByHapusObjek | kByBunga},
+    {"rame", "deco_bunting.svg", 64, 34, {17, 497}, kByBunga},
+    {"kacamata", "deco_glasses.svg", 56, 30, {395, 491}, kByBunga},
+};
+constexpr size_t kDecorationCount = std::size(kDecorations);
+
+// What the kinds of this feature share: the app's state and the kinds by reference.
+struct Screens {
+    AppState& app;
+    SongScreenKinds kinds;
+    std::array<const plat::Kind*, kDecorationCount> decorations{};
+};
 
 // A list's home button and entries in reading order: column x = 10 from top
 // to bottom, then column x = 247.
 template <size_t N>
-std::vector<plat::Placement> list_placements(const ListRow (&rows)[N], Point home) {
-    std::vector<plat::Placement> out{{"object34", home.x, home.y}};
-    for (const ListRow& r : rows)
-        out.push_back({family_name("j", r.left), kLeftColumn, double(r.y)});
-    for (const ListRow& r : rows)
-        out.push_back({family_name("j", r.right), kRightColumn, double(r.y)});
+std::vector<EntryAt> list_entries(const ListRow (&rows)[N]) {
+    std::vector<EntryAt> out;
+    for (const ListRow& r : rows) out.push_back({r.left, kLeftColumn, double(r.y)});
+    for (const ListRow& r : rows) out.push_back({r.right, kRightColumn, double(r.y)});
     return out;
 }
 
-void show_list(plat::Runtime& rt, const std::vector<plat::Placement>& list) {
-    hapus_objek(rt);
-    for (const plat::Placement& p : list) create(rt, p.kind, p.x, p.y);
+template <size_t N>
+std::vector<plat::Placement> list_placements(const SongScreenKinds& kinds, const ListRow (&rows)[N],
+                                             Point home) {
+    std::vector<plat::Placement> out{{kinds.home, home.x, home.y}};
+    for (const EntryAt& e : list_entries(rows))
+        out.push_back({kinds.entries[size_t(e.song - 1)], e.x, e.y});
+    return out;
+}
+
+void show_list(plat::Runtime& rt, const Screens& s, const std::vector<plat::Placement>& list) {
+    hapus_objek(rt, s.app.clearing);
+    for (const plat::Placement& p : list) rt.create(*p.kind, p.x, p.y);
+}
+
+void show_full_list(plat::Runtime& rt, const Screens& s) {
+    show_list(rt, s, full_list_placements(s.kinds));
+}
+
+void show_short_list(plat::Runtime& rt, const Screens& s) {
+    show_list(rt, s, list_placements(s.kinds, kShortList, kShortListHome));
 }
 
 // The layout a button opens song n with: song 1 with layout B.
@@ -79,17 +115,70 @@ Layout button_layout(int n) {
     return n == 1 ? Layout::B : Layout::A;
 }
 
+// ---------------------------------------------------------------- looks
+
+// A list entry: a pill with the song's number and title.
+Look entry_look(int n, const Catalogue& catalogue) {
+    Look l = image_look("entry_" + std::to_string((n - 1) % 4 + 1) + ".svg", 225, 28, kDepthButton);
+    // Two digits in a smaller size, so that they stand clear of the badge's ring.
+    l.art.texts.push_back(ArtText{std::to_string(n), n < 10 ? "entry_number" : "entry_number_2",
+                                  kInk, 2, -1, 24, 28, HAlign::Center});
+    l.art.texts.push_back(
+        ArtText{catalogue.song(n).title, "entry", kInk, 31, -1, 191, 28, HAlign::Left});
+    return l;
+}
+
+// The themes whose title band is deep enough for white titles; on every
+// other theme's pale band the titles are in ink. Either reaches a contrast
+// of 4.5:1 or more.
+constexpr std::string_view kDeepBandThemes[] = {"lantern", "moon", "fullmoon", "stars"};
+
+// The colour of a page's number and title on its theme's band.
+Color title_color(const std::string& theme) {
+    for (std::string_view t : kDeepBandThemes)
+        if (t == theme) return plat::kWhite;
+    return kInk;
+}
+
+// A song's page: its theme's picture, the number, the title and the lyrics.
+Look page_look(int n, const Catalogue& catalogue) {
+    const Song& s = catalogue.song(n);
+    Look l = image_look("page_" + s.theme + ".svg", 480, 640, kDepthPage);
+    Color title = title_color(s.theme);
+    // Where the picture is missing, a plain shape that the titles still read on.
+    l.art.fill = title == plat::kWhite ? Color{40, 96, 90, 255} : Color{200, 236, 230, 255};
+    l.art.texts.push_back(
+        ArtText{"Lagu " + std::to_string(n), "number", title, 0, 34, 480, 30, HAlign::Center});
+    l.art.texts.push_back(
+        ArtText{s.title, "title", title, 30, 64, 420, 76, HAlign::Center, VAlign::Middle, true});
+    std::string lyrics;
+    for (const std::string& line : s.lyrics) lyrics += (lyrics.empty() ? "" : "\n") + line;
+    if (!lyrics.empty())
+        l.art.texts.push_back(ArtText{lyrics, "lyrics", kInk, 50, 340, 380, 150, HAlign::Center,
+                                      VAlign::Middle, true});
+    return l;
+}
+
 // ---------------------------------------------------------------- kinds
 
-// jN: the list entry of song n; j1 also silences what plays on creation.
+// jN: the list entry of song n.
 class ListEntry : public plat::Element {
 public:
-    explicit ListEntry(int n) : n_(n) {}
-    void on_create() override { bunga(rt()); }  // only j1 has this handler
-    void on_press() override { open_song_screen(rt(), n_, button_layout(n_)); }
+    ListEntry(Screens& s, int n) : s_(s), n_(n) {}
+    void on_press() override { open_song_screen(rt(), s_.app, s_.kinds, n_, button_layout(n_)); }
+
+protected:
+    Screens& s_;
 
 private:
     int n_;
+};
+
+// j1: song 1's entry also silences what plays when it is created.
+class FirstListEntry : public ListEntry {
+public:
+    using ListEntry::ListEntry;
+    void on_create() override { bunga(rt(), s_.app.clearing); }
 };
 
 // object34: the lists' home button.
@@ -97,19 +186,24 @@ class HomeButton : public plat::Element {
 public:
     void on_press() override {
         sound_stop_all(rt());
-        rt().go_to_screen("cover");
+        rt().go_to_screen(kTitleScreen);
     }
 };
 
 // object7: the song screen's list button; it also places the decorations.
 class ListButton : public plat::Element {
 public:
+    explicit ListButton(Screens& s) : s_(s) {}
     void on_create() override {
-        bunga(rt());
-        for (const Decoration& d : kDecorations) create(rt(), d.kind, d.at.x, d.at.y);
+        bunga(rt(), s_.app.clearing);
+        for (size_t i = 0; i < kDecorationCount; ++i)
+            rt().create(*s_.decorations[i], kDecorations[i].at.x, kDecorations[i].at.y);
     }
     void on_update() override { rt().keep_display_awake(); }
-    void on_press() override { show_full_list(rt()); }
+    void on_press() override { show_full_list(rt(), s_); }
+
+private:
+    Screens& s_;
 };
 
 // o_N: the page of song n; it starts its song once, in its first update.
@@ -123,7 +217,7 @@ public:
             sound1check = true;
         }
     }
-    void describe(plat::VarWriter& out) const override { out.field("sound1check", sound1check); }
+    void read_vars(const plat::VarSink& out) const override;
 
     bool sound1check = false;
 
@@ -131,67 +225,81 @@ private:
     int n_;
 };
 
-// o_backN: the previous button; song 1's shows the short list, and song 2's
-// leads to the title screen if the back key went down as it was built.
+constexpr plat::Var<SongPage> kSongPageVars[] = {
+    plat::var<&SongPage::sound1check>("sound1check"),
+};
+
+void SongPage::read_vars(const plat::VarSink& out) const {
+    plat::read_var_table(*this, kSongPageVars, out);
+}
+
+// o_backN: the previous button; song 1's shows the short list.
 class PreviousButton : public plat::Element {
 public:
-    explicit PreviousButton(int n) : n_(n) {}
-    void on_create() override {  // only o_back2 has this handler
-        if (rt().back_key_went_down()) rt().go_to_screen("cover");
-    }
+    PreviousButton(Screens& s, int n) : s_(s), n_(n) {}
     void on_press() override {
         if (n_ == 1) {
-            show_short_list(rt());
+            show_short_list(rt(), s_);
             return;
         }
         int to = previous_in_reading_order(n_);
-        open_song_screen(rt(), to, button_layout(to));
+        open_song_screen(rt(), s_.app, s_.kinds, to, button_layout(to));
     }
 
 private:
+    Screens& s_;
     int n_;
+};
+
+// o_back2: song 2's also leads to the title screen if the back key went
+// down as it was built.
+class SecondPreviousButton : public PreviousButton {
+public:
+    using PreviousButton::PreviousButton;
+    void on_create() override {
+        if (rt().back_key_went_down()) rt().go_to_screen(kTitleScreen);
+    }
 };
 
 // o_nextN: the next button, in the full list's reading order.
 class NextButton : public plat::Element {
 public:
-    explicit NextButton(int n) : n_(n) {}
+    NextButton(Screens& s, int n) : s_(s), n_(n) {}
     void on_press() override {
         int to = next_in_reading_order(n_);
-        open_song_screen(rt(), to, button_layout(to));
+        open_song_screen(rt(), s_.app, s_.kinds, to, button_layout(to));
     }
 
 private:
+    Screens& s_;
     int n_;
 };
 
 }  // namespace
 
-void open_song_screen(plat::Runtime& rt, int n, Layout layout) {
+void open_song_screen(plat::Runtime& rt, AppState& app, const SongScreenKinds& kinds, int n,
+                      Layout layout) {
     const ButtonLayout& at = layout == Layout::A ? kLayoutA : kLayoutB;
-    hapus_objek(rt);
-    create(rt, "object7", kListButton.x, kListButton.y);
-    create(rt, family_name("oPlayer_Tavlin", n), kPlayer.x, kPlayer.y, -10000);
-    create(rt, family_name("o_back", n), at.back.x, at.back.y);
-    create(rt, family_name("o_next", n), at.next.x, at.next.y);
-    create(rt, family_name("o_", n), kPage.x, kPage.y);
+    const size_t i = size_t(n - 1);
+    hapus_objek(rt, app.clearing);
+    rt.create(*kinds.list_button, kListButton.x, kListButton.y);
+    rt.create(*kinds.players[i], kPlayer.x, kPlayer.y, kDepthPlayer);
+    rt.create(*kinds.previous[i], at.back.x, at.back.y);
+    rt.create(*kinds.next[i], at.next.x, at.next.y);
+    rt.create(*kinds.pages[i], kPage.x, kPage.y);
 }
 
-std::vector<plat::Placement> full_list_placements() {
-    return list_placements(kFullList, kFullListHome);
+std::vector<EntryAt> full_list_entries() {
+    return list_entries(kFullList);
 }
 
-void show_full_list(plat::Runtime& rt) {
-    show_list(rt, full_list_placements());
-}
-void show_short_list(plat::Runtime& rt) {
-    show_list(rt, list_placements(kShortList, kShortListHome));
+std::vector<plat::Placement> full_list_placements(const SongScreenKinds& kinds) {
+    return list_placements(kinds, kFullList, kFullListHome);
 }
 
 std::vector<int> reading_order() {
     std::vector<int> order;
-    for (const ListRow& r : kFullList) order.push_back(r.left);
-    for (const ListRow& r : kFullList) order.push_back(r.right);
+    for (const EntryAt& e : full_list_entries()) order.push_back(e.song);
     return order;
 }
 
@@ -207,19 +315,45 @@ int next_in_reading_order(int n) {
     return it + 1 == order.end() ? order.front() : *(it + 1);
 }
 
-void register_song_screen_kinds(plat::Runtime& rt, const Catalogue& catalogue) {
-    add_kind<HomeButton>(rt, catalogue, "object34", kOnPress);
-    add_kind<ListButton>(rt, catalogue, "object7", kOnCreate | kOnUpdate | kOnPress);
-    for (const char* deco : {"obintang", "obunga", "rame", "kacamata"})
-        add_kind<plat::Element>(rt, catalogue, deco, 0);
-    for (int n = 1; n <= kSongCount; ++n) {
-        add_kind<ListEntry>(rt, catalogue, family_name("j", n),
-                            kOnPress | (n == 1 ? uint32_t(kOnCreate) : 0u), n);
-        add_kind<SongPage>(rt, catalogue, family_name("o_", n), kOnCreate | kOnUpdate, n);
-        add_kind<PreviousButton>(rt, catalogue, family_name("o_back", n),
-                                 kOnPress | (n == 2 ? uint32_t(kOnCreate) : 0u), n);
-        add_kind<NextButton>(rt, catalogue, family_name("o_next", n), kOnPress, n);
+const SongScreenKinds& register_song_screen_kinds(plat::Runtime& rt, AppState& app,
+                                                  const Family& players) {
+    // The feature's state lives as long as the app's state.
+    auto s = std::make_shared<Screens>(Screens{app, {}, {}});
+    SongScreenKinds& k = s->kinds;
+    const Catalogue& catalogue = app.catalogue;
+    k.players = players;
+    // 38 wide: the short list's home button at x 442 ends at the screen's edge.
+    k.home = &add_kind<HomeButton>(
+        rt, app, {"object34", image_look("home.svg", 38, 38, kDepthButton), kByHapusObjek});
+    k.list_button = &add_kind<ListButton>(
+        rt, app, {"object7", image_look("list.svg", 56, 46, kDepthButton), kByHapusObjek},
+        std::ref(*s));
+    for (size_t i = 0; i < kDecorationCount; ++i) {
+        const Decoration& d = kDecorations[i];
+        s->decorations[i] = &add_kind<plat::Element>(
+            rt, app, {d.kind, image_look(d.file, d.w, d.h, kDepthDecoration), d.cleared_by});
     }
+    const Look previous = image_look("prev.svg", 56, 46, kDepthButton);
+    const Look next = image_look("next.svg", 56, 46, kDepthButton);
+    for (int n = 1; n <= kSongCount; ++n) {
+        const size_t i = size_t(n - 1);
+        KindSpec entry{family_name("j", n), entry_look(n, catalogue), kByHapusObjek};
+        k.entries[i] = n == 1 ? &add_kind<FirstListEntry>(rt, app, entry, std::ref(*s), n)
+                              : &add_kind<ListEntry>(rt, app, entry, std::ref(*s), n);
+        k.pages[i] = &add_kind<SongPage>(
+            rt, app, {family_name("o_", n), page_look(n, catalogue), kByHapusObjek}, n);
+        KindSpec back{family_name("o_back", n), previous, kByHapusObjek};
+        k.previous[i] = n == 2 ? &add_kind<SecondPreviousButton>(rt, app, back, std::ref(*s), n)
+                               : &add_kind<PreviousButton>(rt, app, back, std::ref(*s), n);
+        k.next[i] = &add_kind<NextButton>(rt, app, {family_name("o_next", n), next, kByHapusObjek},
+                                          std::ref(*s), n);
+    }
+    Screens& screens = *s;
+    app.open_song_screen = [&screens](plat::Runtime& rt, int n, Layout layout) {
+        open_song_screen(rt, screens.app, screens.kinds, n, layout);
+    };
+    app.keep(s);
+    return k;
 }
 
 }  // namespace rinjapel

@@ -7,8 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb/stb_vorbis.h>
+#include "stb_vorbis_impl.h"
 
 namespace plat {
 namespace {
@@ -44,6 +43,12 @@ std::string error_text(int code) {
     return "it cannot be decoded (stb_vorbis error " + std::to_string(code) + ")";
 }
 
+// Bytes as whole MiB, or KiB below one MiB, rounded up
+std::string size_text(size_t bytes) {
+    if (bytes < (size_t{1} << 20)) return std::to_string((bytes + 1023) >> 10) + " KiB";
+    return std::to_string((bytes + (size_t{1} << 20) - 1) >> 20) + " MiB";
+}
+
 // Whether the Ogg file's last whole page ends its stream: a file cut short
 // lacks that page. Looks at the pages in the file's last 64 KiB + 27 bytes
 // (a page is at most 65307 bytes).
@@ -67,22 +72,23 @@ bool ends_with_last_page(std::FILE* file) {
     return false;
 }
 
-// An Ogg Vorbis file read through stb_vorbis's pull interface.
-class StbVorbisDecoder final : public Decoder {
-public:
-    ~StbVorbisDecoder() override { close(); }
-    bool open(const std::string& path) override;
-    void close() override;
-    bool is_open() const override { return vorbis_ != nullptr; }
-    bool seek(int64_t sample) override;
-    int64_t read(float* out, int64_t samples) override;
+}  // namespace
 
-private:
-    stb_vorbis* vorbis_ = nullptr;
-    int64_t position_ = 0;       // the sample read next
-    std::vector<float> planes_;  // kChunkSamples of each channel, one after another
-    std::vector<float*> plane_starts_;
-};
+// Why an open failed with stb_vorbis's error code: a refused allocation
+// names its size and the limit it passed.
+std::string StbVorbisDecoder::open_error(int code) const {
+    const size_t refused = memory_.largest_refused();
+    if (code == VORBIS_outofmem && refused > memory_.block_limit())
+        return "its headers ask for " + size_text(refused) + " at once, more than the " +
+               size_text(memory_.block_limit()) + " a block may take";
+    if (code == VORBIS_outofmem && refused > 0)
+        return "its headers ask for more than the " + size_text(memory_.total_limit()) +
+               " of memory a sound may take";
+    if (code == kStbTooMuchStack)
+        return "its set-up header asks for more than " + std::to_string(kStackLimit >> 10) +
+               " KiB of stack to decode a frame";
+    return error_text(code);
+}
 
 // Opens path and finds its exact length from its last page
 bool StbVorbisDecoder::open(const std::string& path) {
@@ -94,11 +100,14 @@ bool StbVorbisDecoder::open(const std::string& path) {
     }
     const bool complete = ends_with_last_page(file);
     std::rewind(file);
+    StbMemoryScope scope(memory_);
+    memory_.forget_refusals();
     int code = 0;
     // stb_vorbis closes the file when it fails or is freed.
-    vorbis_ = stb_vorbis_open_file(file, 1, &code, nullptr);
+    vorbis_ = stb_vorbis_open_bounded(file, kStackLimit, &code);
     if (vorbis_ == nullptr) {
-        error_ = error_text(code);
+        memory_.release_all();  // all stb_vorbis took before it gave up
+        error_ = open_error(code);
         return false;
     }
     const stb_vorbis_info vi = stb_vorbis_get_info(vorbis_);
@@ -123,10 +132,12 @@ bool StbVorbisDecoder::open(const std::string& path) {
     return true;
 }
 
-// Frees the decoder, which closes the file
+// Frees the decoder, which closes the file, and all its memory
 void StbVorbisDecoder::close() {
+    StbMemoryScope scope(memory_);
     if (vorbis_ != nullptr) stb_vorbis_close(vorbis_);
     vorbis_ = nullptr;
+    memory_.release_all();
 }
 
 // Moves the read point to a sample, sample-accurately
@@ -134,6 +145,7 @@ bool StbVorbisDecoder::seek(int64_t sample) {
     if (vorbis_ == nullptr || sample < 0 || sample > info_.samples) return false;
     position_ = sample;
     if (sample == info_.samples) return true;  // nothing is read there
+    StbMemoryScope scope(memory_);
     return stb_vorbis_seek(vorbis_, static_cast<unsigned int>(sample)) != 0;
 }
 
@@ -143,6 +155,7 @@ bool StbVorbisDecoder::seek(int64_t sample) {
 int64_t StbVorbisDecoder::read(float* out, int64_t samples) {
     samples = std::min(samples, info_.samples - position_);
     if (vorbis_ == nullptr || samples <= 0) return 0;
+    StbMemoryScope scope(memory_);
     const int channels = info_.channels;
     int64_t got = 0;
     while (got < samples) {
@@ -162,9 +175,7 @@ int64_t StbVorbisDecoder::read(float* out, int64_t samples) {
     return got;
 }
 
-}  // namespace
-
-// Makes an stb_vorbis decoder
+// Makes an stb_vorbis decoder with the usual limits
 std::unique_ptr<Decoder> make_stb_vorbis_decoder() {
     return std::make_unique<StbVorbisDecoder>();
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/audio/stb_vorbis_decoder.h"
+#include "platform/dump.h"
 #include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/pointer_queue.h"
@@ -115,11 +116,7 @@ public:
         if (ok) host_->mixer().sound_arrived(AudioHandle{AudioHandle::Type::Sound, uint32_t(id)});
     }
     const char* dump() {
-        JsonWriter j;
-        j.begin_object();
-        host_->runtime().dump_fields(j);
-        j.end_object();
-        dump_ = j.str();
+        dump_ = dump_json(host_->runtime(), DumpRecords{});
         return dump_.c_str();
     }
 

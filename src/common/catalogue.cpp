@@ -1,4 +1,4 @@
-#include "audio/catalogue.h"
+#include "common/catalogue.h"
 
 #include <algorithm>
 #include <charconv>

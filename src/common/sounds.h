@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "audio/catalogue.h"
+#include "common/catalogue.h"
 #include "platform/runtime.h"
 
 namespace rinjapel {

@@ -1,4 +1,4 @@
-#include "audio/sound_helpers.h"
+#include "common/sounds.h"
 
 namespace rinjapel {
 

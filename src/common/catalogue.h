@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace rinjapel {
+#include "common/song_count.h"
 
-inline constexpr int kSongCount = 34;
+namespace rinjapel {
 
 struct Song {
     int number = 0;    // 1 to 34

@@ -1,0 +1,32 @@
+// The automation interface's dump: the state as one JSON object. It reads
+// what the runtime exposes (elements, voices, globals) and what the driver's
+// services recorded; it needs no window and no audio device, so every driver
+// writes the same dump.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/json.h"
+#include "platform/runtime.h"
+#include "platform/sim_sdk.h"
+
+namespace plat {
+
+// What the driver's services recorded: links opened, texts shared, and
+// the ad-SDK calls that change something.
+struct DumpRecords {
+    const std::vector<std::string>* links = nullptr;
+    const std::vector<std::string>* shares = nullptr;
+    const std::vector<SdkCall>* sdk_calls = nullptr;
+};
+
+// Writes the runtime's state into an open JSON object: frame, screen,
+// starting, ended, power_saving, display, elements, voices and globals.
+void write_runtime_state(JsonWriter& json, const Runtime& rt);
+// Writes one variable's value as the dump shows it (a sound by its name).
+void write_var(JsonWriter& json, const Runtime& rt, const VarValue& value);
+// The whole dump on one line: the runtime's state, then links, shares and sdk.
+std::string dump_json(const Runtime& rt, const DumpRecords& records);
+
+}  // namespace plat
