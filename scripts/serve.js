@@ -71,7 +71,15 @@ function handler(root) {
         res.writeHead(404).end('not found\n');
         return;
       }
+      // A file asked for again (a song fetched anew) is answered from the
+      // browser's cache when it has not changed.
+      const etag = `"${st.size.toString(16)}-${Math.floor(st.mtimeMs).toString(16)}"`;
+      if (req.headers['if-none-match'] === etag) {
+        res.writeHead(304, { ETag: etag, 'Cache-Control': 'no-cache' }).end();
+        return;
+      }
       res.writeHead(200, {
+        ETag: etag,
         'Content-Type': TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream',
         'Content-Length': st.size,
         'Cache-Control': 'no-cache',

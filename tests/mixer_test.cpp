@@ -606,6 +606,36 @@ TEST_F(MixerTest, ASoundThatArrivesLaterStartsItsWaitingVoiceWhereItWaits) {
     EXPECT_TRUE(mixer_.take_wanted().empty());  // there now: nothing more to fetch
 }
 
+// A sound that has come may give its file back once no voice plays it: it
+// keeps its length, is wanted again by its next voice, and plays once more
+// when the file comes back.
+TEST_F(MixerTest, ASoundThatLeftIsWantedAgainAndPlaysWhenItComesBack) {
+    const std::string path = dir_.file("again.wav");
+    write_sound(path, kWavFloat, 48000, 2, 24000, ramp);
+    mixer_.set_sounds_arrive_later([](const std::string&) {
+        return plat::SoundInfo{24000, 48000, 2};
+    });
+    const AudioHandle song = mixer_.load_sound("again", path);
+    EXPECT_FALSE(mixer_.sound_left(song));  // not come yet
+    const AudioHandle v = mixer_.start(song, 0, false);
+    mixer_.take_wanted();
+    ASSERT_TRUE(mixer_.sound_arrived(song));
+    run(mixer_, 800);
+    EXPECT_FALSE(mixer_.sound_left(song));  // a voice plays it
+    mixer_.stop(v);
+    run(mixer_, 800);  // its fade out
+    ASSERT_TRUE(mixer_.sound_left(song));
+    EXPECT_DOUBLE_EQ(mixer_.length(song), 0.5);
+    EXPECT_EQ(mixer_.buffer_bytes(), 0u);  // its head is given back too
+    const AudioHandle w = mixer_.start(song, 0, false);
+    const std::vector<Mixer::Wanted> wanted{{song, path}};
+    EXPECT_EQ(mixer_.take_wanted(), wanted);
+    EXPECT_TRUE(silent_from(run(mixer_, 800), 0));
+    ASSERT_TRUE(mixer_.sound_arrived(song));
+    expect_plays(run(mixer_, 4000), decode_all(path), 0, 0);
+    EXPECT_DOUBLE_EQ(mixer_.position(w), 4000 / 48000.0);
+}
+
 TEST_F(MixerTest, ASoundThatArrivesBrokenEndsItsWaitingVoice) {
     const std::string path = dir_.file("broken.ogg");
     mixer_.set_sounds_arrive_later([](const std::string&) {

@@ -266,10 +266,16 @@
     }
   }
 
+  // How long the program took in the latest animation frames (step and
+  // draw), in milliseconds, for measuring.
+  const frameTimes = [];
   function loop(now) {
     if (ended) return;
     fitCanvas();
+    const t0 = performance.now();
     Module._web_animation_frame(now, canvas.width, canvas.height);
+    frameTimes.push(performance.now() - t0);
+    if (frameTimes.length > 600) frameTimes.shift();
     requestAnimationFrame(loop);
   }
 
@@ -393,12 +399,19 @@
       Module.ccall('web_announce', null, ['string', 'number', 'number'], ['/assets/' + song.file, song.samples, song.rate]);
     Module._web_start(sdkAuto ? 1 : 0);
     window.rinjapelDump = () => JSON.parse(Module.UTF8ToString(Module._web_dump()));
+    window.rinjapelFrameTimes = () => frameTimes.slice();
+    window.rinjapelMemory = () => ({
+      wasm: Module._web_memory_bytes(),
+      files: Object.values(Module.FS.lookupPath('/assets/songs').node.contents)
+        .reduce((n, f) => n + (f.usedBytes || 0), 0),
+    });
     window.rinjapelAudio = () => ({
       state: audio.ctx ? audio.ctx.state : 'none', rate: audio.ctx ? audio.ctx.sampleRate : 0,
       posted: audio.posted, played: audio.played, gaps: audio.gaps, level: audio.level(),
     });
     requestAnimationFrame((now) => {
       loop(now);
+      window.rinjapelFirstFrame = performance.now(); // since navigation
       window.rinjapelReady = true;
     });
   }

@@ -715,6 +715,20 @@ bool Mixer::sound_arrived(AudioHandle sound) {
     return ok;
 }
 
+// Puts an unplayed sound back on its way, keeping its length
+bool Mixer::sound_left(AudioHandle sound) {
+    std::lock_guard lock(impl_->m);
+    Sound* s = impl_->sound_of(sound);
+    if (s == nullptr || s->on_its_way || impl_->any(sound, [](const Voice&) { return true; }))
+        return false;
+    s->on_its_way = true;
+    s->wanted = false;
+    s->ok = false;
+    s->head_samples = 0;
+    std::vector<float>().swap(s->head);
+    return true;
+}
+
 // Looks a sound up by the name it was registered under
 AudioHandle Mixer::find_sound(const std::string& name) const {
     std::lock_guard lock(impl_->m);

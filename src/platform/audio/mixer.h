@@ -87,6 +87,11 @@ public:
     // if it cannot be read). False if the file cannot be read or the sound was
     // not on its way.
     bool sound_arrived(AudioHandle sound);
+    // A sound whose file has come and that no voice plays gives its file
+    // back (the page drops it to save memory): it is on its way again, with
+    // the length it had, and wanted again by the next voice started on it.
+    // False, and nothing changes, while a voice of it lives.
+    bool sound_left(AudioHandle sound);
 
     // Starts a voice of sound at its beginning (or at the point last set on
     // the sound with set_position, once). A looping voice wraps without a gap.

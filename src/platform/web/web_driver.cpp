@@ -30,6 +30,9 @@ constexpr const char* kAssetsDir = "/assets";
 // The colour round the screen where the page's shape differs from it.
 constexpr Color kLetterbox{24, 28, 40, 255};
 constexpr int kMaxCatchUpFrames = 4;
+// Song files held in memory at once; the one heard longest ago that no voice
+// plays gives its file back beyond that, and is fetched again if wanted.
+constexpr size_t kHeldSoundFiles = 4;
 
 uint32_t pack(Color c) {
     return (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
@@ -113,7 +116,17 @@ public:
     }
     void audio_unlocked() { audio_->unlock(); }
     void sound_arrived(int id, bool ok) {
-        if (ok) host_->mixer().sound_arrived(AudioHandle{AudioHandle::Type::Sound, uint32_t(id)});
+        const AudioHandle sound{AudioHandle::Type::Sound, uint32_t(id)};
+        if (!ok || !host_->mixer().sound_arrived(sound)) return;
+        held_.push_back(sound);
+        for (auto it = held_.begin(); held_.size() > kHeldSoundFiles && it != held_.end();) {
+            if (host_->mixer().sound_left(*it)) {
+                rj_drop_file(paths_[it->id].c_str());
+                it = held_.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
     const char* dump() {
         dump_ = dump_json(host_->runtime(), DumpRecords{});
@@ -150,8 +163,10 @@ private:
         }
         if (draw) rj_letterbox(pack(kLetterbox));
         host_->step(input_, draw ? &*canvas_ : nullptr);
-        for (const Mixer::Wanted& w : host_->mixer().take_wanted())
+        for (const Mixer::Wanted& w : host_->mixer().take_wanted()) {
+            paths_[w.sound.id] = w.path;
             rj_fetch_sound(int(w.sound.id), w.path.c_str());
+        }
         if (!host_->runtime().power_saving() && !awake_) {
             awake_ = true;
             rj_keep_awake();
@@ -175,6 +190,8 @@ private:
     int rate_frames_ = 0;
     bool back_ = false, background_ = false, awake_ = false, ended_ = false;
     std::string dump_;
+    std::map<uint32_t, std::string> paths_;  // sound id: its file
+    std::vector<AudioHandle> held_;          // sounds whose files are held, oldest first
 };
 
 // The platform's own state: the app the page runs, and its driver.
@@ -228,6 +245,9 @@ EMSCRIPTEN_KEEPALIVE void web_audio_unlocked() {
 }
 EMSCRIPTEN_KEEPALIVE void web_sound_arrived(int sound_id, int ok) {
     if (g_driver) g_driver->sound_arrived(sound_id, ok != 0);
+}
+EMSCRIPTEN_KEEPALIVE double web_memory_bytes() {
+    return double(__builtin_wasm_memory_size(0)) * 65536;
 }
 EMSCRIPTEN_KEEPALIVE const char* web_dump() {
     return g_driver ? g_driver->dump() : "{}";

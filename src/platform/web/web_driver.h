@@ -40,6 +40,8 @@ void web_visible(int visible);
 void web_audio_unlocked();
 // A sound's file is in the file system (ok 0: it could not be fetched).
 void web_sound_arrived(int sound_id, int ok);
+// The program's memory (the wasm memory), in bytes.
+double web_memory_bytes();
 // The running app's state, as the headless driver's dump (no links or SDK).
 const char* web_dump();
 // Runs a script at a scale; the headless driver's exit status.

@@ -34,6 +34,8 @@ void rj_audio_push(const float* samples, int count);
 void rj_audio_pause(int paused);
 // Fetches a sound file into the file system; web_sound_arrived follows.
 void rj_fetch_sound(int sound_id, const char* path);
+// Removes a file from the file system (a song file given back).
+void rj_drop_file(const char* path);
 // Services.
 int rj_share(const char* text);  // 1 where the system's share sheet took it
 void rj_copy(const char* text);
