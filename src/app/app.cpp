@@ -15,6 +15,11 @@ plat::App make_app(bool with_ads) {
     plat::App app;
     app.title = "Rinjapel";
     app.first_screen = "cover";
+    app.asset_folders = {
+        {"songs", true, "no catalogue and no songs"},
+        {"art", false, "pictures show as plain shapes"},
+        {"fonts", false, "no text is drawn"},
+    };
     app.build = [with_ads](plat::Runtime& rt, const std::string& assets_dir) {
         Catalogue catalogue = load_catalogue(assets_dir);
         for (plat::FontSpec& f : fonts()) rt.add_font(f);

@@ -1,11 +1,17 @@
 #include "platform/driver.h"
 
 #include <SDL.h>
+#include <dirent.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
+#include "platform/files.h"
 #include "platform/sim_sdk.h"
 
 namespace plat {
@@ -59,9 +65,8 @@ bool parse_options(int argc, char** argv, Options& out, std::string& error) {
         } else if (a == "--frames") {
             std::string s;
             if (!value(s)) return false;
-            char* end = nullptr;
-            out.frames = std::strtoll(s.c_str(), &end, 10);
-            if (!end || *end || out.frames < 0) {
+            auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out.frames);
+            if (ec != std::errc() || p != s.data() + s.size() || out.frames < 0) {
                 error = "--frames takes a whole number from 0";
                 return false;
             }
@@ -102,6 +107,37 @@ std::string find_assets_dir() {
     return (fs::path(base) / "assets").string();
 }
 
+bool check_assets_dir(const std::string& dir, const std::vector<AssetFolder>& folders) {
+    const std::string name = printable(dir, kWholePath);
+    struct stat st {};
+    std::string why;
+    if (stat(dir.c_str(), &st) != 0)
+        why = errno == ENOENT ? "is missing" : std::string("cannot be read: ") + strerror(errno);
+    else if (!S_ISDIR(st.st_mode))
+        why = "is not a folder";
+    else if (DIR* d = opendir(dir.c_str()))
+        closedir(d);
+    else
+        why = std::string("cannot be read: ") + strerror(errno);
+    if (!why.empty()) {
+        std::fprintf(stderr, "rinjapel: assets folder %s %s (see --assets)\n", name.c_str(),
+                     why.c_str());
+        return false;
+    }
+    std::string missing, lost;
+    bool needed_missing = false;
+    for (const AssetFolder& f : folders) {
+        if (stat((dir + "/" + f.name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        missing += (missing.empty() ? "" : ", ") + f.name + "/";
+        lost += (lost.empty() ? "" : "; ") + f.without;
+        needed_missing = needed_missing || f.needed;
+    }
+    if (missing.empty()) return true;
+    std::fprintf(stderr, "rinjapel: assets folder %s has no %s (%s)%s\n", name.c_str(),
+                 missing.c_str(), lost.c_str(), needed_missing ? "; see --assets" : "");
+    return !needed_missing;
+}
+
 Services driver_services(Mixer& mixer, SimSdk& sdk, ShareFacility& share, LinkOpener& links) {
     Services s;
     s.mixer = &mixer;
@@ -122,6 +158,7 @@ int run_main(int argc, char** argv, const App& app) {
         return error.empty() ? 0 : 2;
     }
     if (options.assets.empty()) options.assets = find_assets_dir();
+    if (!check_assets_dir(options.assets, app.asset_folders)) return 2;
     if (!options.sdk_given) options.sdk_auto = !options.headless;
     return options.headless ? run_headless(options, app) : run_window(options, app);
 }

@@ -5,44 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+
+#include "platform/files.h"
 
 namespace plat {
-
-namespace {
-
-bool read_script(const std::string& path, std::string& text) {
-    if (path.empty()) return true;
-    if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return true;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
-// For each command, whether the last frame it runs must be drawn: only the
-// frames that a later screenshot shows before any other frame runs.
-std::vector<bool> frames_to_draw(const std::vector<Command>& script) {
-    std::vector<bool> draw(script.size(), false);
-    bool wanted = false;
-    for (size_t i = script.size(); i-- > 0;) {
-        const Command& c = script[i];
-        if (c.op == Command::Op::Screenshot) wanted = true;
-        bool runs = (c.op == Command::Op::Frames && c.count > 0) || c.op == Command::Op::Tap;
-        if (runs) {
-            draw[i] = wanted;
-            wanted = false;
-        }
-    }
-    return draw;
-}
-
-}  // namespace
 
 HeadlessSession::HeadlessSession(const Options& options, const App& app)
     : mixer_(false),
@@ -97,13 +63,31 @@ void HeadlessSession::frame(bool draw) {
 }
 
 int HeadlessSession::run(const std::vector<Command>& script) {
-    std::vector<bool> draw = frames_to_draw(script);
-    for (size_t i = 0; i < script.size() && !rt_->ended(); ++i) {
-        const Command& c = script[i];
+    ScreenshotFrames shown;
+    for (const Command& c : script) shown.note(c);
+    int status = 0;
+    for (const Command& c : script)
+        if (!step(c, shown.drawn(c.line), status)) break;
+    return status;
+}
+
+int HeadlessSession::run(ScriptReader& script) {
+    int status = 0;
+    Command c;
+    while (script.next(c))
+        if (!step(c, script.screenshots().drawn(c.line), status)) break;
+    return status;
+}
+
+// Runs one command, drawing its last frame if asked; false when the run
+// stops there (quit, the app ended, or a screenshot not written: status 1).
+bool HeadlessSession::step(const Command& c, bool draw, int& status) {
+    if (rt_->ended()) return false;
+    {
         switch (c.op) {
             case Command::Op::Frames:
                 for (long long f = 0; f < c.count && !rt_->ended(); ++f)
-                    frame(draw[i] && f + 1 == c.count);
+                    frame(draw && f + 1 == c.count);
                 break;
             case Command::Op::Down:
             case Command::Op::Tap:
@@ -113,7 +97,7 @@ int HeadlessSession::run(const std::vector<Command>& script) {
                 if (c.op == Command::Op::Tap) {
                     frame(false);
                     input_.went_up = true;
-                    if (!rt_->ended()) frame(draw[i]);
+                    if (!rt_->ended()) frame(draw);
                 }
                 break;
             case Command::Op::Move:
@@ -156,15 +140,16 @@ int HeadlessSession::run(const std::vector<Command>& script) {
             case Command::Op::Screenshot:
                 if (!screenshot(c.text)) {
                     std::fprintf(stderr, "rinjapel: line %d: cannot write %s\n", c.line,
-                                 c.text.c_str());
-                    return 1;
+                                 printable(c.text, kWholePath).c_str());
+                    status = 1;
+                    return false;
                 }
                 break;
             case Command::Op::Quit:
-                return 0;
+                return false;
         }
     }
-    return 0;
+    return !rt_->ended();
 }
 
 int HeadlessSession::run_text(const std::string& text) {
@@ -216,13 +201,9 @@ bool HeadlessSession::screenshot(const std::string& path) {
 }
 
 int run_headless(const Options& options, const App& app) {
-    std::string text, error;
-    if (!read_script(options.script, text)) {
-        std::fprintf(stderr, "rinjapel: cannot read script %s\n", options.script.c_str());
-        return 2;
-    }
-    std::optional<std::vector<Command>> script = parse_script(text, error);
-    if (!script) {
+    ScriptReader script;
+    std::string error;
+    if (!options.script.empty() && !script.open(options.script, error)) {
         std::fprintf(stderr, "rinjapel: %s\n", error.c_str());
         return 2;
     }
@@ -230,10 +211,11 @@ int run_headless(const Options& options, const App& app) {
     {
         HeadlessSession h(options, app);
         if (!h.open_record(options.record)) {
-            std::fprintf(stderr, "rinjapel: cannot write %s\n", options.record.c_str());
+            std::fprintf(stderr, "rinjapel: cannot write %s\n",
+                         printable(options.record, kWholePath).c_str());
             return 1;
         }
-        status = h.run(*script);
+        status = h.run(script);
     }
     TTF_Quit();
     return status;

@@ -1,8 +1,10 @@
 #include "platform/script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <sstream>
+
+#include "platform/files.h"
 
 namespace plat {
 
@@ -95,7 +97,7 @@ bool parse_line(const std::vector<std::string>& w, Command& c, std::string& erro
             for (size_t i = 3; i < w.size(); ++i) {
                 size_t eq = w[i].find('=');
                 if (eq == std::string::npos || eq == 0) {
-                    error = "'" + w[i] + "' is not key=value";
+                    error = "'" + printable(w[i]) + "' is not key=value";
                     return false;
                 }
                 c.entries.emplace_back(w[i].substr(0, eq), w[i].substr(eq + 1));
@@ -130,14 +132,31 @@ bool parse_line(const std::vector<std::string>& w, Command& c, std::string& erro
             c.b = int(t);
             return true;
         }
-        error = "unknown sdk subcommand '" + sub + "'";
+        error = "unknown sdk subcommand '" + printable(sub) + "'";
         return false;
     }
-    error = "unknown command '" + op + "'";
+    error = "unknown command '" + printable(op) + "'";
     return false;
 }
 
 }  // namespace
+
+bool parse_script_line(std::string_view line, int number, Command& c, bool& skip,
+                       std::string& error) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (number == 1 && line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+    std::vector<std::string> words = split_words(line);
+    skip = words.empty() || words[0][0] == '#';
+    if (skip) return true;
+    c = Command{};
+    c.line = number;
+    std::string why;
+    if (!parse_line(words, c, why)) {
+        error = "line " + std::to_string(number) + ": " + why;
+        return false;
+    }
+    return true;
+}
 
 std::optional<std::vector<Command>> parse_script(std::string_view text, std::string& error) {
     std::vector<Command> out;
@@ -148,19 +167,109 @@ std::optional<std::vector<Command>> parse_script(std::string_view text, std::str
         std::string_view line =
             text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
-        ++number;
-        std::vector<std::string> words = split_words(line);
-        if (words.empty() || words[0][0] == '#') continue;
         Command c;
-        c.line = number;
-        std::string why;
-        if (!parse_line(words, c, why)) {
-            error = "line " + std::to_string(number) + ": " + why;
-            return std::nullopt;
-        }
-        out.push_back(std::move(c));
+        bool skip = false;
+        if (!parse_script_line(line, ++number, c, skip, error)) return std::nullopt;
+        if (!skip) out.push_back(std::move(c));
     }
     return out;
+}
+
+void ScreenshotFrames::note(const Command& c) {
+    if ((c.op == Command::Op::Frames && c.count > 0) || c.op == Command::Op::Tap)
+        last_running_ = c.line;
+    if (c.op == Command::Op::Screenshot && last_running_ > 0 &&
+        (lines_.empty() || lines_.back() != last_running_))
+        lines_.push_back(last_running_);
+}
+
+bool ScreenshotFrames::drawn(int line) const {
+    return std::binary_search(lines_.begin(), lines_.end(), line);
+}
+
+ScriptReader::~ScriptReader() {
+    if (file_ && own_file_) std::fclose(file_);
+}
+
+bool ScriptReader::read_line(FILE* in) {
+    line_.clear();
+    too_long_ = false;
+    int ch = 0;
+    bool any = false;
+    while ((ch = getc_unlocked(in)) != EOF) {
+        any = true;
+        ++bytes_;
+        if (ch == '\n') break;
+        if (line_.size() < kMaxScriptLineBytes)
+            line_.push_back(char(ch));
+        else
+            too_long_ = true;
+    }
+    return any;
+}
+
+bool ScriptReader::open(const std::string& path, std::string& error) {
+    const bool from_stdin = path == "-";
+    const std::string name = from_stdin ? "standard input" : printable(path, kWholePath);
+    FILE* in = stdin;
+    if (!from_stdin) {
+        std::string why;
+        if (!check_file(path, kMaxScriptBytes, why) || !(in = std::fopen(path.c_str(), "rb"))) {
+            error = "script " + name + " " + (why.empty() ? "cannot be opened" : why);
+            return false;
+        }
+        file_ = in;
+        own_file_ = true;
+    } else {
+        // Standard input is read once: what it holds is kept for the second pass.
+        file_ = std::tmpfile();
+        own_file_ = true;
+        if (!file_) {
+            error = "cannot make a temporary file for the script from standard input";
+            return false;
+        }
+    }
+    Command c;
+    bool skip = false;
+    while (read_line(in)) {
+        ++number_;
+        if (bytes_ > kMaxScriptBytes) {
+            error = "script " + name + " is larger than " + size_text(kMaxScriptBytes);
+            return false;
+        }
+        if (too_long_) {
+            error = "line " + std::to_string(number_) + ": longer than " +
+                    std::to_string(kMaxScriptLineBytes) + " bytes";
+            return false;
+        }
+        if (!parse_script_line(line_, number_, c, skip, error)) return false;
+        if (!skip) screenshots_.note(c);
+        if (from_stdin && (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size() ||
+                           std::fputc('\n', file_) == EOF)) {
+            error = "cannot keep the script from standard input in a temporary file";
+            return false;
+        }
+    }
+    if (std::ferror(in)) {
+        error = "script " + name + " cannot be read";
+        return false;
+    }
+    std::rewind(file_);
+    number_ = 0;
+    return true;
+}
+
+bool ScriptReader::next(Command& c) {
+    bool skip = true;
+    std::string error;
+    while (skip) {
+        if (!file_ || !read_line(file_)) return false;
+        ++number_;
+        // Lines were checked in the first pass; a file changed since is read
+        // only as far as it still holds good lines.
+        if (too_long_ || !parse_script_line(line_, number_, c, skip, error)) return false;
+    }
+    return true;
 }
 
 }  // namespace plat

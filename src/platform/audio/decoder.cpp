@@ -3,6 +3,9 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
+
+#include "platform/files.h"
 
 namespace plat {
 
@@ -14,10 +17,13 @@ Decoder::~Decoder() {
 // Opens path for reading and records its frames, rate and channels
 bool Decoder::open(const std::string& path) {
     close();
+    // A directory, a device or a pipe would block or fail in the library.
+    if (!check_file(path, kMaxSoundBytes, error_)) return false;
     SF_INFO sf_info{};
     file_ = sf_open(path.c_str(), SFM_READ, &sf_info);
     if (file_ == nullptr) {
         error_ = sf_strerror(nullptr);
+        if (error_.empty()) error_ = "not a sound file that can be read";
         return false;
     }
     if (sf_info.channels < 1 || sf_info.samplerate < 1) {
@@ -54,22 +60,27 @@ void Decoder::close() {
 // Moves the read point to a frame of the file
 bool Decoder::seek(int64_t frame) {
     if (file_ == nullptr || frame < 0 || frame > info_.frames) return false;
+    const std::string failed = "it cannot be read from frame " + std::to_string(frame);
     if (!seek_by_reading_) {
-        if (sf_seek(file_, frame, SEEK_SET) != frame) return false;
+        if (sf_seek(file_, frame, SEEK_SET) != frame) return error_ = failed, false;
         position_ = frame;
         return true;
     }
     if (frame < position_ && !open(std::string(path_))) return false;
     std::vector<float> skipped(2 * 4096);
     while (position_ < frame) {
-        if (read(skipped.data(), std::min<int64_t>(4096, frame - position_)) <= 0) return false;
+        if (read(skipped.data(), std::min<int64_t>(4096, frame - position_)) <= 0)
+            return error_ = failed, false;
     }
     return true;
 }
 
-// Reads frames and converts them to stereo in place
+// Reads frames and converts them to stereo in place; a sample that is not
+// a number (or is infinite) is silence.
 int64_t Decoder::read(float* out, int64_t frames) {
     const int64_t got = read_stereo(out, frames);
+    for (int64_t i = 0; i < 2 * got; ++i)
+        if (!std::isfinite(out[i])) out[i] = 0;
     position_ += got;
     return got;
 }

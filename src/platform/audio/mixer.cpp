@@ -22,6 +22,7 @@
 #include <unordered_map>
 
 #include "decoder.h"
+#include "platform/files.h"
 
 namespace plat {
 namespace {
@@ -121,9 +122,9 @@ void add_into(float* __restrict dst, const float* __restrict src, int64_t count)
     for (; i < count; ++i) dst[i] += src[i];
 }
 
-// Clamps a float to [-1, 1] (a NaN to 1), as minps and maxps do
+// Clamps a float to [-1, 1]; a NaN becomes 0
 inline float clamp_unit(float v) {
-    v = v < 1.0f ? v : 1.0f;
+    v = v < 1.0f ? v : (v >= 1.0f ? 1.0f : 0.0f);  // not a number: silence
     return v > -1.0f ? v : -1.0f;
 }
 
@@ -478,8 +479,8 @@ struct Mixer::Impl {
             if (!st.opened) {
                 st.opened = true;
                 if (!st.decoder.open(s.path) || !st.decoder.seek(st.next_frame)) {
-                    std::fprintf(stderr, "audio: cannot stream \"%s\": %s\n", s.path.c_str(),
-                                 st.decoder.error().c_str());
+                    std::fprintf(stderr, "audio: cannot stream \"%s\": %s\n",
+                                 printable(s.path, kWholePath).c_str(), st.decoder.error().c_str());
                     st.broken = true;
                 }
             } else if (sought && !st.broken && !st.decoder.seek(st.next_frame)) {
@@ -578,20 +579,21 @@ AudioHandle Mixer::load_sound(const std::string& name, const std::string& path) 
     sound->path = path;
     Decoder decoder;
     if (!decoder.open(path)) {
-        std::fprintf(stderr, "audio: cannot load \"%s\": %s\n", path.c_str(),
+        std::fprintf(stderr, "audio: cannot load \"%s\": %s\n", printable(path, kWholePath).c_str(),
                      decoder.error().c_str());
     } else if (decoder.info().frames <= 0) {
-        std::fprintf(stderr, "audio: \"%s\" holds no sound\n", path.c_str());
+        std::fprintf(stderr, "audio: \"%s\" holds no sound\n", printable(path, kWholePath).c_str());
     } else if (decoder.info().rate > kMaxRate) {
-        std::fprintf(stderr, "audio: \"%s\" has a sample rate of %d, too high\n", path.c_str(),
-                     decoder.info().rate);
+        std::fprintf(stderr, "audio: \"%s\" has a sample rate of %d, too high\n",
+                     printable(path, kWholePath).c_str(), decoder.info().rate);
     } else {
         const SoundInfo& info = decoder.info();
         if (decoder.length_found())
             std::fprintf(stderr,
                          "audio: \"%s\" does not give its length (cut short?); it plays the %.1f s "
                          "it holds\n",
-                         path.c_str(), static_cast<double>(info.frames) / info.rate);
+                         printable(path, kWholePath).c_str(),
+                         static_cast<double>(info.frames) / info.rate);
         sound->ok = true;
         sound->frames = info.frames;
         sound->rate = info.rate;
