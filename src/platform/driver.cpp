@@ -133,8 +133,12 @@ bool check_assets_dir(const std::string& dir, const std::vector<AssetFolder>& fo
         needed_missing = needed_missing || f.needed;
     }
     if (missing.empty()) return true;
-    std::fprintf(stderr, "rinjapel: assets folder %s has no %s (%s)%s\n", name.c_str(),
-                 missing.c_str(), lost.c_str(), needed_missing ? "; see --assets" : "");
+    if (needed_missing)
+        std::fprintf(stderr, "rinjapel: assets folder %s has no %s (see --assets)\n", name.c_str(),
+                     missing.c_str());
+    else
+        std::fprintf(stderr, "rinjapel: assets folder %s has no %s: %s\n", name.c_str(),
+                     missing.c_str(), lost.c_str());
     return !needed_missing;
 }
 

@@ -210,7 +210,7 @@ bool ScriptReader::read_line(FILE* in) {
 
 bool ScriptReader::open(const std::string& path, std::string& error) {
     const bool from_stdin = path == "-";
-    const std::string name = from_stdin ? "standard input" : printable(path, kWholePath);
+    const std::string name = from_stdin ? "from standard input" : printable(path, kWholePath);
     FILE* in = stdin;
     if (!from_stdin) {
         std::string why;

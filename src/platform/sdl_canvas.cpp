@@ -63,20 +63,32 @@ bool folder_of_file_exists(const std::string& path) {
     return stat(path.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Why a PNG is not decoded, from its header: larger than kMaxPngSide a side
-// or kMaxPngPixels in all. "" for one that may be (or is no PNG at all: the
-// image library names that).
+// Why a PNG is not decoded, from its chunks: one that runs past the end of
+// the file (the decoder would read on past it), or a picture larger than
+// kMaxPngSide a side or kMaxPngPixels in all. "" for one that may be, or for
+// bytes that are no PNG at all (the image library names those).
 std::string png_refusal(std::string_view bytes) {
-    if (bytes.size() < 24 || bytes.substr(1, 3) != "PNG") return "";
+    if (!bytes.starts_with("\x89PNG\r\n\x1a\n")) return "";
     auto be32 = [&](size_t at) {
         uint32_t v = 0;
         for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
         return v;
     };
-    uint32_t w = be32(16), h = be32(20);
-    if (w > kMaxPngSide || h > kMaxPngSide || uint64_t(w) * h > kMaxPngPixels)
-        return "is " + std::to_string(w) + " x " + std::to_string(h) + " pixels, too large";
-    return "";
+    size_t at = 8;
+    bool first = true;
+    while (true) {
+        if (bytes.size() - at < 12 || be32(at) > bytes.size() - at - 12) return "is cut short";
+        std::string_view type = bytes.substr(at + 4, 4);
+        if (first) {
+            if (type != "IHDR" || be32(at) < 8) return "is damaged (no header first)";
+            uint32_t w = be32(at + 8), h = be32(at + 12);
+            if (w > kMaxPngSide || h > kMaxPngSide || uint64_t(w) * h > kMaxPngPixels)
+                return "is " + std::to_string(w) + " x " + std::to_string(h) + " pixels, too large";
+            first = false;
+        }
+        if (type == "IEND") return "";
+        at += 12 + be32(at);
+    }
 }
 
 // The longest start of a UTF-8 text within max_chars characters and

@@ -58,52 +58,104 @@ double dash_sum(std::string_view s) {
     return sum;
 }
 
-// Whether the opening <svg ...> tag gives a size: width and height, or a
-// viewBox. Without one the rasteriser measures the shapes, and a text with
-// none fails inside it.
-bool has_size(std::string_view svg) {
-    size_t at = svg.find("<svg");
-    if (at == std::string_view::npos) return false;
-    size_t end = svg.find('>', at);
-    if (end == std::string_view::npos) return false;
-    std::string_view tag = svg.substr(at, end - at);
-    auto positive = [&](std::string_view name, int count) {
-        for (size_t p = tag.find(name); p != std::string_view::npos; p = tag.find(name, p + 1)) {
-            if (p == 0 || !std::isspace(static_cast<unsigned char>(tag[p - 1]))) continue;
-            size_t i = p + name.size();
-            while (i < tag.size() && (tag[i] == ' ' || tag[i] == '=')) ++i;
-            if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
-            size_t close = tag.find(tag[i], i + 1);
-            if (close == std::string_view::npos) return false;
-            std::string_view value = tag.substr(i + 1, close - i - 1);
-            // The last `count` numbers (a viewBox's width and height) must be above 0.
-            double numbers[4] = {};
-            int got = 0;
-            for (size_t k = 0; k < value.size() && got < 4;) {
-                bool minus = value[k] == '-';
-                size_t n = number_length(value.substr(k + (minus ? 1 : 0)));
-                if (n == 0) {
-                    ++k;
-                    continue;
-                }
-                numbers[got++] = number_value(value.substr(k, n + (minus ? 1 : 0)));
-                k += n + (minus ? 1 : 0);
-            }
-            if (got < count) return false;
-            for (int k = got - count; k < got; ++k)
-                if (!(numbers[k] > 0) || !std::isfinite(numbers[k])) return false;
-            return true;
-        }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// A length as an <svg> tag gives it, a number of at least 0.001 and at most
+// a million, with an absolute unit or none (a share or a font's size is not
+// known before the picture is read).
+bool plain_length(std::string_view v, bool unit_allowed) {
+    while (!v.empty() && is_space(v.front())) v.remove_prefix(1);
+    while (!v.empty() && is_space(v.back())) v.remove_suffix(1);
+    size_t n = number_length(v);
+    if (n == 0) return false;
+    std::string_view unit = v.substr(n);
+    if (!unit.empty() && !(unit_allowed && (unit == "px" || unit == "pt" || unit == "pc" ||
+                                            unit == "mm" || unit == "cm" || unit == "in")))
         return false;
-    };
-    return (positive("width", 1) && positive("height", 1)) || positive("viewBox", 4);
+    double x = number_value(v.substr(0, n));
+    return x >= 1e-3 && x <= 1e6;
+}
+
+// A viewBox of four numbers, the last two (its width and height) plain lengths.
+bool plain_view_box(std::string_view v) {
+    std::string_view parts[4];
+    int got = 0;
+    size_t i = 0;
+    while (i < v.size()) {
+        while (i < v.size() && (is_space(v[i]) || v[i] == ',')) ++i;
+        if (i == v.size()) break;
+        size_t start = i;
+        if (v[i] == '-' || v[i] == '+') ++i;
+        size_t n = number_length(v.substr(i));
+        if (n == 0 || got == 4) return false;
+        i += n;
+        parts[got++] = v.substr(start, i - start);
+    }
+    return got == 4 && plain_length(parts[2], false) && plain_length(parts[3], false);
+}
+
+// Whether the text holds one <svg> element, after nothing but the XML
+// declaration, comments and a doctype, whose tag is plain name="value"
+// attributes and gives a size: width and height, or a viewBox. The
+// rasteriser cannot draw one without a size, and failing to it loses memory.
+bool has_plain_size(std::string_view svg) {
+    size_t at = 0;
+    while (true) {
+        at = svg.find('<', at);
+        if (at == std::string_view::npos || at + 1 >= svg.size()) return false;
+        if (svg[at + 1] != '?' && svg[at + 1] != '!') break;
+        size_t end = svg.find('>', at);
+        if (end == std::string_view::npos) return false;
+        at = end + 1;
+    }
+    std::string_view tag = svg.substr(at + 1);
+    if (!tag.starts_with("svg") || tag.size() < 4 || !(is_space(tag[3]) || tag[3] == '>'))
+        return false;
+    // No other <svg> anywhere: a later one would set the size again.
+    for (size_t k = svg.find("<svg", at + 1); k != std::string_view::npos;
+         k = svg.find("<svg", k + 1))
+        if (k + 4 >= svg.size() || is_space(svg[k + 4]) || svg[k + 4] == '>' || svg[k + 4] == '/')
+            return false;
+    size_t i = 3;
+    bool width = false, height = false, view_box = false;
+    while (true) {
+        while (i < tag.size() && is_space(tag[i])) ++i;
+        if (i >= tag.size()) return false;
+        if (tag[i] == '>' || tag.substr(i).starts_with("/>")) break;
+        size_t name_start = i;
+        while (i < tag.size() && (std::isalnum(static_cast<unsigned char>(tag[i])) ||
+                                  tag[i] == ':' || tag[i] == '-' || tag[i] == '_' || tag[i] == '.'))
+            ++i;
+        std::string_view name = tag.substr(name_start, i - name_start);
+        if (name.empty()) return false;
+        while (i < tag.size() && is_space(tag[i])) ++i;
+        if (i >= tag.size() || tag[i] != '=') return false;
+        ++i;
+        while (i < tag.size() && is_space(tag[i])) ++i;
+        if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) return false;
+        size_t close = tag.find(tag[i], i + 1);
+        if (close == std::string_view::npos) return false;
+        std::string_view value = tag.substr(i + 1, close - i - 1);
+        i = close + 1;
+        if (value.find('<') != std::string_view::npos || value.find('>') != std::string_view::npos)
+            return false;
+        if (name == "width" && !(width = plain_length(value, true))) return false;
+        if (name == "height" && !(height = plain_length(value, true))) return false;
+        if (name == "viewBox" && !(view_box = plain_view_box(value))) return false;
+    }
+    return (width && height) || view_box;
 }
 
 }  // namespace
 
 std::string svg_refusal(std::string_view svg) {
     if (svg.find("</svg>") == std::string_view::npos) return "is cut short";
-    if (!has_size(svg)) return "gives no size (width and height, or a viewBox)";
+    // The rasteriser reads the text only up to a NUL byte.
+    if (svg.find('\0') != std::string_view::npos) return "is not text (holds a NUL byte)";
+    if (!has_plain_size(svg))
+        return "has no plain <svg> tag with a size (width and height, or a viewBox)";
     size_t elements = 0, numbers = 0;
     double largest = 0, finest_dash = 0;
     for (size_t i = 0; i < svg.size();) {
@@ -122,9 +174,9 @@ std::string svg_refusal(std::string_view svg) {
             // A pattern that adds to nothing (or is not a number) draws a solid line.
             continue;
         }
-        // A number starts after something that is not part of a name.
-        bool starts = (is_digit(c) || (c == '.' && i + 1 < svg.size() && is_digit(svg[i + 1]))) &&
-                      (i == 0 || !std::isalnum(static_cast<unsigned char>(svg[i - 1])));
+        // Every run of digits counts (after a path's command letter too): the
+        // count errs on the side of too many.
+        bool starts = is_digit(c) || (c == '.' && i + 1 < svg.size() && is_digit(svg[i + 1]));
         if (!starts) {
             ++i;
             continue;
