@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <string>
@@ -160,6 +161,24 @@ TEST_F(MixerTest, TwoVoicesOfOneSoundSoundTogether) {
     expect_plays(run(mixer_, 30000), source("song"), 0, 0, 2.0f);
     EXPECT_DOUBLE_EQ(mixer_.position(a), 30000 / 48000.0);
     EXPECT_DOUBLE_EQ(mixer_.position(b), 30000 / 48000.0);
+}
+
+// A float file of NaNs (and infinities) plays as silence, in the part decoded
+// at load and in the streamed part, and leaves every other voice as it is.
+TEST_F(MixerTest, SamplesThatAreNotNumbersAreSilence) {
+    const std::string path = dir_.file("nan.wav");
+    write_sound(path, kWavFloat, 48000, 2, 3 * 48000, [](int64_t frame, int channel) {
+        return (frame + channel) % 3 == 2 ? std::numeric_limits<float>::infinity()
+                                          : std::numeric_limits<float>::quiet_NaN();
+    });
+    const AudioHandle bad = mixer_.load_sound("nan", path);
+    const AudioHandle song = load_ramp("song", 3.0);
+    mixer_.start(bad, 0, false);
+    EXPECT_TRUE(silent_from(run(mixer_, 2 * 48000), 0));
+    mixer_.stop_all();
+    mixer_.start(bad, 0, false);
+    mixer_.start(song, 0, false);
+    expect_plays(run(mixer_, 2 * 48000), source("song"), 0, 0);
 }
 
 TEST_F(MixerTest, StopOnASoundEndsEveryVoiceOfIt) {

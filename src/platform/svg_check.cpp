@@ -174,6 +174,11 @@ std::string svg_refusal(std::string_view svg) {
             // A pattern that adds to nothing (or is not a number) draws a solid line.
             continue;
         }
+        if (c == '#') {  // a colour, no number
+            ++i;
+            while (i < svg.size() && std::isxdigit(static_cast<unsigned char>(svg[i]))) ++i;
+            continue;
+        }
         // Every run of digits counts (after a path's command letter too): the
         // count errs on the side of too many.
         bool starts = is_digit(c) || (c == '.' && i + 1 < svg.size() && is_digit(svg[i + 1]));
