@@ -58,8 +58,11 @@ bool plain_theme(const std::string& t) {
 // true if it was cut.
 bool cut_utf8(std::string& s, size_t max) {
     if (s.size() <= max) return false;
+    // Back to the start of the character that the cut would split; bytes
+    // that are no UTF-8 at all are cut where they stand.
     size_t at = max;
-    while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xc0) == 0x80) --at;
+    while (at > 0 && at + 4 > max && (static_cast<unsigned char>(s[at]) & 0xc0) == 0x80) --at;
+    if ((static_cast<unsigned char>(s[at]) & 0xc0) == 0x80) at = max;
     s.resize(at);
     return true;
 }
