@@ -3,7 +3,6 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/files.h"
 
@@ -79,8 +78,14 @@ bool Decoder::seek(int64_t frame) {
 // a number (or is infinite) is silence.
 int64_t Decoder::read(float* out, int64_t frames) {
     const int64_t got = read_stereo(out, frames);
-    for (int64_t i = 0; i < 2 * got; ++i)
-        if (!std::isfinite(out[i])) out[i] = 0;
+    // v - v is NaN for NaN and infinity alone; in runs the compiler vectorises.
+    auto number_or_zero = [](float v) { return v - v == 0.0f ? v : 0.0f; };
+    constexpr int kRun = 16;
+    const int64_t count = 2 * got;
+    int64_t i = 0;
+    for (; i + kRun <= count; i += kRun)
+        for (int k = 0; k < kRun; ++k) out[i + k] = number_or_zero(out[i + k]);
+    for (; i < count; ++i) out[i] = number_or_zero(out[i]);
     position_ += got;
     return got;
 }
