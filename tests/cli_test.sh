@@ -87,7 +87,7 @@ mkfifo "$tmp/fifo"
 bounded "script a pipe" 2 "script $tmp/fifo is not a regular file" "$prog" --headless --script "$tmp/fifo"
 (ulimit -v "$memory_cap"; yes dump | timeout 60 "$prog" --headless --script - >"$tmp/out" 2>"$tmp/err"); rc=$?
 check "endless standard input: exit 2" test "$rc" -eq 2
-check "endless standard input: named" grep -qxF "rinjapel: script from standard input is larger than 64 MiB" "$tmp/err"
+check "endless standard input: named" grep -qxF "rinjapel: script from standard input is larger than 32 MiB" "$tmp/err"
 check "endless standard input: nothing run" test ! -s "$tmp/out"
 head -c 60000 /dev/zero | tr '\0' 'x' >"$tmp/word.txt"
 bounded "a 60 KB unknown word" 2 "line 1: unknown command '$(printf 'x%.0s' $(seq 80))...'" \

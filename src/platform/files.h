@@ -17,7 +17,7 @@ inline constexpr size_t kMaxCatalogueBytes = size_t(1) << 20;
 inline constexpr size_t kMaxImageBytes = size_t(4) << 20;
 inline constexpr size_t kMaxFontBytes = size_t(32) << 20;
 inline constexpr size_t kMaxSoundBytes = size_t(1) << 30;
-inline constexpr size_t kMaxScriptBytes = size_t(64) << 20;
+inline constexpr size_t kMaxScriptBytes = size_t(32) << 20;
 
 // Whether path names a regular file of at most max_bytes; if not, why
 // ("is a directory", "is larger than 1 MiB", "cannot be opened: ...").
@@ -25,7 +25,7 @@ bool check_file(const std::string& path, size_t max_bytes, std::string& why);
 // Reads a whole regular file of at most max_bytes into text; false with why
 // set as check_file does.
 bool read_file(const std::string& path, size_t max_bytes, std::string& text, std::string& why);
-// "1 MiB", "64 MiB", "1 GiB": a size cap as messages give it.
+// "1 MiB", "32 MiB", "1 GiB": a size cap as messages give it.
 std::string size_text(size_t bytes);
 
 // Text from a file or the command line made fit for a one-line message: cut

@@ -83,71 +83,69 @@ int HeadlessSession::run(ScriptReader& script) {
 // stops there (quit, the app ended, or a screenshot not written: status 1).
 bool HeadlessSession::step(const Command& c, bool draw, int& status) {
     if (rt_->ended()) return false;
-    {
-        switch (c.op) {
-            case Command::Op::Frames:
-                for (long long f = 0; f < c.count && !rt_->ended(); ++f)
-                    frame(draw && f + 1 == c.count);
-                break;
-            case Command::Op::Down:
-            case Command::Op::Tap:
-                input_.pointer_x = c.x;
-                input_.pointer_y = c.y;
-                input_.went_down = !sdk_.take_press(c.x, c.y);
-                if (c.op == Command::Op::Tap) {
-                    frame(false);
-                    input_.went_up = true;
-                    if (!rt_->ended()) frame(draw);
-                }
-                break;
-            case Command::Op::Move:
-                input_.pointer_x = c.x;
-                input_.pointer_y = c.y;
-                break;
-            case Command::Op::Up:
+    switch (c.op) {
+        case Command::Op::Frames:
+            for (long long f = 0; f < c.count && !rt_->ended(); ++f)
+                frame(draw && f + 1 == c.count);
+            break;
+        case Command::Op::Down:
+        case Command::Op::Tap:
+            input_.pointer_x = c.x;
+            input_.pointer_y = c.y;
+            input_.went_down = !sdk_.take_press(c.x, c.y);
+            if (c.op == Command::Op::Tap) {
+                frame(false);
                 input_.went_up = true;
-                break;
-            case Command::Op::Back:
-                input_.back = true;
-                break;
-            case Command::Op::DisplayHeight:
-                input_.display_height = c.a;
-                break;
-            case Command::Op::SdkNew:
-            case Command::Op::SdkOld: {
-                Notification n = c.op == Command::Op::SdkNew ? SimSdk::new_notification(c.text)
-                                                             : sdk_.old_notification(c.text);
-                n.entries.insert(n.entries.end(), c.entries.begin(), c.entries.end());
-                rt_->post_notification(std::move(n));
-                break;
+                if (!rt_->ended()) frame(draw);
             }
-            case Command::Op::SdkOldStatus:
-                sdk_.set_old_status(c.text);
-                break;
-            case Command::Op::SdkLoaded:
-                sdk_.set_loaded(c.flag);
-                break;
-            case Command::Op::SdkConsent:
-                sdk_.set_consent(c.a, c.b);
-                break;
-            case Command::Op::Dump: {
-                std::string d = dump_json();
-                std::fwrite(d.data(), 1, d.size(), stdout);
-                std::fputc('\n', stdout);
-                std::fflush(stdout);
-                break;
-            }
-            case Command::Op::Screenshot:
-                if (!screenshot(c.text)) {
-                    std::fprintf(stderr, "rinjapel: line %d: cannot write %s\n", c.line,
-                                 printable(c.text, kWholePath).c_str());
-                    status = 1;
-                    return false;
-                }
-                break;
-            case Command::Op::Quit:
-                return false;
+            break;
+        case Command::Op::Move:
+            input_.pointer_x = c.x;
+            input_.pointer_y = c.y;
+            break;
+        case Command::Op::Up:
+            input_.went_up = true;
+            break;
+        case Command::Op::Back:
+            input_.back = true;
+            break;
+        case Command::Op::DisplayHeight:
+            input_.display_height = c.a;
+            break;
+        case Command::Op::SdkNew:
+        case Command::Op::SdkOld: {
+            Notification n = c.op == Command::Op::SdkNew ? SimSdk::new_notification(c.text)
+                                                         : sdk_.old_notification(c.text);
+            n.entries.insert(n.entries.end(), c.entries.begin(), c.entries.end());
+            rt_->post_notification(std::move(n));
+            break;
         }
+        case Command::Op::SdkOldStatus:
+            sdk_.set_old_status(c.text);
+            break;
+        case Command::Op::SdkLoaded:
+            sdk_.set_loaded(c.flag);
+            break;
+        case Command::Op::SdkConsent:
+            sdk_.set_consent(c.a, c.b);
+            break;
+        case Command::Op::Dump: {
+            std::string d = dump_json();
+            std::fwrite(d.data(), 1, d.size(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+            break;
+        }
+        case Command::Op::Screenshot:
+            if (!screenshot(c.text)) {
+                std::fprintf(stderr, "rinjapel: line %d: cannot write %s\n", c.line,
+                             printable(c.text, kWholePath).c_str());
+                status = 1;
+                return false;
+            }
+            break;
+        case Command::Op::Quit:
+            return false;
     }
     return !rt_->ended();
 }

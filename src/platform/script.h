@@ -95,7 +95,11 @@ private:
 
     FILE* file_ = nullptr;
     bool own_file_ = false;
+    static constexpr size_t kReadBlock = 65536;
+    std::vector<char> buf_;  // a block of the input, read from buf_pos_ to buf_len_
+    size_t buf_pos_ = 0, buf_len_ = 0;
     std::string line_;
+    std::vector<std::string_view> words_;  // of line_, kept from line to line
     bool too_long_ = false;
     int number_ = 0;
     size_t bytes_ = 0;
