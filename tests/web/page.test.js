@@ -188,3 +188,19 @@ test('ending the app shows a goodbye page whose button starts it again', async (
   assert.equal((await app.dump()).screen, 'cover');
   await app.page.close();
 });
+
+test('sharing copies the text and says so where there is no share sheet; a store link opens a new tab', async (t) => {
+  if (skip) return t.skip(skip);
+  const context = browser.defaultBrowserContext();
+  await context.overridePermissions(url, ['clipboard-read', 'clipboard-sanitized-write']);
+  const app = await open(web.DEVICES.phone);
+  assert.equal(await app.page.evaluate(() => typeof navigator.share), 'undefined');
+  await app.tapKind('o_share');
+  const copied = await app.page.evaluate(() => navigator.clipboard.readText());
+  assert.match(copied, /^Aplikasi Rinjapel at https:\/\/play\.google\.com\/store\/apps\/details\?id=/);
+  const opened = new Promise((resolve) => browser.once('targetcreated', (target) => resolve(target.url())));
+  await app.tapKind('o_promo1');
+  assert.match(await opened, /^https:\/\/play\.google\.com\/store\/apps\/details\?id=/);
+  assert.deepEqual(app.errors, []);
+  await app.page.close();
+});

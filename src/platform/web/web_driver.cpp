@@ -13,6 +13,7 @@
 
 #include "platform/audio/stb_vorbis_decoder.h"
 #include "platform/dump.h"
+#include "platform/frame_pacer.h"
 #include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/pointer_queue.h"
@@ -29,7 +30,6 @@ namespace {
 constexpr const char* kAssetsDir = "/assets";
 // The colour round the screen where the page's shape differs from it.
 constexpr Color kLetterbox{24, 28, 40, 255};
-constexpr int kMaxCatchUpFrames = 4;
 // Song files held in memory at once; the one heard longest ago that no voice
 // plays gives its file back beyond that, and is fetched again if wanted.
 constexpr size_t kHeldSoundFiles = 4;
@@ -83,17 +83,8 @@ public:
     void animation_frame(double now_ms, int width, int height) {
         if (background_ || ended_) return;
         layout(width, height);
-        const double period = 1.0 / kNominalFrameRate, now = now_ms / 1000;
-        owed_ = last_ < 0 ? period : owed_ + (now - last_);
-        last_ = now;
-        // A quarter frame of slack keeps a 60 Hz display's jitter from
-        // skipping a frame and doubling the next.
-        int due = int(std::floor((owed_ + period / 4) / period));
-        if (due > kMaxCatchUpFrames) {
-            due = kMaxCatchUpFrames;
-            owed_ = due * period;
-        }
-        owed_ -= due * period;
+        const double now = now_ms / 1000;
+        const int due = pacer_.due(now);
         for (int i = 0; i < due && !ended_; ++i) frame(now, i + 1 == due);
     }
 
@@ -111,7 +102,7 @@ public:
         if (visible == !background_) return;
         background_ = !visible;
         host_->set_background(background_);
-        last_ = -1;  // the time away is not owed
+        pacer_.restart();  // the time away is not owed
         if (visible && awake_) rj_keep_awake();
     }
     void audio_unlocked() { audio_->unlock(); }
@@ -186,7 +177,8 @@ private:
     PointerQueue pointer_;
     int width_ = 0, height_ = 0;
     double scale_ = 1, off_x_ = 0, off_y_ = 0;
-    double last_ = -1, owed_ = 0, rate_start_ = -1;
+    FramePacer pacer_;
+    double rate_start_ = -1;
     int rate_frames_ = 0;
     bool back_ = false, background_ = false, awake_ = false, ended_ = false;
     std::string dump_;
