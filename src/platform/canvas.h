@@ -4,6 +4,8 @@
 // that draw handlers change and put back, as on the phone's runtime.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/art.h"
@@ -36,6 +38,20 @@ public:
     // canvas sets no text.
     virtual double text_width(const std::string&) { return 0; }
 };
+
+// Where the screen stands on a device of width x height pixels: the largest
+// scale at which it fits, centred (letterboxed) at whole device pixels.
+struct ScreenView {
+    double scale = 1, off_x = 0, off_y = 0;
+};
+inline ScreenView letterbox(double width, double height) {
+    ScreenView v;
+    v.scale = std::min(width / kScreenWidth, height / kScreenHeight);
+    if (v.scale <= 0) v.scale = 1;
+    v.off_x = std::floor((width - kScreenWidth * v.scale) / 2);
+    v.off_y = std::floor((height - kScreenHeight * v.scale) / 2);
+    return v;
+}
 
 // A canvas that draws nothing: frames run without drawing (benchmarks).
 class NullCanvas : public Canvas {

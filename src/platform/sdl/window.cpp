@@ -118,10 +118,10 @@ private:
     void layout() {
         int pw = 0, ph = 0;
         SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-        scale_ = std::min(double(pw) / kScreenWidth, double(ph) / kScreenHeight);
-        if (scale_ <= 0) scale_ = 1;
-        off_x_ = std::floor((pw - kScreenWidth * scale_) / 2);
-        off_y_ = std::floor((ph - kScreenHeight * scale_) / 2);
+        const ScreenView v = letterbox(pw, ph);
+        scale_ = v.scale;
+        off_x_ = v.off_x;
+        off_y_ = v.off_y;
         canvas_->set_view(scale_, off_x_, off_y_);
         input_.frame.display_height = ph;
         input_.frame.display_width = pw;

@@ -130,10 +130,10 @@ private:
         if (width == width_ && height == height_) return;
         width_ = width;
         height_ = height;
-        scale_ = std::min(double(width) / kScreenWidth, double(height) / kScreenHeight);
-        if (scale_ <= 0) scale_ = 1;
-        off_x_ = std::floor((width - kScreenWidth * scale_) / 2);
-        off_y_ = std::floor((height - kScreenHeight * scale_) / 2);
+        const ScreenView v = letterbox(width, height);
+        scale_ = v.scale;
+        off_x_ = v.off_x;
+        off_y_ = v.off_y;
         canvas_->set_view(scale_, off_x_, off_y_);
         input_.frame.display_width = width;
         input_.frame.display_height = height;

@@ -7,11 +7,7 @@ namespace plat {
 void WebShare::share_text(const std::string& text) {
     if (rj_share(text.c_str())) return;
     rj_copy(text.c_str());
-    toast_frames_ = 150;
-}
-
-std::string WebShare::toast() const {
-    return toast_frames_ > 0 ? "Link copied - paste it to share" : "";
+    say_copied();
 }
 
 void WebLinks::open_link(const std::string& url) {

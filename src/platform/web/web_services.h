@@ -4,21 +4,15 @@
 #include <string>
 
 #include "platform/sdk.h"
+#include "platform/toast_share.h"
 
 namespace plat {
 
 // The system's share sheet (Web Share) where the browser has one, else the
 // clipboard and a toast that says so.
-class WebShare : public ShareFacility {
+class WebShare : public ToastShare {
 public:
     void share_text(const std::string& text) override;
-    std::string toast() const override;
-    void tick() override {
-        if (toast_frames_ > 0) --toast_frames_;
-    }
-
-private:
-    int toast_frames_ = 0;
 };
 
 // Opens a link in a new tab, with no way back to this page.
