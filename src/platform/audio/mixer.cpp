@@ -751,8 +751,11 @@ bool Mixer::sound_arrived(AudioHandle sound) {
 bool Mixer::sound_left(AudioHandle sound) {
     std::lock_guard lock(impl_->m);
     Sound* s = impl_->sound_of(sound);
-    if (s == nullptr || s->on_its_way || impl_->any(sound, [](const Voice&) { return true; }))
-        return false;
+    if (s == nullptr || s->on_its_way) return false;
+    // Not while any voice of it is still listed, even one ended but not yet
+    // reaped: a worker may be decoding for it.
+    for (const auto& v : impl_->voices)
+        if (v->sound == s) return false;
     s->on_its_way = true;
     s->wanted = false;
     s->ok = false;

@@ -90,7 +90,8 @@ public:
     // A sound whose file has come and that no voice plays gives its file
     // back (the page drops it to save memory): it is on its way again, with
     // the length it had, and wanted again by the next voice started on it.
-    // False, and nothing changes, while a voice of it lives.
+    // False, and nothing changes, while a voice of it lives (or has ended
+    // since the last pump).
     bool sound_left(AudioHandle sound);
 
     // Starts a voice of sound at its beginning (or at the point last set on

@@ -30,8 +30,8 @@ namespace {
 constexpr const char* kAssetsDir = "/assets";
 // The colour round the screen where the page's shape differs from it.
 constexpr Color kLetterbox{24, 28, 40, 255};
-// Song files held in memory at once; the one heard longest ago that no voice
-// plays gives its file back beyond that, and is fetched again if wanted.
+// Song files held in memory at once; beyond that the one that came longest
+// ago and that no voice plays gives its file back, fetched again if wanted.
 constexpr size_t kHeldSoundFiles = 4;
 
 uint32_t pack(Color c) {
