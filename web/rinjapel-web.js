@@ -22,8 +22,9 @@
   const arts = new Map(); // composed art: id -> canvas
   const metrics = new Map(); // css font -> {ascent, height}
   const measure = document.createElement('canvas').getContext('2d');
-  const wanted = { awake: false, lock: null };
-  let assetsBase = 'assets/';
+  const wakeLock = { wanted: false, lock: null }; // "keep the display awake"
+  const assetsBase = 'assets/';
+  const shots = []; // a script run's screenshots: {path, png in base64}
   let ended = false;
 
   function css(rgba) {
@@ -181,9 +182,9 @@
       window.open(url, '_blank', 'noopener');
     },
     keepAwake() {
-      wanted.awake = true;
+      wakeLock.wanted = true;
       if (document.visibilityState !== 'visible' || !navigator.wakeLock) return;
-      navigator.wakeLock.request('screen').then((l) => { wanted.lock = l; }).catch(() => {});
+      navigator.wakeLock.request('screen').then((l) => { wakeLock.lock = l; }).catch(() => {});
     },
     appEnded() {
       ended = true;
@@ -192,7 +193,6 @@
       document.getElementById('goodbye').hidden = false;
     },
   };
-  const shots = [];
 
   // Sound: a context at 48 kHz where the device allows, the worklet that
   // plays the program's queue, and an analyser on its output. Until the
@@ -329,7 +329,7 @@
     document.addEventListener('visibilitychange', () => {
       const visible = document.visibilityState === 'visible';
       Module._web_visible(visible ? 1 : 0);
-      if (visible && wanted.awake) rj.keepAwake();
+      if (visible && wakeLock.wanted) rj.keepAwake();
     });
     document.getElementById('again').addEventListener('click', () => location.reload());
   }
