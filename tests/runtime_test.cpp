@@ -11,6 +11,7 @@
 
 #include "platform/audio/stb_vorbis_decoder.h"
 #include "platform/dump.h"
+#include "platform/version.h"
 
 namespace {
 
@@ -444,9 +445,9 @@ TEST(Dump, WritesEachElementsVariablesInItsTablesOrderWithSoundsByName) {
         plat::dump_json(rt, plat::DumpRecords{&links, nullptr, nullptr}));
     std::vector<std::string> keys;
     for (auto& [key, value] : d.items()) keys.push_back(key);
-    std::vector<std::string> want_keys = {"frame",        "screen",  "starting", "ended",
-                                          "power_saving", "display", "elements", "voices",
-                                          "globals",      "links",   "shares",   "sdk"};
+    std::vector<std::string> want_keys = {
+        "frame",  "screen",  "starting", "ended",  "power_saving", "display", "elements",
+        "voices", "globals", "links",    "shares", "sdk",          "version"};
     EXPECT_EQ(keys, want_keys);
     const auto& el = d["elements"].at(0);
     EXPECT_EQ(el["kind"], "holder");
@@ -458,6 +459,8 @@ TEST(Dump, WritesEachElementsVariablesInItsTablesOrderWithSoundsByName) {
     EXPECT_EQ(d["globals"].dump(), R"({"Score":3})");
     EXPECT_EQ(d["links"].dump(), R"(["https://example.org/a"])");
     EXPECT_EQ(d["shares"].dump(), "[]");
+    EXPECT_EQ(d["version"], std::string(plat::app_version()));
+    EXPECT_TRUE(d["version"].get<std::string>().starts_with("1.0.0"));
 }
 
 }  // namespace

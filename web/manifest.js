@@ -2,13 +2,21 @@
 // Writes assets.json, what the page loads from, for the assets laid out in
 // a web build: the art and font files, the catalogue, and each song with
 // its length (samples and rate, from its Ogg Vorbis headers and last page),
-// so that a song's player knows its length before the song is fetched.
+// so that a song's player knows its length before the song is fetched, and
+// its size in bytes, so that a cut download is told from a whole one.
+//
+// With --worker it writes the service worker instead, from its template:
+// the files to keep on install (the app's shell: the page, the program, the
+// art, the fonts, the icons and the lists) and the cache's version, a hash of
+// every file served, songs included.
 //
 //   node web/manifest.js BUILD_DIR
+//   node web/manifest.js BUILD_DIR --worker TEMPLATE
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
+const crypto = require('crypto');
 
 // The sample count and rate of an Ogg Vorbis file: the rate from the
 // identification header, the count from the last page's granule position.
@@ -31,11 +39,35 @@ function main(dir) {
     fonts: list('fonts', '.woff2').map((f) => ({ family: 'rj-' + path.basename(f, '.woff2'), file: f })),
     catalogue: 'songs/catalogue.tsv',
     songs: list('songs', '.ogg').sort((a, b) => songNumber(a) - songNumber(b))
-      .map((f) => ({ file: f, ...vorbisLength(path.join(assets, f)) })),
+      .map((f) => ({ file: f, ...vorbisLength(path.join(assets, f)), bytes: fs.statSync(path.join(assets, f)).size })),
   };
-  const out = path.join(dir, 'assets.json');
-  const text = JSON.stringify(manifest, null, 1) + '\n';
-  if (!fs.existsSync(out) || fs.readFileSync(out, 'utf8') !== text) fs.writeFileSync(out, text);
+  writeIfChanged(path.join(dir, 'assets.json'), JSON.stringify(manifest, null, 1) + '\n');
 }
 
-main(process.argv[2]);
+// Writes a file only when its text changes, so that what depends on it is
+// not remade.
+function writeIfChanged(file, text) {
+  if (!fs.existsSync(file) || fs.readFileSync(file, 'utf8') !== text) fs.writeFileSync(file, text);
+}
+
+// The service worker: the shell's files and the hash of everything served
+// put into the template's two placeholders.
+function writeWorker(dir, template) {
+  const list = JSON.parse(fs.readFileSync(path.join(dir, 'assets.json'), 'utf8'));
+  const icons = fs.readdirSync(path.join(dir, 'assets', 'icon')).sort().map((f) => `assets/icon/${f}`);
+  const files = ['index.html', 'rinjapel-web.js', 'audio-worklet.js', 'rinjapel.js', 'rinjapel.wasm',
+    'app.webmanifest', 'assets.json', ...icons, ...list.art.map((f) => `assets/${f}`),
+    ...list.fonts.map((f) => `assets/${f.file}`), `assets/${list.catalogue}`];
+  const hash = crypto.createHash('sha256');
+  for (const f of [...files, ...list.songs.map((s) => `assets/${s.file}`)]) {
+    hash.update(f + '\0');
+    hash.update(fs.readFileSync(path.join(dir, f)));
+  }
+  const text = fs.readFileSync(template, 'utf8')
+    .replace("'@VERSION@'", JSON.stringify(hash.digest('hex').slice(0, 16)))
+    .replace("['@SHELL@']", JSON.stringify(['./', ...files], null, 1));
+  writeIfChanged(path.join(dir, 'service-worker.js'), text);
+}
+
+if (process.argv[3] === '--worker') writeWorker(process.argv[2], process.argv[4]);
+else main(process.argv[2]);

@@ -2,7 +2,10 @@
 // the catalogue, starts the program (rinjapel.js, rinjapel.wasm), draws for
 // it on the canvas, hands it the pointer, the back key and the page's
 // visibility, plays its sound through an AudioWorklet and fetches each song
-// when the program first wants it.
+// when the program first wants it. Its service worker keeps the app for
+// offline use: once a song has come for playing, the page fetches the others
+// in the background, one at a time, and stops whenever a song is wanted for
+// playing.
 //
 // With ?sdk=manual the simulated ad SDK shows nothing by itself (as in the
 // headless driver). With ?automation the app does not start: window.rinjapelScript(text,
@@ -155,20 +158,7 @@
     audioPush: (samples) => audio.push(samples),
     audioPause: (paused) => audio.pause(paused),
     fetchSound(id, path) {
-      const url = assetsBase + path.replace(/^\/assets\//, '');
-      fetch(url)
-        .then((r) => {
-          if (!r.ok) throw new Error(`${url}: ${r.status}`);
-          return r.arrayBuffer();
-        })
-        .then((bytes) => {
-          Module.FS.writeFile(path, new Uint8Array(bytes));
-          Module._web_sound_arrived(id, 1);
-        })
-        .catch((e) => {
-          console.warn('rinjapel: cannot fetch', url, e.message);
-          Module._web_sound_arrived(id, 0);
-        });
+      songs.fetchForPlaying(id, assetsBase + path.replace(/^\/assets\//, ''), path);
     },
     share(text) {
       if (!navigator.share) return 0;
@@ -254,6 +244,106 @@
       return Math.sqrt(a.reduce((s, v) => s + v * v, 0) / a.length);
     },
   };
+
+  // Songs: fetched when the program wants one, and, once the first has
+  // come, the others in the background one at a time, so that the service
+  // worker keeps them all. With the network gone a song it does not have
+  // waits (its player at 00:00) and is fetched when the network is back.
+  const songs = {
+    playing: 0, // fetches for playing under way
+    waiting: [], // fetches for playing that wait for the network
+    background: null, // {list, next, abort} once background fetching began
+    fetchForPlaying(id, url, path) {
+      this.playing++;
+      this.background?.abort?.abort(); // the song to play goes first
+      const done = () => { this.playing--; this.resume(); };
+      const waitForNetwork = () => { this.waiting.push(() => this.fetchForPlaying(id, url, path)); done(); };
+      (async () => {
+        if (!navigator.onLine && !(await cachedSong(url))) return waitForNetwork();
+        let bytes;
+        try {
+          const r = await fetch(url);
+          if (!r.ok) throw new Error(`${url}: ${r.status}`);
+          bytes = await r.arrayBuffer();
+        } catch (e) {
+          if (!navigator.onLine) return waitForNetwork();
+          console.warn('rinjapel: cannot fetch', url, e.message);
+          Module._web_sound_arrived(id, 0);
+          return done();
+        }
+        Module.FS.writeFile(path, new Uint8Array(bytes));
+        Module._web_sound_arrived(id, 1);
+        if (!this.background) this.startBackground();
+        done();
+      })();
+    },
+    networkBack() {
+      const waiting = this.waiting;
+      this.waiting = [];
+      for (const retry of waiting) retry();
+      this.resume();
+    },
+    startBackground() {
+      if (!navigator.serviceWorker?.controller || !window.caches) return;
+      this.background = { list: assetsList.songs.map((s) => assetsBase + s.file), next: 0, abort: null };
+      setTimeout(() => this.resume(), 2000); // the song just started has the network first
+    },
+    // Fetches the next song the worker does not keep yet, unless a song is
+    // on its way for playing, the network is gone or one is under way.
+    async resume() {
+      const bg = this.background;
+      if (!bg || bg.abort || this.playing || !navigator.onLine || bg.next >= bg.list.length) return;
+      const url = bg.list[bg.next];
+      bg.abort = new AbortController();
+      try {
+        if (!(await cachedSong(url))) {
+          const r = await fetch(url, { priority: 'low', signal: bg.abort.signal });
+          await r.arrayBuffer();
+          await new Promise((resolve) => setTimeout(resolve, 50)); // the worker keeps it meanwhile
+        }
+        bg.next++;
+      } catch (e) {
+        // stopped for a song to play or by the network: tried again later
+      }
+      bg.abort = null;
+      this.resume();
+    },
+  };
+  async function cachedSong(url) {
+    return window.caches ? (await caches.match(url)) !== undefined : false;
+  }
+  window.addEventListener('online', () => songs.networkBack());
+
+  // The service worker: registered once the app runs, under its build's
+  // version (read from the server's copy each visit the network allows), so
+  // that a newer build is a new worker that installs beside this one. A
+  // newer build that an earlier visit installed takes over before this visit
+  // loads anything, and the page starts again on it. Storage is asked to
+  // last; a refusal is nobody's business on the screen.
+  async function takeNewerBuild() {
+    if (automation || !navigator.serviceWorker) return false;
+    const reg = await navigator.serviceWorker.getRegistration().catch(() => null);
+    if (!reg?.waiting || !navigator.serviceWorker.controller) return false;
+    const took = await new Promise((resolve) => {
+      navigator.serviceWorker.addEventListener('controllerchange', () => resolve(true), { once: true });
+      setTimeout(() => resolve(false), 3000); // it did not: this build runs
+      reg.waiting.postMessage('take-over');
+    });
+    if (took) location.reload();
+    return took;
+  }
+  async function registerWorker() {
+    if (automation || !navigator.serviceWorker || !navigator.onLine) return;
+    try {
+      const text = await (await fetch('service-worker.js', { cache: 'no-store' })).text();
+      const version = text.match(/const VERSION = "([^"]+)"/)[1];
+      await navigator.serviceWorker.register(`service-worker.js?v=${version}`);
+    } catch (e) {
+      return; // offline: the worker there is stays
+    }
+    await navigator.serviceWorker.ready;
+    if (navigator.storage?.persist && !(await navigator.storage.persisted())) await navigator.storage.persist();
+  }
 
   // The canvas in device pixels, filling the page.
   function fitCanvas() {
@@ -356,6 +446,11 @@
     }));
   }
 
+  // The build's version, as the dump names it.
+  function version() {
+    return JSON.parse(Module.UTF8ToString(Module._web_dump())).version;
+  }
+
   // What a script run prints, line by line.
   const printed = { out: [], err: [], capturing: false };
 
@@ -374,6 +469,7 @@
 
   async function start() {
     const [assets] = await Promise.all([loadAssets(), runtimeReady, automation ? null : audio.setup().catch((e) => console.warn('rinjapel: no sound:', e.message))]);
+    assetsList = assets.list;
     Module.FS.mkdirTree('/assets/songs');
     Module.FS.writeFile('/assets/songs/catalogue.tsv', assets.catalogue);
     if (automation) {
@@ -398,6 +494,9 @@
     for (const song of assets.list.songs)
       Module.ccall('web_announce', null, ['string', 'number', 'number'], ['/assets/' + song.file, song.samples, song.rate]);
     Module._web_start(sdkAuto ? 1 : 0);
+    // rinjapelWorkerLooked: this visit has looked for a newer build (tests).
+    registerWorker().catch(() => {}).then(() => { window.rinjapelWorkerLooked = true; });
+    document.getElementById('version').textContent = `Version ${version()}`;
     window.rinjapelDump = () => JSON.parse(Module.UTF8ToString(Module._web_dump()));
     window.rinjapelFrameTimes = () => frameTimes.slice();
     window.rinjapelMemory = () => ({
@@ -416,8 +515,12 @@
     });
   }
 
-  const script = document.createElement('script');
-  script.src = 'rinjapel.js';
-  document.body.appendChild(script);
-  start().catch((e) => console.error('rinjapel: cannot start:', e));
+  let assetsList = null; // assets.json
+  takeNewerBuild().then((reloading) => {
+    if (reloading) return;
+    const script = document.createElement('script');
+    script.src = 'rinjapel.js';
+    document.body.appendChild(script);
+    start().catch((e) => console.error('rinjapel: cannot start:', e));
+  });
 })();

@@ -1,5 +1,7 @@
 #include "platform/dump.h"
 
+#include "platform/version.h"
+
 namespace plat {
 
 namespace {
@@ -142,6 +144,8 @@ std::string dump_json(const Runtime& rt, const DumpRecords& records) {
     if (records.sdk_calls)
         for (const SdkCall& call : *records.sdk_calls) write_sdk_call(j, call);
     j.end_array();
+    j.key("version");
+    j.value(app_version());
     j.end_object();
     return j.str();
 }

@@ -26,7 +26,8 @@ struct DumpRecords {
 void write_runtime_state(JsonWriter& json, const Runtime& rt);
 // Writes one variable's value as the dump shows it (a sound by its name).
 void write_var(JsonWriter& json, const Runtime& rt, const VarValue& value);
-// The whole dump on one line: the runtime's state, then links, shares and sdk.
+// The whole dump on one line: the runtime's state, then links, shares, sdk
+// and the build's version.
 std::string dump_json(const Runtime& rt, const DumpRecords& records);
 
 }  // namespace plat

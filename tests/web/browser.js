@@ -58,4 +58,25 @@ async function openPage(browser, url, device = DEVICES.phone, query = '') {
   return { page, errors, requests };
 }
 
-module.exports = { DEVICES, launch, serveBuild, openPage, ROOT };
+// Taps at the app's screen points on a page that shows it letterboxed in
+// the whole viewport of a device.
+function screenTaps(page, device) {
+  const dpr = device.deviceScaleFactor;
+  const w = device.width * dpr, h = device.height * dpr;
+  const scale = Math.min(w / 480, h / 640);
+  const ox = Math.floor((w - 480 * scale) / 2), oy = Math.floor((h - 640 * scale) / 2);
+  return {
+    dump: () => page.evaluate(() => window.rinjapelDump()),
+    // A finger's tap on the centre of an element's press area.
+    async tapKind(kind) {
+      const d = await page.evaluate(() => window.rinjapelDump());
+      const e = d.elements.find((el) => el.kind === kind);
+      if (!e) throw new Error(`no ${kind} on ${d.screen}`);
+      const x = (e.bbox[0] + e.bbox[2]) / 2, y = (e.bbox[1] + e.bbox[3]) / 2;
+      await page.touchscreen.tap((ox + x * scale) / dpr, (oy + y * scale) / dpr);
+      await new Promise((r) => setTimeout(r, 150));
+    },
+  };
+}
+
+module.exports = { DEVICES, launch, serveBuild, openPage, screenTaps, ROOT };

@@ -99,7 +99,7 @@ for (const [name, device] of Object.entries({ phone: web.DEVICES.phone, tablet: 
       await app.page.close();
     });
 
-    test('taps open the list and a song, whose voice plays and is heard; only its song is fetched', async (t) => {
+    test('taps open the list and a song, whose voice plays and is heard; its song is fetched first', async (t) => {
       if (skip) return t.skip(skip);
       const app = await open(device);
       await app.tapKind('o_main');
@@ -114,7 +114,8 @@ for (const [name, device] of Object.entries({ phone: web.DEVICES.phone, tablet: 
         await sleep(50);
       }
       assert.ok(level >= 0.01, `the output is silent (rms ${level})`);
-      assert.deepEqual(app.requests.filter((r) => r.endsWith('.ogg')), ['/assets/songs/sound_7.ogg']);
+      // Its song first; others only come after it, fetched in the background.
+      assert.equal(app.requests.find((r) => r.endsWith('.ogg')), '/assets/songs/sound_7.ogg');
       assert.deepEqual(app.errors, []);
       await app.page.close();
     });

@@ -28,8 +28,9 @@ namespace {
 
 // The assets as the page lays them out in the file system.
 constexpr const char* kAssetsDir = "/assets";
-// The colour round the screen where the page's shape differs from it.
-constexpr Color kLetterbox{24, 28, 40, 255};
+// The colour round the screen where the page's shape differs from it: the
+// title screen's sky at its top, as the page and its manifest have it.
+constexpr Color kLetterbox{92, 194, 242, 255};
 // Song files held in memory at once; beyond that the one that came longest
 // ago and that no voice plays gives its file back, fetched again if wanted.
 constexpr size_t kHeldSoundFiles = 4;

@@ -1,0 +1,260 @@
+// The web build installed and offline, in headless chromium on a phone: its
+// manifest and icons, the service worker that controls the page, a reload
+// with the network cut that starts the app and plays a kept song while a
+// song never fetched waits at 00:00, a new build that replaces the whole
+// cache on the next visit, and a song whose download is cut that is never
+// kept. One browser; the build is served through a small proxy whose
+// backend can change (a second build) and which can cut a song short.
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const web = require('./browser.js');
+const { serve } = require('../../scripts/serve.js');
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+let browser = null, skip = false, proxy = null, url = '';
+const backends = {}; // build name -> its server's port
+const state = { backend: 'a', cut: null, songsOpen: 0, mostSongsOpen: 0 }; // cut: the path to cut short
+let tmp = '';
+
+// A second build beside the first: the same files, another version and a
+// marked page.
+function secondBuild(from, to) {
+  fs.cpSync(from, to, { recursive: true });
+  const sw = path.join(to, 'service-worker.js');
+  fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(/const VERSION = "[0-9a-f]+"/, 'const VERSION = "second-build"'));
+  const page = path.join(to, 'index.html');
+  fs.writeFileSync(page, fs.readFileSync(page, 'utf8').replace('<title>', '<!-- second build --><title>'));
+}
+
+before(async () => {
+  const launched = await web.launch();
+  if (!launched.browser) {
+    skip = `chromium cannot start: ${launched.reason}`;
+    return;
+  }
+  browser = launched.browser;
+  tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'rinjapel-builds-'));
+  secondBuild(path.join(web.ROOT, 'build-web'), path.join(tmp, 'b'));
+  for (const [name, dir] of [['a', path.join(web.ROOT, 'build-web')], ['b', path.join(tmp, 'b')]])
+    backends[name] = { server: await serve({ dir, port: 0 }) };
+  proxy = http.createServer((req, res) => {
+    const port = backends[state.backend].server.address().port;
+    const song = req.url.endsWith('.ogg');
+    if (song) {
+      state.mostSongsOpen = Math.max(state.mostSongsOpen, ++state.songsOpen);
+      res.on('close', () => state.songsOpen--);
+    }
+    const up = http.request({ host: '127.0.0.1', port, path: req.url, method: req.method,
+      headers: { ...req.headers, host: `127.0.0.1:${port}` } }, (r) => {
+      res.writeHead(r.statusCode, r.headers);
+      if (req.url !== state.cut) return r.pipe(res);
+      // Half the song, then the connection drops: fewer bytes than announced.
+      const half = Number(r.headers['content-length']) / 2;
+      let sent = 0;
+      r.on('data', (c) => {
+        if (sent < half) res.write(c);
+        sent += c.length;
+        if (sent >= half) { r.destroy(); res.destroy(); }
+      });
+    });
+    up.on('error', () => res.destroy());
+    req.pipe(up);
+  });
+  await new Promise((r) => proxy.listen(0, '127.0.0.1', r));
+  url = `http://127.0.0.1:${proxy.address().port}/`;
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (proxy) proxy.close();
+  for (const b of Object.values(backends)) b.server.close();
+  if (tmp) fs.rmSync(tmp, { recursive: true, force: true });
+});
+
+const keptSongs = (page) => page.evaluate(async () => {
+  const names = await caches.keys();
+  const out = {};
+  for (const n of names) out[n] = (await (await caches.open(n)).keys()).map((r) => new URL(r.url).pathname)
+    .filter((p) => p.endsWith('.ogg')).sort();
+  return out;
+});
+
+// Every kept song forgotten, the shell kept.
+const forgetSongs = (page) => page.evaluate(async () => {
+  for (const n of await caches.keys()) {
+    const c = await caches.open(n);
+    for (const r of await c.keys()) if (r.url.endsWith('.ogg')) await c.delete(r);
+  }
+});
+
+async function waitFor(page, fn, what, arg) {
+  await page.waitForFunction(fn, { timeout: 20000, polling: 100 }, arg).catch(() => assert.fail(`timed out: ${what}`));
+}
+
+test('installable: the manifest has every field, its icons load at their sizes, the worker controls the page', async (t) => {
+  if (skip) return t.skip(skip);
+  const { page, errors } = await web.openPage(browser, url, web.DEVICES.phone, '?sdk=manual');
+  const m = await page.evaluate(async () => (await fetch('app.webmanifest')).json());
+  assert.equal(m.name, 'Rinjapel');
+  assert.ok(m.short_name);
+  assert.ok(['standalone', 'fullscreen'].includes(m.display));
+  assert.equal(m.orientation, 'portrait');
+  assert.equal(m.theme_color, '#5cc2f2'); // the title screen's sky
+  assert.equal(m.background_color, '#5cc2f2');
+  assert.equal(m.start_url, './');
+  assert.equal(m.scope, './');
+  const sizes = await page.evaluate((icons) => Promise.all(icons.map((i) => new Promise((resolve) => {
+    const img = new Image();
+    img.onload = () => resolve(`${img.naturalWidth}x${img.naturalHeight} ${i.purpose}`);
+    img.onerror = () => resolve(`${i.src} broken`);
+    img.src = i.src;
+  }))), m.icons);
+  assert.deepEqual(sizes, ['192x192 any', '512x512 any', '512x512 maskable']);
+  await waitFor(page, () => navigator.serviceWorker.controller !== null, 'the worker to control the page');
+  await page.reload();
+  await waitFor(page, () => window.rinjapelReady === true && navigator.serviceWorker.controller !== null, 'controlled after a reload');
+  const cdp = await page.createCDPSession();
+  const manifest = await cdp.send('Page.getAppManifest');
+  assert.deepEqual(manifest.errors, []);
+  const installability = await cdp.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installability.installabilityErrors, []);
+  assert.match(await page.evaluate(() => window.rinjapelDump().version), /^\d+\.\d+\.\d+/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a new build replaces the whole cache on the next visit, never mixing the two', async (t) => {
+  if (skip) return t.skip(skip);
+  let { page, errors } = await web.openPage(browser, url, web.DEVICES.phone, '?sdk=manual');
+  await waitFor(page, () => navigator.serviceWorker.controller !== null, 'the worker');
+  await waitFor(page, () => window.rinjapelWorkerLooked === true, 'this visit to look for a newer build');
+  const first = Object.keys(await keptSongs(page));
+  assert.equal(first.length, 1);
+  state.backend = 'b';
+  try {
+    // Each visit runs one build whole: the first until the second has
+    // installed beside it, then the second alone, its cache the only one.
+    let visits = 0, html = '';
+    do {
+      await page.close(); // the app closed, opened again from the home screen
+      ({ page, errors } = await web.openPage(browser, url, web.DEVICES.phone, '?sdk=manual'));
+      await waitFor(page, () => window.rinjapelWorkerLooked === true, 'a visit');
+      html = await page.content();
+      const seen = await page.evaluate(async () => ({
+        worker: navigator.serviceWorker.controller.scriptURL, keys: await caches.keys(),
+      }));
+      if (html.includes('second build')) {
+        assert.ok(seen.worker.endsWith('?v=second-build'), seen.worker);
+        assert.deepEqual(seen.keys, ['rinjapel-second-build']);
+      } else {
+        assert.ok(seen.worker.endsWith(`?v=${first[0].slice('rinjapel-'.length)}`), seen.worker);
+      }
+    } while (!html.includes('second build') && ++visits < 4);
+    assert.ok(html.includes('second build'), `still the first build after ${visits} visits`);
+    assert.ok(visits >= 1, 'the visit that found the new build still ran the first');
+    const shell = await page.evaluate(async () => (await (await caches.open('rinjapel-second-build')).match('index.html')).text());
+    assert.ok(shell.includes('second build'));
+    assert.deepEqual(errors, []);
+  } finally {
+    state.backend = 'a';
+    await page.close();
+  }
+});
+
+test('a song whose download is cut halfway is not kept and comes whole the next time', async (t) => {
+  if (skip) return t.skip(skip);
+  const { page } = await web.openPage(browser, url, web.DEVICES.phone, '?sdk=manual');
+  await waitFor(page, () => navigator.serviceWorker.controller !== null, 'the worker');
+  const song = '/assets/songs/sound_12.ogg';
+  const size = (await page.evaluate(async () => (await fetch('assets.json')).json())).songs[11].bytes;
+  await page.evaluate(async (s) => {
+    for (const n of await caches.keys()) await (await caches.open(n)).delete(s);
+  }, song);
+  state.cut = song;
+  try {
+    const got = await page.evaluate(async (s) => {
+      try { return (await (await fetch(s)).arrayBuffer()).byteLength; } catch (e) { return 'broke off'; }
+    }, song);
+    assert.equal(got, 'broke off');
+    await sleep(300);
+    assert.ok(!Object.values(await keptSongs(page)).flat().includes(song));
+  } finally {
+    state.cut = null;
+  }
+  const whole = await page.evaluate(async (s) => (await (await fetch(s)).arrayBuffer()).byteLength, song);
+  assert.equal(whole, size);
+  await waitFor(page, async (s) => {
+    const r = await caches.match(s);
+    return r !== undefined && (await r.arrayBuffer()).byteLength > 0;
+  }, 'the whole song to be kept', song);
+  const kept = await page.evaluate(async (s) => (await (await caches.match(s)).arrayBuffer()).byteLength, song);
+  assert.equal(kept, size);
+  await page.close();
+});
+
+test('once a song has played, the others are kept in the background, one at a time', async (t) => {
+  if (skip) return t.skip(skip);
+  const device = web.DEVICES.phone;
+  const { page, errors } = await web.openPage(browser, url, device, '?sdk=manual');
+  await waitFor(page, () => navigator.serviceWorker.controller !== null, 'the worker');
+  await forgetSongs(page);
+  await page.reload(); // a first visit, as far as the songs go
+  await waitFor(page, () => window.rinjapelReady === true && navigator.serviceWorker.controller !== null, 'the app');
+  state.mostSongsOpen = 0;
+  const app = web.screenTaps(page, device);
+  await app.tapKind('o_main');
+  await app.tapKind('j7');
+  await waitFor(page, async () => (await caches.keys()).length === 1 &&
+    (await (await caches.open((await caches.keys())[0])).keys()).filter((r) => r.url.endsWith('.ogg')).length === 34,
+  'all 34 songs to be kept');
+  assert.ok(state.mostSongsOpen <= 1, `${state.mostSongsOpen} songs fetched at once`);
+  assert.ok((await app.dump()).voices.some((v) => v.sound === 'sound_7' && v.position > 1), 'song 7 plays on');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// Last: the browser's offline emulation stays with the worker after the page
+// goes back online, and would hold up a new build's install.
+test('offline: a reload starts the app, a kept song plays, a song never fetched waits at 00:00', async (t) => {
+  if (skip) return t.skip(skip);
+  const device = web.DEVICES.phone;
+  const { page, errors } = await web.openPage(browser, url, device, '?sdk=manual');
+  await waitFor(page, () => navigator.serviceWorker.controller !== null, 'the worker');
+  await forgetSongs(page);
+  const app = web.screenTaps(page, device);
+  await app.tapKind('o_main');
+  await app.tapKind('j7');
+  await waitFor(page, () => window.rinjapelDump().voices.some((v) => v.sound === 'sound_7' && v.position > 0.2), 'song 7 to play');
+  await waitFor(page, async () => (await caches.match('assets/songs/sound_7.ogg')) !== undefined, 'song 7 to be kept');
+  await page.setOfflineMode(true);
+  await page.reload();
+  await waitFor(page, () => window.rinjapelReady === true, 'the app to start offline');
+  assert.equal((await app.dump()).screen, 'cover');
+  await app.tapKind('o_main');
+  await app.tapKind('j7');
+  await waitFor(page, () => window.rinjapelDump().voices.some((v) => v.sound === 'sound_7' && v.position > 0.3), 'song 7 to play offline');
+  // A song not kept (the background fetching may have kept a few): its
+  // screen, its player at 00:00.
+  const kept = Object.values(await keptSongs(page)).flat();
+  const n = [...Array(34).keys()].map((i) => 34 - i).find((i) => !kept.includes(`/assets/songs/sound_${i}.ogg`));
+  await app.tapKind('object7'); // the list
+  await waitFor(page, (k) => window.rinjapelDump().elements.some((e) => e.kind === k), 'the list', `j${n}`);
+  await app.tapKind(`j${n}`);
+  await sleep(600);
+  const d = await app.dump();
+  assert.ok(d.elements.some((e) => e.kind === `o_${n}`), `song ${n}'s screen on ${d.screen}`);
+  const voice = d.voices.find((v) => v.sound === `sound_${n}`);
+  assert.ok(voice, 'its voice waits for the network');
+  assert.equal(voice.position, 0);
+  assert.deepEqual(errors, []);
+  // Back online, the waiting song comes and plays.
+  await page.setOfflineMode(false);
+  await waitFor(page, (s) => window.rinjapelDump().voices.some((v) => v.sound === s && v.position > 0.2), 'the song to play once online', `sound_${n}`);
+  await page.close();
+});
