@@ -2,12 +2,21 @@
 //
 // The canvas keeps a small drawing state (colour, font, vertical alignment)
 // that draw handlers change and put back, as on the phone's runtime.
+//
+// A backend implements the drawing calls and, so that frames are compared
+// and redrawn in part at device-pixel precision, three small queries and
+// one operation: view() (how screen pixels map to device pixels),
+// text_rect() (where a text lands), and set_clip() (drawing limited to a
+// device rectangle). The mapping functions in view.h give the device
+// rectangles of a fill and an art, so every backend rounds them alike.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/art.h"
 #include "platform/types.h"
+#include "platform/view.h"
 
 namespace plat {
 
@@ -35,6 +44,19 @@ public:
     // The width of a text in the current font, in screen pixels; 0 where the
     // canvas sets no text.
     virtual double text_width(const std::string&) { return 0; }
+
+    // How screen pixels map to this canvas's device pixels.
+    virtual View view() const { return View{}; }
+    // The device rectangle a draw_text at (x, y) covers in the current font
+    // and alignment; empty where the canvas sets no text.
+    virtual DeviceRect text_rect(double x, double y, const std::string& text) {
+        (void)text;
+        return DeviceRect{device_round(view().off_x + x * view().scale),
+                          device_round(view().off_y + y * view().scale), 0, 0};
+    }
+    // Limits every drawing call, clear() included, to a device rectangle;
+    // nullopt draws everywhere again. What lies outside keeps its pixels.
+    virtual void set_clip(std::optional<DeviceRect>) {}
 };
 
 // A canvas that draws nothing: frames run without drawing (benchmarks).

@@ -39,6 +39,12 @@ public:
     void draw_text(double x, double y, const std::string& text) override;
     void draw_art(const Art& art, int frame, double x, double y) override;
     double text_width(const std::string& text) override;
+    View view() const override { return View{scale_, off_x_, off_y_}; }
+    DeviceRect text_rect(double x, double y, const std::string& text) override;
+    void set_clip(std::optional<DeviceRect> clip) override;
+    // Bytes of rasterised art held, and how many arts were rasterised.
+    size_t art_bytes() const { return art_bytes_; }
+    uint64_t art_rasterised() const { return art_rasterised_; }
 
 private:
     struct Texture {
@@ -70,6 +76,7 @@ private:
     std::map<std::pair<const Art*, int>, Texture> art_cache_;
     size_t art_bytes_ = 0;  // pixels held by the art cache, 4 bytes each
     uint64_t art_draws_ = 0;
+    uint64_t art_rasterised_ = 0;
     std::map<TextKey, Texture> text_cache_;
     std::list<TextKey> text_order_;  // oldest first, to bound the text cache
     std::set<std::string> reported_;

@@ -44,6 +44,12 @@ public:
         setup.share = &share_;
         setup.links = &links_;
         host_ = std::make_unique<Host>(app, options.assets, setup);
+        // Only a software renderer keeps its pixels from one present to the
+        // next; on any other a changed frame is drawn whole.
+        SDL_RendererInfo info{};
+        software_ =
+            SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        host_->set_partial_redraw(software_);
         canvas_ = std::make_unique<SdlCanvas>(renderer_, options.assets, host_->runtime().fonts());
         audio_ = std::make_unique<SdlAudioOutput>(host_->mixer());
         host_->set_audio_output(audio_.get());
@@ -61,25 +67,31 @@ public:
 
     bool ok() const { return renderer_ != nullptr && host_ != nullptr; }
 
+    // Runs frames at 60 a second until the app ends. Between frames the
+    // process sleeps until the next frame's time or an event; in the
+    // background it sleeps until an event.
     int run() {
         const double period = 1.0 / kNominalFrameRate;
-        const double freq = double(SDL_GetPerformanceFrequency());
-        double next = double(SDL_GetPerformanceCounter()) / freq;
+        double next = seconds_now();
         double rate_start = next;
         int rate_frames = 0;
         long long frames_run = 0;
         while (!quit_ && !host_->runtime().ended() && frames_run != max_frames_) {
             poll_events();
             if (quit_) break;
-            double now = double(SDL_GetPerformanceCounter()) / freq;
             if (background_) {
-                SDL_WaitEventTimeout(nullptr, 100);
-                next = now;
+                SDL_WaitEvent(nullptr);
+                next = seconds_now();
+                continue;
+            }
+            double now = seconds_now();
+            if (now < next) {
+                SDL_WaitEventTimeout(nullptr, int(std::ceil((next - now) * 1000)));
                 continue;
             }
             frame(now);
             ++frames_run;
-            // Pace to 60 frames a second; measure the rate over each second.
+            // Measure the rate over each second.
             ++rate_frames;
             if (now - rate_start >= 1.0) {
                 input_.frame.measured_fps = rate_frames / (now - rate_start);
@@ -87,11 +99,7 @@ public:
                 rate_start = now;
             }
             next += period;
-            now = double(SDL_GetPerformanceCounter()) / freq;
-            if (next > now)
-                SDL_Delay(Uint32((next - now) * 1000));
-            else if (now - next > 0.25)
-                next = now;  // a long stall: do not race to catch up
+            if (seconds_now() - next > 0.25) next = seconds_now();  // a long stall: no racing
         }
         return 0;
     }
@@ -115,13 +123,24 @@ private:
         sy = (wy * dpi - off_y_) / scale_;
     }
 
+    static double seconds_now() {
+        return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+    }
+
+    // Fits the screen to the window; a new size or scale redraws it whole.
     void layout() {
         int pw = 0, ph = 0;
         SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-        scale_ = std::min(double(pw) / kScreenWidth, double(ph) / kScreenHeight);
-        if (scale_ <= 0) scale_ = 1;
-        off_x_ = std::floor((pw - kScreenWidth * scale_) / 2);
-        off_y_ = std::floor((ph - kScreenHeight * scale_) / 2);
+        double scale = std::min(double(pw) / kScreenWidth, double(ph) / kScreenHeight);
+        if (scale <= 0) scale = 1;
+        double off_x = std::floor((pw - kScreenWidth * scale) / 2);
+        double off_y = std::floor((ph - kScreenHeight * scale) / 2);
+        if (scale != scale_ || off_x != off_x_ || off_y != off_y_ ||
+            pw != input_.frame.display_width || ph != input_.frame.display_height)
+            redraw_ = true;
+        scale_ = scale;
+        off_x_ = off_x;
+        off_y_ = off_y;
         canvas_->set_view(scale_, off_x_, off_y_);
         input_.frame.display_height = ph;
         input_.frame.display_width = pw;
@@ -141,11 +160,16 @@ private:
                     set_background(false);
                     break;
                 case SDL_WINDOWEVENT:
-                    if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) set_background(true);
+                    if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+                        ev.window.event == SDL_WINDOWEVENT_HIDDEN)
+                        set_background(true);
                     if (ev.window.event == SDL_WINDOWEVENT_RESTORED ||
                         ev.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
                         ev.window.event == SDL_WINDOWEVENT_SHOWN)
                         set_background(false);
+                    if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                        ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                        redraw_ = true;
                     break;
                 case SDL_AUDIODEVICEREMOVED:
                     if (!ev.adevice.iscapture) audio_->on_device_removed(ev.adevice.which);
@@ -207,19 +231,25 @@ private:
         input_.frame.back = back_;
         back_ = false;
         input_.now_seconds = now;
-        SDL_SetRenderDrawColor(renderer_, kLetterbox.r, kLetterbox.g, kLetterbox.b, kLetterbox.a);
-        SDL_RenderClear(renderer_);
-        host_->step(input_, canvas_.get());
+        // The letterbox is drawn with a whole frame: where the pixels were
+        // lost, and before every frame on a renderer that does not keep them.
+        if (redraw_ || !software_) {
+            SDL_SetRenderDrawColor(renderer_, kLetterbox.r, kLetterbox.g, kLetterbox.b,
+                                   kLetterbox.a);
+            SDL_RenderClear(renderer_);
+        }
+        if (redraw_) host_->force_redraw();
+        redraw_ = false;
+        const bool drawn = host_->step(input_, canvas_.get());
         if (!host_->runtime().power_saving() && !screensaver_off_) {
             SDL_DisableScreenSaver();
             screensaver_off_ = true;
         }
+        if (!drawn) return;
         SDL_RenderPresent(renderer_);
         if (timing_) {
-            double now =
-                double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
             std::fprintf(stderr, "rinjapel: first frame drawn %.1f ms after start\n",
-                         (now - started_) * 1000);
+                         (seconds_now() - started_) * 1000);
             timing_ = false;
         }
     }
@@ -233,6 +263,7 @@ private:
     void set_background(bool b) {
         if (b == background_) return;
         background_ = b;
+        if (!b) redraw_ = true;
         host_->set_background(b);
     }
 
@@ -252,6 +283,8 @@ private:
     bool back_ = false;
     bool quit_ = false;
     bool background_ = false;
+    bool software_ = false;
+    bool redraw_ = true;  // the next frame is drawn whole, the letterbox too
     bool screensaver_off_ = false;
     bool finger_down_ = false;
     SDL_FingerID finger_id_ = 0;

@@ -1,0 +1,178 @@
+#include "platform/draw_list.h"
+
+namespace plat {
+
+namespace {
+
+// Changes smaller than this share of the screen are redrawn under a clip.
+constexpr long long kPartialShareDivisor = 4;
+
+}  // namespace
+
+// Same kind of call, same look, same device pixels
+bool DrawOp::same_pixels(const DrawOp& o) const {
+    if (type != o.type || !(at == o.at)) return false;
+    switch (type) {
+        case Type::Clear:
+        case Type::Fill:
+            return color == o.color;
+        case Type::Text:
+            return color == o.color && text == o.text && font == o.font;
+        case Type::Art:
+            return art == o.art && frame == o.frame;
+    }
+    return false;
+}
+
+// A new frame: the calls go to a fresh list, the state stays the target's
+void DrawList::begin(Canvas& target) {
+    target_ = &target;
+    view_ = target.view();
+    cur_.clear();
+}
+
+// Compares with the frame drawn last and draws what it must
+bool DrawList::finish() {
+    ++stats_.frames;
+    const bool whole =
+        forced_ || target_ != last_target_ || !(view_ == last_view_) || cur_.size() != prev_.size();
+    std::optional<DeviceRect> clip;
+    if (!whole) {
+        bool differs = false;
+        for (size_t i = 0; i < cur_.size() && !differs; ++i)
+            differs = !cur_[i].same_pixels(prev_[i]);
+        if (!differs) return false;
+        if (partial_allowed_) clip = changed_region();
+    }
+    replay(clip);
+    ++stats_.drawn;
+    if (clip) ++stats_.partial;
+    forced_ = false;
+    last_target_ = target_;
+    last_view_ = view_;
+    std::swap(cur_, prev_);
+    return true;
+}
+
+// The rectangle round every call that differs, when it is small; same-sized
+// lists only
+std::optional<DeviceRect> DrawList::changed_region() const {
+    DeviceRect region;
+    for (size_t i = 0; i < cur_.size(); ++i)
+        if (!cur_[i].same_pixels(prev_[i])) region = region.united(cur_[i].at).united(prev_[i].at);
+    const DeviceRect screen = device_screen_rect(view_);
+    if (region.empty()) return std::nullopt;
+    if (static_cast<long long>(region.w) * region.h * kPartialShareDivisor >
+        static_cast<long long>(screen.w) * screen.h)
+        return std::nullopt;
+    return region;
+}
+
+// Draws the frame's calls on the target, under a clip only those touching it
+void DrawList::replay(const std::optional<DeviceRect>& clip) {
+    Canvas& t = *target_;
+    if (clip) t.set_clip(clip);
+    for (const DrawOp& op : cur_) {
+        if (clip && !op.at.overlaps(*clip)) continue;
+        switch (op.type) {
+            case DrawOp::Type::Clear:
+                t.clear(op.color);
+                break;
+            case DrawOp::Type::Fill:
+                t.set_color(op.color);
+                t.fill_rect(op.x1, op.y1, op.x2, op.y2);
+                break;
+            case DrawOp::Type::Text:
+                t.set_color(op.color);
+                t.set_font(op.font);
+                t.set_valign(op.valign);
+                t.draw_text(op.x1, op.y1, op.text);
+                break;
+            case DrawOp::Type::Art:
+                t.draw_art(*op.art, op.frame, op.x1, op.y1);
+                break;
+        }
+    }
+    if (clip) t.set_clip(std::nullopt);
+    // The target's state is the recorded frame's again.
+    t.set_color(color_);
+    t.set_font(font_);
+    t.set_valign(valign_);
+}
+
+// The state goes to the target too: text_width and text_rect measure there.
+void DrawList::set_color(Color c) {
+    color_ = c;
+    target_->set_color(c);
+}
+
+void DrawList::set_font(const std::string& font) {
+    font_ = font;
+    target_->set_font(font);
+}
+
+void DrawList::set_valign(VAlign v) {
+    valign_ = v;
+    target_->set_valign(v);
+}
+
+void DrawList::clear(Color c) {
+    DrawOp op;
+    op.type = DrawOp::Type::Clear;
+    op.color = c;
+    op.at = device_screen_rect(view_);
+    cur_.push_back(std::move(op));
+}
+
+void DrawList::fill_rect(double x1, double y1, double x2, double y2) {
+    DrawOp op;
+    op.type = DrawOp::Type::Fill;
+    op.color = color_;
+    op.x1 = x1;
+    op.y1 = y1;
+    op.x2 = x2;
+    op.y2 = y2;
+    op.at = device_fill_rect(view_, x1, y1, x2, y2);
+    cur_.push_back(std::move(op));
+}
+
+void DrawList::draw_text(double x, double y, const std::string& text) {
+    if (text.empty()) return;
+    DrawOp op;
+    op.type = DrawOp::Type::Text;
+    op.color = color_;
+    op.text = text;
+    op.font = font_;
+    op.valign = valign_;
+    op.x1 = x;
+    op.y1 = y;
+    op.at = target_->text_rect(x, y, text);
+    cur_.push_back(std::move(op));
+}
+
+// An art right over an identical one is kept once
+void DrawList::draw_art(const Art& art, int frame, double x, double y) {
+    if (art.empty()) return;
+    DrawOp op;
+    op.type = DrawOp::Type::Art;
+    op.art = &art;
+    op.frame = frame;
+    op.x1 = x;
+    op.y1 = y;
+    op.at = device_art_rect(view_, art, x, y);
+    if (!cur_.empty() && cur_.back().same_pixels(op)) {
+        ++stats_.dropped;
+        return;
+    }
+    cur_.push_back(std::move(op));
+}
+
+double DrawList::text_width(const std::string& text) {
+    return target_->text_width(text);
+}
+
+DeviceRect DrawList::text_rect(double x, double y, const std::string& text) {
+    return target_->text_rect(x, y, text);
+}
+
+}  // namespace plat
