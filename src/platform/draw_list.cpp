@@ -6,6 +6,8 @@ namespace {
 
 // Changes smaller than this share of the screen are redrawn under a clip.
 constexpr long long kPartialShareDivisor = 4;
+// How far back a call looks for an identical one it would be drawn over.
+constexpr size_t kPileLookback = 64;
 
 }  // namespace
 
@@ -133,7 +135,7 @@ void DrawList::fill_rect(double x1, double y1, double x2, double y2) {
     op.x2 = x2;
     op.y2 = y2;
     op.at = device_fill_rect(view_, x1, y1, x2, y2);
-    cur_.push_back(std::move(op));
+    add(std::move(op));
 }
 
 void DrawList::draw_text(double x, double y, const std::string& text) {
@@ -147,10 +149,9 @@ void DrawList::draw_text(double x, double y, const std::string& text) {
     op.x1 = x;
     op.y1 = y;
     op.at = target_->text_rect(x, y, text);
-    cur_.push_back(std::move(op));
+    add(std::move(op));
 }
 
-// An art right over an identical one is kept once
 void DrawList::draw_art(const Art& art, int frame, double x, double y) {
     if (art.empty()) return;
     DrawOp op;
@@ -160,9 +161,20 @@ void DrawList::draw_art(const Art& art, int frame, double x, double y) {
     op.x1 = x;
     op.y1 = y;
     op.at = device_art_rect(view_, art, x, y);
-    if (!cur_.empty() && cur_.back().same_pixels(op)) {
-        ++stats_.dropped;
-        return;
+    add(std::move(op));
+}
+
+// Keeps a call unless an identical one lies right under it: drawn earlier
+// with nothing drawn over its pixels since (a pile of alike elements, each
+// set of them drawn in turn)
+void DrawList::add(DrawOp op) {
+    const size_t stop = cur_.size() > kPileLookback ? cur_.size() - kPileLookback : 0;
+    for (size_t j = cur_.size(); j-- > stop;) {
+        if (cur_[j].same_pixels(op)) {
+            ++stats_.dropped;
+            return;
+        }
+        if (cur_[j].at.overlaps(op.at)) break;
     }
     cur_.push_back(std::move(op));
 }

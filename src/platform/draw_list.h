@@ -6,9 +6,11 @@
 // frames whose calls round to the same device pixels count as the same and
 // are not drawn again. When only a little differs (a knob that moved, a bar
 // that grew), the calls that touch the changed rectangle are replayed under
-// a clip; otherwise the whole frame is. An art drawn again right over an
-// identical one (same art, frame and device rectangle, nothing between) is
-// recorded once: piles of alike elements cost one.
+// a clip; otherwise the whole frame is. A call identical to one drawn
+// earlier in the frame (same art and frame, or text, or colour, on the same
+// device rectangle) with nothing drawn over that place between them is
+// recorded once: piles of alike elements cost one. (Translucent edges are
+// thus blended once, as with a single element, not once per copy.)
 #pragma once
 
 #include <cstdint>
@@ -71,6 +73,7 @@ public:
     DeviceRect text_rect(double x, double y, const std::string& text) override;
 
 private:
+    void add(DrawOp op);
     void replay(const std::optional<DeviceRect>& clip);
     std::optional<DeviceRect> changed_region() const;
 

@@ -52,6 +52,7 @@ public:
     Runtime& runtime() { return host_->runtime(); }
     Mixer& mixer() { return host_->mixer(); }
     SimSdk& sdk() { return host_->sdk(); }
+    const Host& host() const { return *host_; }
 
 private:
     void frame(bool draw);
