@@ -3,9 +3,11 @@
 // while the main thread stops for 250 ms; then the raw file it wrote is
 // searched for gaps. Exits 1 if it finds one.
 //
-//   audio_stall_check [RAW_FILE]      (default /tmp/rinjapel_stall.raw)
+//   audio_stall_check [RAW_FILE]
 //
-// It sets SDL_AUDIODRIVER=disk and SDL_DISKAUDIOFILE itself unless they are
+// The file is SDL_DISKAUDIOFILE where that is set, else RAW_FILE, else
+// /tmp/rinjapel_stall.raw; it is removed before the device opens, so only
+// what the device writes in this run is read. SDL_AUDIODRIVER is disk unless
 // set; SDL_DISKAUDIODELAY (ms between buffers) defaults to a buffer's length.
 #include <SDL.h>
 #include <sndfile.h>
@@ -61,9 +63,12 @@ double since(Clock::time_point start) {
 
 // Plays, stalls, then checks the file
 int main(int argc, char** argv) {
-    const std::string raw = argc > 1 ? argv[1] : "/tmp/rinjapel_stall.raw";
+    const char* given = std::getenv("SDL_DISKAUDIOFILE");
+    const std::string raw = given ? given : argc > 1 ? argv[1] : "/tmp/rinjapel_stall.raw";
     setenv("SDL_AUDIODRIVER", "disk", 0);
-    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 0);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    std::error_code gone;
+    std::filesystem::remove(raw, gone);  // a file of an earlier run must not pass
     const std::string tone = write_tone();
     if (tone.empty()) return 2;
 
@@ -90,6 +95,10 @@ int main(int argc, char** argv) {
     }
 
     std::ifstream in(raw, std::ios::binary);
+    if (!in) {
+        std::printf("the device wrote no %s\n", raw.c_str());
+        return 2;
+    }
     std::vector<float> samples;
     float s;
     while (in.read(reinterpret_cast<char*>(&s), sizeof s)) samples.push_back(s);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the figures the README quotes that no benchmark program gives:
-# peak memory over every song, start-up to the first frame in a window, and
+# peak memory over every song (headless, and in a window under Xvfb with
+# every song opened by clicks), start-up to the first frame in a window, and
 # the frame in which a tapped song first sounds. Run after a build:
 #   bench/measure.sh [BUILD_DIR]
 set -euo pipefail
@@ -32,6 +33,39 @@ songs=$(wc -l <"$tmp/entries")
 } >"$tmp/all_songs.txt"
 /usr/bin/time -f "%M" "$prog" --headless --script "$tmp/all_songs.txt" 2>"$tmp/rss" >/dev/null
 echo "peak RSS visiting all $songs songs: $(tail -1 "$tmp/rss") KiB"
+
+# 1b. The same in a window under Xvfb: every song opened by a click and
+# played for 2 s, back to the list by its button; the window is then closed.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+    display=:$((90 + RANDOM % 9))
+    Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
+    xvfb_pid=$!
+    sleep 1
+    DISPLAY=$display SDL_AUDIODRIVER=dummy /usr/bin/time -f "%M" -o "$tmp/window_rss" \
+        "$prog" --sdk manual 2>/dev/null &
+    app_pid=$!
+    wid=""
+    for _ in $(seq 50); do
+        wid=$(DISPLAY=$display xdotool search --name Rinjapel 2>/dev/null | head -1) && [ -n "$wid" ] && break
+        sleep 0.2
+    done
+    click() { DISPLAY=$display xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep "$3"; }
+    sleep 1
+    click 240 200 1
+    opened=0
+    while read -r x y; do
+        click "$x" "$y" 2
+        [ "$opened" -eq 6 ] && [ -n "${MEASURE_SHOT:-}" ] && DISPLAY=$display import -window "$wid" "$MEASURE_SHOT"
+        click 230 560 0.5
+        opened=$((opened + 1))
+    done <"$tmp/entries"
+    # The program (the child of time) closes its window on SIGTERM.
+    kill -TERM "$(pgrep -P "$app_pid")" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    echo "peak RSS in a window under Xvfb, $opened songs opened by clicks: $(tail -1 "$tmp/window_rss") KiB"
+fi
 
 # 2. The frame in which song 7 first sounds after the tap (frame 5 here).
 read -r x7 y7 < <(sed -n 7p "$tmp/entries")

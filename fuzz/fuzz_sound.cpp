@@ -8,9 +8,6 @@
 //
 // The mixer names a file it cannot load on stderr; RINJAPEL_FUZZ_QUIET=1
 // silences stderr around each run (a crash is then replayed without it).
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "platform/audio/mixer.h"
 #include "platform/audio/stb_vorbis_decoder.h"
 #include "platform/sndfile/sndfile_decoder.h"
@@ -27,45 +25,6 @@ namespace {
 
 constexpr int kSamplesPerMix = 128;
 constexpr int kMixes = 64;
-
-// The file that each input is written to, one per process.
-std::string input_path() {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/rinjapel-fuzz-sound-" + std::to_string(getpid());
-}
-
-// Writes the bytes to the file; false if it cannot.
-bool write_file(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
-// Sends stderr to /dev/null while it lives, when asked to.
-class QuietStderr {
-public:
-    QuietStderr() {
-        const char* q = std::getenv("RINJAPEL_FUZZ_QUIET");
-        if (!q || std::string(q) != "1") return;
-        std::fflush(stderr);
-        saved_ = dup(2);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(null);
-    }
-    ~QuietStderr() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        dup2(saved_, 2);
-        close(saved_);
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
 
 // Mixes one block and checks every sample.
 void mix_checked(plat::Mixer& mixer, std::vector<float>& out) {
@@ -100,9 +59,9 @@ void play(const std::string& path, uint8_t pick, plat::DecoderFactory make_decod
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = input_path();
-    if (!write_file(path, data, size)) return 0;
-    QuietStderr quiet;
+    static const std::string path = fuzz_support::input_path("sound");
+    if (!fuzz_support::write_file(path, data, size)) return 0;
+    fuzz_support::QuietStderr quiet;
     // The first byte picks the voice's loop flag and where it jumps.
     const uint8_t pick = size > 0 ? data[0] : 0;
     play(path, pick, plat::make_sndfile_decoder);

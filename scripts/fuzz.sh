@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (the `fuzz` preset, clang) and runs both side
+# Builds the libFuzzer targets (the `fuzz` preset, clang) and runs them side
 # by side for a bounded time, starting from the seed corpus in fuzz/corpus.
+# Each input has a time and a memory limit: one that takes longer or more
+# (a text or a picture whose drawing is not bounded) fails the run.
 #
 #   scripts/fuzz.sh [SECONDS]   (default 30 a target)
 #
@@ -13,32 +15,43 @@ seconds=${1:-30}
 jobs=$(nproc)
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target fuzz_script fuzz_sound -j"$jobs" >/dev/null
+cmake --build --preset fuzz --target fuzz_script fuzz_sound fuzz_catalogue fuzz_art -j"$jobs" >/dev/null
 
 out=build-fuzz
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 mkdir -p "$out/artifacts"
 
-# Runs one target for the bounded time; its log goes to build-fuzz.
+# Runs one target for the bounded time, with the longest input, the seconds
+# and the megabytes each input may take; its log goes to build-fuzz.
 run_target() {
-  local target=$1 max_len=$2
+  local target=$1 max_len=$2 timeout=$3 rss_mb=$4
   mkdir -p "$out/corpus/$target"
   RINJAPEL_FUZZ_QUIET=1 "$out/fuzz/fuzz_$target" "$out/corpus/$target" "fuzz/corpus/$target" \
-    -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$out/artifacts/$target-" >"$out/fuzz_$target.log" 2>&1
+    -max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout" -rss_limit_mb="$rss_mb" \
+    -malloc_limit_mb="$rss_mb" -print_final_stats=1 -artifact_prefix="$out/artifacts/$target-" \
+    >"$out/fuzz_$target.log" 2>&1
 }
 
-echo "fuzzing the script parser and the sound files for $seconds s" >&2
-run_target script 4096 &
-script_pid=$!
-run_target sound 65536 &
-sound_pid=$!
+# Each target: the longest input, and the seconds and megabytes an input may take.
+declare -A limits=(
+  [script]="4096 10 2048"
+  [sound]="65536 10 2048"
+  [catalogue]="65536 5 512"
+  [art]="65536 5 512"
+)
+targets=(script sound catalogue art)
+echo "fuzzing ${targets[*]} for $seconds s each" >&2
+declare -A pids
+for target in "${targets[@]}"; do
+  # shellcheck disable=SC2086
+  run_target "$target" ${limits[$target]} &
+  pids[$target]=$!
+done
 
 status=0
-for target in script sound; do
-  pid_var=${target}_pid
+for target in "${targets[@]}"; do
   log="$out/fuzz_$target.log"
-  if wait "${!pid_var}"; then
+  if wait "${pids[$target]}"; then
     grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$log" | sed "s/^/  fuzz_$target /" >&2
   else
     status=1

@@ -1,16 +1,22 @@
 // Bad content: every song file, image, font and the catalogue, each in turn
-// missing, empty, cut short or filled with garbage. The app starts, names
-// the file in one line on stderr, shows what it can and plays every other
-// song.
+// missing, empty, cut short or filled with garbage, and some of each kind a
+// folder, a pipe or a file of 2 GiB; then content that is well formed but
+// beyond what the app can set or draw (a title of half a megabyte, an SVG of
+// dashes too fine to draw). The app starts, names the file in one line on
+// stderr, shows what it can and plays every other song. Nothing blocks (a
+// pipe that is opened waits for a writer: the test would time out).
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,7 +29,7 @@ namespace fs = std::filesystem;
 using harness::AppSession;
 using harness::FixtureAssets;
 
-enum class Damage { Missing, Empty, CutInItsHeader, CutHalfway, Garbage };
+enum class Damage { Missing, Empty, CutInItsHeader, CutHalfway, Garbage, Folder, Pipe, Huge };
 
 const char* damage_name(Damage d) {
     switch (d) {
@@ -37,8 +43,28 @@ const char* damage_name(Damage d) {
             return "CutHalfway";
         case Damage::Garbage:
             return "Garbage";
+        case Damage::Folder:
+            return "Folder";
+        case Damage::Pipe:
+            return "Pipe";
+        case Damage::Huge:
+            return "Huge";
     }
     return "";
+}
+
+// What the line naming a file says for the damages it is not read for.
+std::string damage_reason(Damage d) {
+    switch (d) {
+        case Damage::Folder:
+            return "is a directory";
+        case Damage::Pipe:
+            return "is not a regular file";
+        case Damage::Huge:
+            return "is larger than";
+        default:
+            return "";
+    }
 }
 
 std::string read_built(const std::string& relative) {
@@ -74,6 +100,19 @@ void damage(FixtureAssets& fixture, const std::string& relative, Damage d) {
         case Damage::Garbage:
             fixture.set_file_bytes(relative, garbage(good.size()));
             break;
+        case Damage::Folder:
+            fs::create_directory(fixture.emptied_path(relative));
+            break;
+        case Damage::Pipe:
+            ASSERT_EQ(mkfifo(fixture.emptied_path(relative).c_str(), 0600), 0);
+            break;
+        case Damage::Huge: {
+            // 2 GiB and a byte of zeros, held sparse: beyond every kind's cap.
+            std::string path = fixture.emptied_path(relative);
+            std::ofstream(path, std::ios::binary) << good.substr(0, 64);
+            fs::resize_file(path, (uintmax_t(2) << 30) + 1);
+            break;
+        }
     }
 }
 
@@ -262,14 +301,19 @@ std::string case_name(const ::testing::TestParamInfo<Case>& info) {
     return f + "_" + damage_name(info.param.damage);
 }
 
-// Each file with each damage. An image cut in its header fails the way an
-// empty one does, so images are not cut there.
-std::vector<Case> cases_of(const std::vector<std::string>& files) {
+// Each file with each damage of its contents, and the files of `odd` also
+// a folder, a pipe and a huge file. An image cut in its header fails the way
+// an empty one does, so images are not cut there.
+std::vector<Case> cases_of(const std::vector<std::string>& files,
+                           const std::vector<std::string>& odd = {}) {
     std::vector<Case> out;
-    for (const std::string& f : files)
+    for (const std::string& f : files) {
         for (Damage d : {Damage::Missing, Damage::Empty, Damage::CutInItsHeader, Damage::CutHalfway,
                          Damage::Garbage})
             if (d != Damage::CutInItsHeader || !f.ends_with(".svg")) out.push_back({f, d});
+        if (std::find(odd.begin(), odd.end(), f) != odd.end())
+            for (Damage d : {Damage::Folder, Damage::Pipe, Damage::Huge}) out.push_back({f, d});
+    }
     return out;
 }
 
@@ -323,6 +367,7 @@ TEST_P(BadSong, IsNamedOnceAndTheOtherSongsPlay) {
 
     EXPECT_EQ(lines_naming(err, d.path), 1) << err;
     EXPECT_EQ(line_count(err), 1) << err;
+    EXPECT_EQ(lines_naming(err, damage_reason(c.damage)), 1) << err;
     plat::Mixer& mixer = app.session().mixer();
     double length = mixer.length(mixer.find_sound("sound_" + std::to_string(n)));
     if (c.damage == Damage::CutHalfway) {
@@ -337,7 +382,9 @@ TEST_P(BadSong, IsNamedOnceAndTheOtherSongsPlay) {
     for (int other : other_songs(n)) expect_plays(app, other);
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, BadSong, ::testing::ValuesIn(cases_of(song_files())), case_name);
+INSTANTIATE_TEST_SUITE_P(Songs, BadSong,
+                         ::testing::ValuesIn(cases_of(song_files(), {"songs/sound_9.ogg"})),
+                         case_name);
 
 // An image or a font: the app starts, names it once it is first drawn, draws
 // a plain shape or the default text in its place, and plays on.
@@ -362,6 +409,7 @@ TEST_P(BadLook, IsNamedOnceAndTheScreenStillDraws) {
 
     EXPECT_EQ(lines_naming(err, d.path), 1) << err;
     EXPECT_EQ(line_count(err), 1) << err;
+    EXPECT_EQ(lines_naming(err, damage_reason(c.damage)), 1) << err;
     SDL_Surface* png = IMG_Load(shot.c_str());
     ASSERT_NE(png, nullptr) << IMG_GetError();
     EXPECT_EQ(png->w, 480);
@@ -376,7 +424,11 @@ std::vector<std::string> look_files() {
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, BadLook, ::testing::ValuesIn(cases_of(look_files())), case_name);
+INSTANTIATE_TEST_SUITE_P(Looks, BadLook,
+                         ::testing::ValuesIn(cases_of(look_files(),
+                                                      {"art/page_moon.svg", "art/knob.svg",
+                                                       "fonts/Andika-Bold.ttf"})),
+                         case_name);
 
 // The catalogue: the app starts with placeholder titles where it has none,
 // names it once, and every song plays.
@@ -392,9 +444,135 @@ TEST_P(BadCatalogue, IsNamedOnceAndEverySongPlays) {
     for (int n : {1, 17, rinjapel::kSongCount}) expect_plays(app, n);
     EXPECT_EQ(lines_naming(err, d.path), 1) << err;
     EXPECT_EQ(line_count(err), 1) << err;
+    EXPECT_EQ(lines_naming(err, damage_reason(c.damage)), 1) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, BadCatalogue,
-                         ::testing::ValuesIn(cases_of({"songs/catalogue.tsv"})), case_name);
+                         ::testing::ValuesIn(cases_of({"songs/catalogue.tsv"},
+                                                      {"songs/catalogue.tsv"})),
+                         case_name);
+
+// -------------------------------------------------- content beyond bounds
+
+// The built catalogue with song 2's line changed by `edit` (its columns:
+// number, file, title, theme, lyrics).
+std::string catalogue_with_song_2(const std::function<void(std::vector<std::string>&)>& edit) {
+    std::istringstream in(read_built("songs/catalogue.tsv"));
+    std::string out, line;
+    while (std::getline(in, line)) {
+        if (line.rfind("2\t", 0) == 0) {
+            std::vector<std::string> cols;
+            std::istringstream l(line);
+            for (std::string col; std::getline(l, col, '\t');) cols.push_back(col);
+            cols.resize(5);
+            edit(cols);
+            line = cols[0];
+            for (size_t k = 1; k < cols.size(); ++k) line += "\t" + cols[k];
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// An SVG of the page's size holding `body`.
+std::string page_svg(const std::string& body) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"480\" height=\"640\" "
+           "viewBox=\"0 0 480 640\">" +
+           body + "</svg>";
+}
+
+std::string repeated(const std::string& part, size_t times) {
+    std::string out;
+    out.reserve(part.size() * times);
+    for (size_t k = 0; k < times; ++k) out += part;
+    return out;
+}
+
+struct Beyond {
+    const char* name;
+    std::string file;  // inside the assets folder
+    std::function<std::string()> bytes;
+    std::string line;  // what the one line naming the file says
+};
+
+void PrintTo(const Beyond& b, std::ostream* out) {
+    *out << b.name;
+}
+
+// Song 2's page has the moon theme: its picture is art/page_moon.svg.
+const Beyond kBeyond[] = {
+    {"TitleOfHalfAMegabyte", "songs/catalogue.tsv",
+     [] { return catalogue_with_song_2([](auto& c) { c[2] = std::string(500000, 'W'); }); },
+     "the title is longer than 120 bytes (cut)"},
+    {"TitleOfTenMegabytes", "songs/catalogue.tsv",
+     [] { return catalogue_with_song_2([](auto& c) { c[2] = std::string(10 << 20, 'W'); }); },
+     "is larger than 1 MiB"},
+    {"TwentyThousandLinesOfLyrics", "songs/catalogue.tsv",
+     [] { return catalogue_with_song_2([](auto& c) { c[4] = repeated("la la / ", 20000); }); },
+     "the lyrics are longer than 40 lines of 200 bytes (cut)"},
+    {"ThemeOutsideTheArtFolder", "songs/catalogue.tsv",
+     [] { return catalogue_with_song_2([](auto& c) { c[3] = "../../moon"; }); },
+     "the theme '../../moon' is not letters, digits, '_' and '-'"},
+    {"ControlBytesInAFileName", "songs/catalogue.tsv",
+     [] { return catalogue_with_song_2([](auto& c) { c[1] = "\x1b[31mred\x07.ogg"; }); },
+     "the file '\\x1b[31mred\\x07.ogg' is not a plain file name"},
+    {"DashesTooFineToDraw", "art/page_moon.svg",
+     [] {
+         return page_svg(
+             "<path d=\"M0 0 L480 640\" stroke=\"#000\" stroke-dasharray=\"0.00001 0.00001\"/>");
+     },
+     "has dashes too fine to draw"},
+    {"ThreeThousandCircles", "art/page_moon.svg",
+     [] { return page_svg(repeated("<circle cx=\"9\" cy=\"9\" r=\"5\"/>", 3000)); },
+     "has more than 2000 elements"},
+    {"ThreeHundredThousandCircles", "art/page_moon.svg",
+     [] { return page_svg(repeated("<circle cx=\"9\" cy=\"9\" r=\"5\"/>", 300000)); },
+     "is larger than 4 MiB"},
+    // Text the rasteriser would fail on, losing memory each time.
+    {"GarbageHoldingTheClosingTag", "art/page_moon.svg",
+     [] {
+         std::string g = garbage(4000);
+         std::replace(g.begin(), g.end(), '\0', ' ');
+         return g + "</svg>";
+     },
+     "has no plain <svg> tag with a size"},
+    {"ANulByteInTheSvgTag", "art/page_moon.svg", [] { return page_svg("").insert(20, 1, '\0'); },
+     "is not text (holds a NUL byte)"},
+};
+
+// The app starts, names the file once with what is wrong, draws song 2's
+// page (its picture the plain shape where it is refused, its title and
+// lyrics set in their boxes), and plays on; no control byte reaches stderr.
+class BeyondBounds : public ::testing::TestWithParam<Beyond> {};
+
+TEST_P(BeyondBounds, IsNamedOnceAndThePageDraws) {
+    const Beyond& b = GetParam();
+    FixtureAssets fixture;
+    fixture.set_file_bytes(b.file, b.bytes());
+    const std::string path = (fs::path(fixture.dir()) / b.file).string();
+    ::testing::internal::CaptureStderr();
+    {
+        AppSession app(fixture.dir());
+        app.run("frames 1\n");
+        to_list(app);
+        tap_kind(app, "j2");
+        const std::string shot = fixture.dir() + "/shot.png";
+        EXPECT_EQ(app.session().run_text("frames 1\nscreenshot " + shot + "\n"), 0);
+        EXPECT_TRUE(fs::exists(shot));
+        for (int other : {2, 20}) expect_plays(app, other);
+    }
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(line_count(err), 1) << err.substr(0, 400);
+    EXPECT_EQ(lines_naming(err, path), 1) << err.substr(0, 400);
+    EXPECT_EQ(lines_naming(err, b.line), 1) << err.substr(0, 400);
+    EXPECT_LT(err.size(), 400u);
+    EXPECT_EQ(
+        std::count_if(err.begin(), err.end(),
+                      [](char c) { return c != '\n' && static_cast<unsigned char>(c) < 0x20; }),
+        0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Content, BeyondBounds, ::testing::ValuesIn(kBeyond),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -62,6 +62,94 @@ check "scale 2 screenshot" sh -c "file '$tmp/big.png' | grep -q 'PNG image data,
 printf 'frames 1\ntap 30 30\nframes 1\nscreenshot %s/after.png\n' "$tmp" | "$prog" --headless --script -; rc=$?
 check "exit button ends the run" test "$rc" -eq 0 -a ! -e "$tmp/after.png"
 
+# ---- Bad files and input: each ends with its one line (and exit status),
+# within a time and a memory limit that catch a hang or a file read whole.
+assets="$(cd "$(dirname "$prog")" && pwd)/assets"
+if ldd "$prog" | grep -q libasan; then memory_cap=unlimited; else memory_cap=1000000; fi  # KiB
+
+# bounded NAME STATUS LINE COMMAND...: runs the command with stdin from
+# $tmp/in (or nothing), under the limits; checks its status and that stderr
+# is that one line (a fixed string) and no longer than 200 bytes.
+bounded() {
+    local name="$1" want="$2" line="$3"
+    shift 3
+    (ulimit -v "$memory_cap"; timeout 60 "$@" <"${stdin_file:-/dev/null}" >"$tmp/out" 2>"$tmp/err"); local rc=$?
+    check "$name: exit $want" test "$rc" -eq "$want"
+    check "$name: one line" test "$(wc -l <"$tmp/err")" -eq 1
+    check "$name: names it" grep -qF -- "$line" "$tmp/err"
+    check "$name: a short line" test "$(wc -c <"$tmp/err")" -le 200
+}
+
+# An assets folder of links to the built one, with its own songs folder
+# and no catalogue (each case puts its own).
+fresh_assets() {
+    rm -rf "$tmp/a"
+    mkdir -p "$tmp/a/songs"
+    ln -s "$assets/fonts" "$tmp/a/fonts"
+    ln -s "$assets/art" "$tmp/a/art"
+    ln -s "$assets"/songs/* "$tmp/a/songs/"
+    rm "$tmp/a/songs/catalogue.tsv"
+}
+open_song_7="$tmp/song7.txt"
+printf 'frames 1\ntap 240 200\nframes 1\ntap 30 245\nframes 2\nscreenshot %s/p.png\n' "$tmp" >"$open_song_7"
+
+bounded "script a folder" 2 "script $tmp is a directory" "$prog" --headless --script "$tmp"
+bounded "script a device" 2 "script /dev/zero is not a regular file" "$prog" --headless --script /dev/zero
+mkfifo "$tmp/fifo"
+bounded "script a pipe" 2 "script $tmp/fifo is not a regular file" "$prog" --headless --script "$tmp/fifo"
+(ulimit -v "$memory_cap"; yes dump | timeout 60 "$prog" --headless --script - >"$tmp/out" 2>"$tmp/err"); rc=$?
+check "endless standard input: exit 2" test "$rc" -eq 2
+check "endless standard input: named" grep -qxF "rinjapel: script from standard input is larger than 32 MiB" "$tmp/err"
+check "endless standard input: nothing run" test ! -s "$tmp/out"
+head -c 60000 /dev/zero | tr '\0' 'x' >"$tmp/word.txt"
+bounded "a 60 KB unknown word" 2 "line 1: unknown command '$(printf 'x%.0s' $(seq 80))...'" \
+    "$prog" --headless --script "$tmp/word.txt"
+head -c 20000000 /dev/zero | tr '\0' 'x' >"$tmp/word.txt"
+bounded "a 20 MB line" 2 "line 1: longer than 65536 bytes" "$prog" --headless --script "$tmp/word.txt"
+printf 'frames 1\n\033]0;title\007\n' >"$tmp/ctl.txt"
+bounded "control bytes echoed" 2 "line 2: unknown command '\x1b]0;title\x07'" "$prog" --headless --script "$tmp/ctl.txt"
+"$prog" --frames 99999999999999999999999 2>"$tmp/err"; rc=$?
+check "frames beyond a whole number: exit 2" test "$rc" -eq 2
+check "frames beyond a whole number: named" grep -qxF "rinjapel: --frames takes a whole number from 0" "$tmp/err"
+bounded "assets missing" 2 "assets folder $tmp/none is missing" "$prog" --headless --assets "$tmp/none"
+mkdir "$tmp/empty"
+bounded "assets empty" 2 "assets folder $tmp/empty has no songs/, art/, fonts/" "$prog" --headless --assets "$tmp/empty"
+
+# A script of a million lines runs, its memory bounded; a byte-order mark
+# before it is skipped.
+{ printf '\357\273\277'; yes 'move 1 1' | head -n 1000000; echo dump; } >"$tmp/long.txt"
+(ulimit -v "$memory_cap"; timeout 60 "$prog" --headless --script "$tmp/long.txt" >"$tmp/out" 2>"$tmp/err"); rc=$?
+check "a million lines run" test "$rc" -eq 0 -a "$(wc -l <"$tmp/out")" -eq 1 -a ! -s "$tmp/err"
+
+# Content: the catalogue as a folder, as a pipe, and a song's title of most
+# of a megabyte; a page picture of 2 GiB. The song's page opens and draws.
+fresh_assets
+mkdir "$tmp/a/songs/catalogue.tsv"
+bounded "catalogue a folder" 0 "catalogue $tmp/a/songs/catalogue.tsv is a directory" \
+    "$prog" --headless --assets "$tmp/a" --script "$open_song_7"
+fresh_assets
+mkfifo "$tmp/a/songs/catalogue.tsv"
+bounded "catalogue a pipe" 0 "catalogue $tmp/a/songs/catalogue.tsv is not a regular file" \
+    "$prog" --headless --assets "$tmp/a" --script "$open_song_7"
+fresh_assets
+head -c 900000 /dev/zero | tr '\0' 'W' >"$tmp/title.txt"
+awk -F '\t' -v OFS='\t' 'NR == FNR { long = $0; next } $1 == 7 { $3 = long } { print }' \
+    "$tmp/title.txt" "$assets/songs/catalogue.tsv" >"$tmp/a/songs/catalogue.tsv"
+bounded "a title of 900 KB" 0 "the title is longer than 120 bytes (cut)" \
+    "$prog" --headless --assets "$tmp/a" --script "$open_song_7"
+check "a title of 900 KB: the page drawn" sh -c "file '$tmp/p.png' | grep -q 'PNG image data, 480 x 640'"
+fresh_assets
+rm "$tmp/a/art"
+mkdir "$tmp/a/art"
+ln -s "$assets"/art/* "$tmp/a/art/"
+theme=$(awk -F '\t' '$1 == 7 { print $4 }' "$assets/songs/catalogue.tsv")
+rm "$tmp/a/art/page_$theme.svg"
+truncate -s 2G "$tmp/a/art/page_$theme.svg"
+ln -s "$assets/songs/catalogue.tsv" "$tmp/a/songs/"
+bounded "a picture of 2 GiB" 0 "art/page_$theme.svg: is larger than 4 MiB" \
+    "$prog" --headless --assets "$tmp/a" --script "$open_song_7"
+rm -rf "$tmp/a"
+
 # No display: one line pointing to --headless.
 env -u DISPLAY -u WAYLAND_DISPLAY "$prog" 2>"$tmp/err"; rc=$?
 check "no display fails" test "$rc" -ne 0

@@ -36,6 +36,11 @@ public:
     // bytes, or is gone; the build's own copy is left alone.
     void set_file_bytes(const std::string& relative, const std::string& bytes);
     void remove_file(const std::string& relative);
+    // The full path of a file of the folder with nothing there, for a test to
+    // put something else in its place (a folder, a pipe).
+    std::string emptied_path(const std::string& relative) {
+        return own_copy_path(relative).string();
+    }
     const std::string& dir() const { return dir_; }
 
 private:

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <string>
@@ -160,6 +161,61 @@ TEST_F(MixerTest, TwoVoicesOfOneSoundSoundTogether) {
     expect_plays(run(mixer_, 30000), source("song"), 0, 0, 2.0f);
     EXPECT_DOUBLE_EQ(mixer_.position(a), 30000 / 48000.0);
     EXPECT_DOUBLE_EQ(mixer_.position(b), 30000 / 48000.0);
+}
+
+// A float file of NaNs (and infinities) plays as silence, in the part decoded
+// at load and in the streamed part, and leaves every other voice as it is.
+TEST_F(MixerTest, SamplesThatAreNotNumbersAreSilence) {
+    const std::string path = dir_.file("nan.wav");
+    write_sound(path, kWavFloat, 48000, 2, 3 * 48000, [](int64_t frame, int channel) {
+        return (frame + channel) % 3 == 2 ? std::numeric_limits<float>::infinity()
+                                          : std::numeric_limits<float>::quiet_NaN();
+    });
+    const AudioHandle bad = mixer_.load_sound("nan", path);
+    const AudioHandle song = load_ramp("song", 3.0);
+    mixer_.start(bad, 0, false);
+    EXPECT_TRUE(silent_from(run(mixer_, 2 * 48000), 0));
+    mixer_.stop_all();
+    mixer_.start(bad, 0, false);
+    mixer_.start(song, 0, false);
+    expect_plays(run(mixer_, 2 * 48000), source("song"), 0, 0);
+}
+
+// A decoder that reads through stb_vorbis and hands out NaN and infinity in
+// place of every sample, as a decoder could on a damaged file.
+class NotNumbersDecoder final : public plat::Decoder {
+public:
+    bool open(const std::string& path) override {
+        const bool ok = inner_->open(path);
+        info_ = inner_->info();
+        error_ = inner_->error();
+        return ok;
+    }
+    void close() override { inner_->close(); }
+    bool is_open() const override { return inner_->is_open(); }
+    bool seek(int64_t sample) override { return inner_->seek(sample); }
+    int64_t read(float* out, int64_t samples) override {
+        const int64_t got = inner_->read(out, samples);
+        for (int64_t i = 0; i < 2 * got; ++i)
+            out[i] = i % 3 == 2 ? -std::numeric_limits<float>::infinity()
+                                : std::numeric_limits<float>::quiet_NaN();
+        return got;
+    }
+
+private:
+    std::unique_ptr<plat::Decoder> inner_ = plat::make_stb_vorbis_decoder();
+};
+
+// The mixer itself silences what is not a number, whichever decoder it has.
+TEST(MixerDecoders, WhatADecoderGivesThatIsNotANumberIsSilence) {
+    TempDir dir;
+    const std::string path = dir.file("song.ogg");
+    write_sound(path, kOgg, 48000, 2, 3 * 48000, ramp);
+    Mixer mixer(false, [] { return std::make_unique<NotNumbersDecoder>(); });
+    const AudioHandle bad = mixer.load_sound("bad", path);
+    ASSERT_GT(mixer.length(bad), 2.9);
+    mixer.start(bad, 0, false);
+    EXPECT_TRUE(silent_from(run(mixer, 2 * 48000), 0));  // the head and the streamed part
 }
 
 TEST_F(MixerTest, StopOnASoundEndsEveryVoiceOfIt) {

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
 namespace {
 
 TEST(Script, ParsesEveryCommand) {
@@ -48,12 +54,82 @@ TEST(Script, RefusesBadLinesNamingTheLine) {
         {"sdk consent 4 0", "line 1: 'sdk consent' takes two codes from 0 to 3"},
         {"sdk fly", "line 1: unknown sdk subcommand 'fly'"},
         {"up now", "line 1: 'up' takes 0 argument(s)"},
+        // What is echoed is cut short and shows control bytes escaped.
+        {"jump\x1b[2J", "line 1: unknown command 'jump\\x1b[2J'"},
+        {"sdk new x \tkey", "line 1: 'key' is not key=value"},
+        {"sdk new x k\x07" "ey", "line 1: 'k\\x07ey' is not key=value"},
+        // A byte-order mark is skipped at the start only.
+        {"\xEF\xBB\xBF"
+         "frames 1\n\xEF\xBB\xBF"
+         "up",
+         "line 2: unknown command '\xEF\xBB\xBF"
+         "up'"},
     };
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(plat::parse_script(c.script, error)) << c.script;
         EXPECT_EQ(error, c.error) << c.script;
     }
+}
+
+TEST(Script, EchoesAtMostEightyCharactersOfAnUnknownWord) {
+    std::string error;
+    EXPECT_FALSE(plat::parse_script(std::string(20 << 20, 'x'), error));
+    EXPECT_EQ(error, "line 1: unknown command '" + std::string(80, 'x') + "...'");
+}
+
+TEST(Script, SkipsAByteOrderMarkAtTheStart) {
+    std::string error;
+    auto s = plat::parse_script(
+        "\xEF\xBB\xBF"
+        "frames 2\n",
+        error);
+    ASSERT_TRUE(s) << error;
+    ASSERT_EQ(s->size(), 1u);
+    EXPECT_EQ((*s)[0].count, 2);
+}
+
+// A script file read in two passes: the whole script is checked before a
+// command is handed out, and a line beyond the longest allowed is refused.
+TEST(ScriptReader, ChecksTheWholeFileBeforeHandingOutCommands) {
+    testing_support::TempDir dir("script_test");
+    struct Case {
+        std::string text;
+        std::string error;  // "" for a good script
+    };
+    const Case cases[] = {
+        {"frames 1\n# note\n\ntap 3 4\nscreenshot x.png\n", ""},
+        {"frames 1\nscreenshot x.png\njump\n", "line 3: unknown command 'jump'"},
+        {"frames 1\n" + std::string(plat::kMaxScriptLineBytes + 1, ' ') + "\n",
+         "line 2: longer than 65536 bytes"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("s.txt");
+        std::ofstream(path, std::ios::binary) << c.text;
+        plat::ScriptReader reader;
+        std::string error;
+        EXPECT_EQ(reader.open(path, error), c.error.empty()) << c.text.substr(0, 40);
+        EXPECT_EQ(error, c.error);
+        if (!c.error.empty()) continue;
+        std::vector<int> lines;
+        plat::Command cmd;
+        while (reader.next(cmd)) lines.push_back(cmd.line);
+        EXPECT_EQ(lines, (std::vector<int>{1, 4, 5}));
+        // The tap's last frame is drawn: the screenshot shows it.
+        EXPECT_TRUE(reader.screenshots().drawn(4));
+        EXPECT_FALSE(reader.screenshots().drawn(1));
+    }
+}
+
+TEST(ScriptReader, ReadsOnlyARegularFile) {
+    testing_support::TempDir dir("script_test");
+    std::string error;
+    plat::ScriptReader folder, missing;
+    EXPECT_FALSE(folder.open(dir.path().string(), error));
+    EXPECT_EQ(error, "script " + dir.path().string() + " is a directory");
+    EXPECT_FALSE(missing.open(dir.file("none.txt"), error));
+    EXPECT_EQ(error,
+              "script " + dir.file("none.txt") + " cannot be opened: No such file or directory");
 }
 
 }  // namespace

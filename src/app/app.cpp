@@ -16,6 +16,11 @@ plat::App make_app(bool with_ads, std::function<void(AppState&)> on_built) {
     plat::App app;
     app.title = "Rinjapel";
     app.first_screen = kTitleScreen;
+    app.asset_folders = {
+        {"songs", true, "no catalogue and no songs"},
+        {"art", false, "pictures show as plain shapes"},
+        {"fonts", false, "no text is drawn"},
+    };
     app.build = [with_ads, on_built](plat::Runtime& rt, const std::string& assets_dir) {
         // The runtime keeps the app's state for the whole run.
         auto owned = std::make_unique<AppState>();

@@ -3,13 +3,19 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
+
+#include "platform/files.h"
 
 namespace rinjapel {
 
 namespace {
+
+// Far beyond any real song's, and small enough to set in its box at once.
+constexpr size_t kMaxTitleBytes = 120;
+constexpr size_t kMaxLyricLines = 40;
+constexpr size_t kMaxLyricLineBytes = 200;
+constexpr size_t kMaxThemeBytes = 40;
 
 std::vector<std::string> split(const std::string& s, const std::string& sep) {
     std::vector<std::string> out;
@@ -33,8 +39,32 @@ std::string trim(const std::string& s) {
 // A file name must stay inside the songs folder: a plain name, no path.
 bool plain_file_name(const std::string& f) {
     if (f.empty() || f == "." || f == "..") return false;
-    return f.find('/') == std::string::npos && f.find('\\') == std::string::npos &&
-           f.find('\0') == std::string::npos;
+    return std::none_of(f.begin(), f.end(), [](char c) {
+        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+}
+
+// A theme names its page's picture, art/page_<theme>.svg: letters, digits,
+// "_" and "-" only.
+bool plain_theme(const std::string& t) {
+    if (t.empty() || t.size() > kMaxThemeBytes) return false;
+    return std::all_of(t.begin(), t.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-';
+    });
+}
+
+// Cuts a UTF-8 text to at most max bytes, at the start of a character;
+// true if it was cut.
+bool cut_utf8(std::string& s, size_t max) {
+    if (s.size() <= max) return false;
+    // Back to the start of the character that the cut would split; bytes
+    // that are no UTF-8 at all are cut where they stand.
+    size_t at = max;
+    while (at > 0 && at + 4 > max && (static_cast<unsigned char>(s[at]) & 0xc0) == 0x80) --at;
+    if ((static_cast<unsigned char>(s[at]) & 0xc0) == 0x80) at = max;
+    s.resize(at);
+    return true;
 }
 
 Catalogue placeholder() {
@@ -56,9 +86,13 @@ Catalogue parse_catalogue(const std::string& text, const std::string& source_nam
     std::istringstream in(text);
     std::string line;
     int line_no = 0, bad_lines = 0, first_bad = 0;
+    std::string first_why;
     std::array<bool, kSongCount> named{};
-    auto bad = [&](int at) {
-        if (bad_lines++ == 0) first_bad = at;
+    auto bad = [&](const std::string& why) {
+        if (bad_lines++ == 0) {
+            first_bad = line_no;
+            first_why = why;
+        }
     };
     while (std::getline(in, line)) {
         ++line_no;
@@ -69,7 +103,8 @@ Catalogue parse_catalogue(const std::string& text, const std::string& source_nam
         auto [p, ec] = std::from_chars(num.data(), num.data() + num.size(), n);
         if (cols.size() < 3 || ec != std::errc() || p != num.data() + num.size() || n < 1 ||
             n > kSongCount) {
-            bad(line_no);
+            bad("not a song number from 1 to " + std::to_string(kSongCount) +
+                ", a file and a title");
             continue;
         }
         Song& s = c.songs[size_t(n - 1)];
@@ -78,13 +113,34 @@ Catalogue parse_catalogue(const std::string& text, const std::string& source_nam
         if (plain_file_name(file))
             s.file = file;
         else
-            bad(line_no);
+            bad("the file '" + plat::printable(file) + "' is not a plain file name");
         if (!trim(cols[2]).empty()) s.title = trim(cols[2]);
-        if (cols.size() > 3 && !trim(cols[3]).empty()) s.theme = trim(cols[3]);
+        if (cut_utf8(s.title, kMaxTitleBytes))
+            bad("the title is longer than " + std::to_string(kMaxTitleBytes) + " bytes (cut)");
+        if (cols.size() > 3 && !trim(cols[3]).empty()) {
+            std::string theme = trim(cols[3]);
+            if (plain_theme(theme))
+                s.theme = theme;
+            else
+                bad("the theme '" + plat::printable(theme) +
+                    "' is not letters, digits, '_' and '-'");
+        }
         s.lyrics.clear();
-        if (cols.size() > 4 && !trim(cols[4]).empty())
-            for (const std::string& l : split(cols[4], " / "))
-                if (!trim(l).empty()) s.lyrics.push_back(trim(l));
+        if (cols.size() > 4 && !trim(cols[4]).empty()) {
+            bool cut = false;
+            for (const std::string& l : split(cols[4], " / ")) {
+                if (trim(l).empty()) continue;
+                if (s.lyrics.size() == kMaxLyricLines) {
+                    cut = true;
+                    break;
+                }
+                s.lyrics.push_back(trim(l));
+                cut = cut_utf8(s.lyrics.back(), kMaxLyricLineBytes) || cut;
+            }
+            if (cut)
+                bad("the lyrics are longer than " + std::to_string(kMaxLyricLines) + " lines of " +
+                    std::to_string(kMaxLyricLineBytes) + " bytes (cut)");
+        }
     }
     // Whatever is wrong with it, the catalogue is named once.
     const int songs_named = int(std::count(named.begin(), named.end(), true));
@@ -92,8 +148,8 @@ Catalogue parse_catalogue(const std::string& text, const std::string& source_nam
         std::fprintf(stderr, "rinjapel: catalogue %s names no song; songs keep plain titles\n",
                      source_name.c_str());
     else if (bad_lines > 0)
-        std::fprintf(stderr, "rinjapel: catalogue %s: %d bad line(s), the first line %d\n",
-                     source_name.c_str(), bad_lines, first_bad);
+        std::fprintf(stderr, "rinjapel: catalogue %s: %d bad line(s), the first line %d: %s\n",
+                     source_name.c_str(), bad_lines, first_bad, first_why.c_str());
     else if (songs_named < kSongCount)
         std::fprintf(stderr, "rinjapel: catalogue %s names %d of the %d songs (cut short?)\n",
                      source_name.c_str(), songs_named, kSongCount);
@@ -102,13 +158,13 @@ Catalogue parse_catalogue(const std::string& text, const std::string& source_nam
 
 Catalogue load_catalogue(const std::string& assets_dir) {
     std::string path = assets_dir + "/songs/catalogue.tsv";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "rinjapel: cannot read catalogue %s\n", path.c_str());
+    std::string text, why;
+    if (!plat::read_file(path, plat::kMaxCatalogueBytes, text, why)) {
+        std::fprintf(stderr, "rinjapel: catalogue %s %s; songs keep plain titles\n",
+                     plat::printable(path, plat::kWholePath).c_str(), why.c_str());
         return placeholder();
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parse_catalogue(text, path);
+    return parse_catalogue(text, plat::printable(path, plat::kWholePath));
 }
 
 }  // namespace rinjapel

@@ -1,6 +1,15 @@
 #include "platform/driver.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
 
 namespace plat {
 
@@ -53,9 +62,8 @@ bool parse_options(int argc, char** argv, Options& out, std::string& error) {
         } else if (a == "--frames") {
             std::string s;
             if (!value(s)) return false;
-            char* end = nullptr;
-            out.frames = std::strtoll(s.c_str(), &end, 10);
-            if (!end || *end || out.frames < 0) {
+            auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out.frames);
+            if (ec != std::errc() || p != s.data() + s.size() || out.frames < 0) {
                 error = "--frames takes a whole number from 0";
                 return false;
             }
@@ -82,6 +90,43 @@ bool parse_options(int argc, char** argv, Options& out, std::string& error) {
 
 const char* usage_text() {
     return kUsage;
+}
+
+// Names in one line an assets folder that cannot serve, or the sub-folders
+// it lacks; false when the app cannot run from it
+bool check_assets_dir(const std::string& dir, const std::vector<AssetFolder>& folders) {
+    const std::string name = printable(dir, kWholePath);
+    struct stat st {};
+    std::string why;
+    if (stat(dir.c_str(), &st) != 0)
+        why = errno == ENOENT ? "is missing" : std::string("cannot be read: ") + strerror(errno);
+    else if (!S_ISDIR(st.st_mode))
+        why = "is not a folder";
+    else if (DIR* d = opendir(dir.c_str()))
+        closedir(d);
+    else
+        why = std::string("cannot be read: ") + strerror(errno);
+    if (!why.empty()) {
+        std::fprintf(stderr, "rinjapel: assets folder %s %s (see --assets)\n", name.c_str(),
+                     why.c_str());
+        return false;
+    }
+    std::string missing, lost;
+    bool needed_missing = false;
+    for (const AssetFolder& f : folders) {
+        if (stat((dir + "/" + f.name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        missing += (missing.empty() ? "" : ", ") + f.name + "/";
+        lost += (lost.empty() ? "" : "; ") + f.without;
+        needed_missing = needed_missing || f.needed;
+    }
+    if (missing.empty()) return true;
+    if (needed_missing)
+        std::fprintf(stderr, "rinjapel: assets folder %s has no %s (see --assets)\n", name.c_str(),
+                     missing.c_str());
+    else
+        std::fprintf(stderr, "rinjapel: assets folder %s has no %s: %s\n", name.c_str(),
+                     missing.c_str(), lost.c_str());
+    return !needed_missing;
 }
 
 }  // namespace plat

@@ -8,16 +8,26 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/runtime.h"
 
 namespace plat {
+
+// A folder of the assets the app reads, and what is lost without it; the
+// app cannot run without a needed one.
+struct AssetFolder {
+    std::string name;  // "art"
+    bool needed = false;
+    std::string without;  // "pictures show as plain shapes"
+};
 
 // What an app hands the drivers: how to build it on a runtime, and where
 // it starts.
 struct App {
     std::string title;
     std::string first_screen;
+    std::vector<AssetFolder> asset_folders;
     // Registers the app's kinds, screens, fonts, sprites and sounds.
     std::function<void(Runtime& rt, const std::string& assets_dir)> build;
 };
@@ -39,5 +49,9 @@ struct Options {
 bool parse_options(int argc, char** argv, Options& out, std::string& error);
 // The command line's usage lines.
 const char* usage_text();
+// Checks the assets folder before the start: a folder missing, unreadable or
+// without a needed sub-folder is named in one line and gives false; a
+// missing sub-folder that is not needed is named in one line.
+bool check_assets_dir(const std::string& dir, const std::vector<AssetFolder>& folders);
 
 }  // namespace plat

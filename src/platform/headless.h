@@ -42,6 +42,8 @@ public:
     // Runs a parsed script; returns the exit status (0, or 1 when a
     // screenshot cannot be written). `dump` prints to stdout.
     int run(const std::vector<Command>& script);
+    // Runs a script as its reader hands it out, a command at a time.
+    int run(ScriptReader& script);
     // Parses and runs a script text; aborts the test run on a bad script.
     int run_text(const std::string& text);
     // The state as one JSON object on one line.
@@ -56,6 +58,7 @@ public:
 
 private:
     void frame(bool draw);
+    bool step(const Command& c, bool draw, int& status);
     bool screenshot(const std::string& path);
 
     HeadlessBackend backend_;

@@ -22,6 +22,7 @@
 #include <unordered_map>
 
 #include "decoder.h"
+#include "platform/files.h"
 
 namespace plat {
 namespace {
@@ -120,9 +121,34 @@ void add_into(float* __restrict dst, const float* __restrict src, int64_t count)
     for (; i < count; ++i) dst[i] += src[i];
 }
 
-// Clamps a float to [-1, 1] (a NaN to 1), as minps and maxps do
+// Opens a decoder on path, a regular file within the size of a sound; false
+// with the reason in why
+bool open_checked(Decoder& decoder, const std::string& path, std::string& why) {
+    // A folder, a device or a pipe would block or fail in the decoder.
+    if (!check_file(path, kMaxSoundBytes, why)) return false;
+    if (decoder.open(path)) return true;
+    why = decoder.error().empty() ? "not a sound file that can be read" : decoder.error();
+    return false;
+}
+
+// Reads up to samples stereo samples from a decoder; a sample that is not a
+// number (or is infinite) becomes silence, in runs the compiler vectorises
+int64_t read_numbers(Decoder& decoder, float* out, int64_t samples) {
+    const int64_t got = decoder.read(out, samples);
+    // v - v is NaN for NaN and infinity alone.
+    auto number_or_zero = [](float v) { return v - v == 0.0f ? v : 0.0f; };
+    constexpr int kRun = 16;
+    const int64_t count = 2 * got;
+    int64_t i = 0;
+    for (; i + kRun <= count; i += kRun)
+        for (int k = 0; k < kRun; ++k) out[i + k] = number_or_zero(out[i + k]);
+    for (; i < count; ++i) out[i] = number_or_zero(out[i]);
+    return got;
+}
+
+// Clamps a float to [-1, 1]; a NaN becomes 0
 inline float clamp_unit(float v) {
-    v = v < 1.0f ? v : 1.0f;
+    v = v < 1.0f ? v : (v >= 1.0f ? 1.0f : 0.0f);  // not a number: silence
     return v > -1.0f ? v : -1.0f;
 }
 
@@ -480,9 +506,12 @@ struct Mixer::Impl {
             if (!st.opened) {
                 st.opened = true;
                 st.decoder = make_decoder();
-                if (!st.decoder->open(s.path) || !st.decoder->seek(st.next_sample)) {
-                    std::fprintf(stderr, "audio: cannot stream \"%s\": %s\n", s.path.c_str(),
-                                 st.decoder->error().c_str());
+                std::string why;
+                if (open_checked(*st.decoder, s.path, why) && !st.decoder->seek(st.next_sample))
+                    why = "it cannot be read from frame " + std::to_string(st.next_sample);
+                if (!why.empty()) {
+                    std::fprintf(stderr, "audio: cannot stream \"%s\": %s\n",
+                                 printable(s.path, kWholePath).c_str(), why.c_str());
                     st.broken = true;
                 }
             } else if (sought && !st.broken && !st.decoder->seek(st.next_sample)) {
@@ -510,7 +539,7 @@ struct Mixer::Impl {
                 if (!st.broken && !st.decoder->seek(st.next_sample)) st.broken = true;
             }
             const int64_t d = std::min(k - got, s.samples - st.next_sample);
-            const int64_t r = st.broken ? 0 : st.decoder->read(dst + 2 * got, d);
+            const int64_t r = st.broken ? 0 : read_numbers(*st.decoder, dst + 2 * got, d);
             std::fill(dst + 2 * (got + r), dst + 2 * (got + d), 0.0f);
             st.next_sample += d;
             got += d;
@@ -597,21 +626,23 @@ AudioHandle Mixer::load_sound(const std::string& name, const std::string& path) 
     sound->path = path;
     const std::unique_ptr<Decoder> made = impl_->make_decoder();
     Decoder& decoder = *made;
-    if (!decoder.open(path)) {
-        std::fprintf(stderr, "audio: cannot load \"%s\": %s\n", path.c_str(),
-                     decoder.error().c_str());
+    std::string why;
+    if (!open_checked(decoder, path, why)) {
+        std::fprintf(stderr, "audio: cannot load \"%s\": %s\n", printable(path, kWholePath).c_str(),
+                     why.c_str());
     } else if (decoder.info().samples <= 0) {
-        std::fprintf(stderr, "audio: \"%s\" holds no sound\n", path.c_str());
+        std::fprintf(stderr, "audio: \"%s\" holds no sound\n", printable(path, kWholePath).c_str());
     } else if (decoder.info().rate > kMaxRate) {
-        std::fprintf(stderr, "audio: \"%s\" has a sample rate of %d, too high\n", path.c_str(),
-                     decoder.info().rate);
+        std::fprintf(stderr, "audio: \"%s\" has a sample rate of %d, too high\n",
+                     printable(path, kWholePath).c_str(), decoder.info().rate);
     } else {
         const SoundInfo& info = decoder.info();
         if (decoder.length_found())
             std::fprintf(stderr,
                          "audio: \"%s\" does not give its length (cut short?); it plays the %.1f s "
                          "it holds\n",
-                         path.c_str(), static_cast<double>(info.samples) / info.rate);
+                         printable(path, kWholePath).c_str(),
+                         static_cast<double>(info.samples) / info.rate);
         sound->ok = true;
         sound->samples = info.samples;
         sound->rate = info.rate;
@@ -620,7 +651,8 @@ AudioHandle Mixer::load_sound(const std::string& name, const std::string& path) 
         sound->head.resize(static_cast<size_t>(2 * sound->head_samples));
         int64_t got = 0;
         while (got < sound->head_samples) {
-            const int64_t r = decoder.read(sound->head.data() + 2 * got, sound->head_samples - got);
+            const int64_t r =
+                read_numbers(decoder, sound->head.data() + 2 * got, sound->head_samples - got);
             if (r <= 0) break;
             got += r;
         }

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_canvas.h"
 
 #include <SDL_image.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,11 +9,16 @@
 #include <set>
 #include <string_view>
 
+#include "platform/files.h"
+#include "platform/image_check.h"
+
 namespace plat {
 
 namespace {
 
 constexpr size_t kTextCacheSize = 256;
+// A text drawn with no box (a time, a label) is set up to this many characters.
+constexpr size_t kMaxFreeTextChars = 200;
 // Rasterised art kept: this many screens' worth of device pixels at the
 // current scale (the screen shown and the one opened next; a song page is a
 // whole screen). Beyond it the art drawn longest ago goes.
@@ -44,6 +50,28 @@ bool opaque(SDL_Surface* s) {
             if (row[x * 4 + 3] != 255) return false;
     }
     return true;
+}
+
+// Whether the folder that holds a file is there: where it is not, the
+// start named it once and its files are not named one by one.
+bool folder_of_file_exists(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return true;
+    struct stat st {};
+    return stat(path.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The longest start of a UTF-8 text within max_chars characters and
+// max_lines lines ("\n" ends a line), in bytes.
+size_t fitting_bytes(std::string_view text, size_t max_chars, size_t max_lines) {
+    size_t chars = 0, lines = 1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xc0) == 0x80) continue;
+        if (chars++ == max_chars) return i;
+        if (c == '\n' && ++lines > max_lines) return i;
+    }
+    return text.size();
 }
 
 // Closes the open fonts, each once: a font that stands in for one that
@@ -102,9 +130,14 @@ TTF_Font* SdlCanvas::font(const std::string& name) {
     TTF_Font* f = nullptr;
     for (const FontSpec& wanted : fonts_) {
         if (wanted.name != key) continue;
-        std::string path = assets_dir_ + "/" + wanted.file;
-        f = TTF_OpenFont(path.c_str(), std::max(1, int(std::lround(wanted.size * scale_))));
-        if (!f) report_once("cannot read font " + path + ": " + TTF_GetError());
+        std::string path = assets_dir_ + "/" + wanted.file, why;
+        if (check_file(path, kMaxFontBytes, why))
+            f = TTF_OpenFont(path.c_str(), std::max(1, int(std::lround(wanted.size * scale_))));
+        else if (!folder_of_file_exists(path))
+            break;
+        if (!f)
+            report_once("cannot read font " + printable(path, kWholePath) + ": " +
+                        (why.empty() ? std::string(TTF_GetError()) : why));
         break;
     }
     if (!f && key != "default") f = font("default");
@@ -112,50 +145,57 @@ TTF_Font* SdlCanvas::font(const std::string& name) {
     return f;
 }
 
-// Loads an image file rasterised to w x h device pixels, or nullptr. An SVG
-// file without its closing tag is cut short: rather than the part of it that
-// the rasteriser would draw, it is named and shown as the plain shape.
+// Loads an image file rasterised to w x h device pixels, or nullptr. A file
+// refused before decoding (too large, an SVG cut short or beyond what the
+// rasteriser can draw in bounded time) is named and shown as the plain shape.
 SDL_Surface* SdlCanvas::load_image(const std::string& file, int w, int h) {
-    std::string path = assets_dir_ + "/" + file;
-    size_t size = 0;
-    void* bytes = SDL_LoadFile(path.c_str(), &size);
-    if (!bytes) {
-        report_once("cannot read image " + path);
+    const std::string path = assets_dir_ + "/" + file;
+    const std::string name = "cannot read image " + printable(path, kWholePath);
+    std::string bytes, why;
+    if (!read_file(path, kMaxImageBytes, bytes, why)) {
+        if (folder_of_file_exists(path)) report_once(name + ": " + why);
         return nullptr;
     }
     const bool svg = ends_with(file, ".svg");
-    if (svg && std::string_view(static_cast<const char*>(bytes), size).find("</svg>") ==
-                   std::string_view::npos) {
-        SDL_free(bytes);
-        report_once("cannot read image " + path + ": cut short");
+    why = svg ? svg_refusal(bytes) : png_refusal(bytes);
+    if (!why.empty()) {
+        report_once(name + ": " + why);
         return nullptr;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes, int(size));
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     SDL_Surface* img = svg ? IMG_LoadSizedSVG_RW(rw, w, h) : IMG_Load_RW(rw, 0);
     SDL_RWclose(rw);
-    SDL_free(bytes);
     if (!img || img->w <= 0 || img->h <= 0) {
         if (img) SDL_FreeSurface(img);
-        report_once("cannot read image " + path);
+        report_once(name);
         return nullptr;
     }
     return img;
 }
 
-// Sets one text over an art's surface.
+// Sets one text over an art's surface: only as much of it as its box can
+// show (as many lines as fit, of as many of the narrowest characters as
+// fit), so that the work is bounded by the box whatever the text.
 void SdlCanvas::blit_text(SDL_Surface* dst, const ArtText& t) {
     TTF_Font* f = font(t.font);
     if (!f || t.text.empty()) return;
     SDL_Color c{t.color.r, t.color.g, t.color.b, t.color.a};
     SDL_Surface* s = nullptr;
     int box_w = int(std::lround(t.w * scale_));
-    if (t.wrap || t.text.find('\n') != std::string::npos) {
+    const bool lines = t.wrap || t.text.find('\n') != std::string::npos;
+    const double narrowest = std::max(1.0, 0.15 * TTF_FontHeight(f));
+    const size_t per_line = size_t(std::max(1.0, t.w * scale_ / narrowest)) + 1;
+    const size_t max_lines =
+        lines ? size_t(std::max(0.0, t.h * scale_ / std::max(1, TTF_FontLineSkip(f)))) + 1 : 1;
+    const std::string text =
+        t.text.substr(0, fitting_bytes(t.text, per_line * max_lines, max_lines));
+    if (lines) {
         TTF_SetFontWrappedAlign(f, t.halign == HAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
                                    : t.halign == HAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                : TTF_WRAPPED_ALIGN_LEFT);
-        s = TTF_RenderUTF8_Blended_Wrapped(f, t.text.c_str(), c, t.wrap ? box_w : 0);
+        s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), c, t.wrap ? box_w : 0);
     } else {
-        s = TTF_RenderUTF8_Blended(f, t.text.c_str(), c);
+        s = TTF_RenderUTF8_Blended(f, text.c_str(), c);
     }
     if (!s) return;
     double bx = t.x * scale_, by = t.y * scale_, bw = t.w * scale_, bh = t.h * scale_;
@@ -260,7 +300,7 @@ const SdlCanvas::Texture& SdlCanvas::text_texture(const std::string& fname, cons
 // Where a text's texture lands, by the current font and alignment
 DeviceRect SdlCanvas::text_rect(double x, double y, const std::string& text) {
     if (text.empty()) return DeviceRect{};
-    const Texture& t = text_texture(font_, text, color_);
+    const Texture& t = free_text_texture(text);
     if (!t.tex) return DeviceRect{};
     double top = off_y_ + y * scale_;
     if (valign_ == VAlign::Middle) top -= t.h / 2.0;
@@ -268,17 +308,22 @@ DeviceRect SdlCanvas::text_rect(double x, double y, const std::string& text) {
     return DeviceRect{device_round(off_x_ + x * scale_), device_round(top), t.w, t.h};
 }
 
+// A text drawn with no box, cut to its longest, in the current font and colour
+const SdlCanvas::Texture& SdlCanvas::free_text_texture(const std::string& text) {
+    return text_texture(font_, text.substr(0, fitting_bytes(text, kMaxFreeTextChars, 1)), color_);
+}
+
 void SdlCanvas::draw_text(double x, double y, const std::string& text) {
     DeviceRect d = text_rect(x, y, text);
     if (d.empty()) return;
-    const Texture& t = text_texture(font_, text, color_);
+    const Texture& t = free_text_texture(text);
     SDL_Rect dst{d.x, d.y, d.w, d.h};
     SDL_RenderCopy(renderer_, t.tex, nullptr, &dst);
 }
 
 double SdlCanvas::text_width(const std::string& text) {
     if (text.empty()) return 0;
-    const Texture& t = text_texture(font_, text, color_);
+    const Texture& t = free_text_texture(text);  // the width of what is drawn
     return t.tex ? t.w / scale_ : 0;
 }
 

@@ -59,6 +59,7 @@ private:
     SDL_Surface* compose(const Art& art, int frame);
     void blit_text(SDL_Surface* dst, const ArtText& t);
     const Texture& text_texture(const std::string& font, const std::string& text, Color c);
+    const Texture& free_text_texture(const std::string& text);
     void drop_caches();
     void report_once(const std::string& what);
 
