@@ -153,7 +153,7 @@ void DrawList::draw_text(double x, double y, const std::string& text) {
 }
 
 void DrawList::draw_art(const Art& art, int frame, double x, double y) {
-    if (art.empty()) return;
+    if (art.empty() || repeats_art(art, frame, x, y)) return;
     DrawOp op;
     op.type = DrawOp::Type::Art;
     op.art = &art;
@@ -162,6 +162,23 @@ void DrawList::draw_art(const Art& art, int frame, double x, double y) {
     op.y1 = y;
     op.at = device_art_rect(view_, art, x, y);
     add(std::move(op));
+}
+
+// Whether the very same art call lies right under this one, found without
+// working out its device rectangle: the quick path of a pile
+bool DrawList::repeats_art(const Art& art, int frame, double x, double y) {
+    const size_t stop = cur_.size() > kPileLookback ? cur_.size() - kPileLookback : 0;
+    for (size_t j = cur_.size(); j-- > stop;) {
+        const DrawOp& o = cur_[j];
+        if (o.type != DrawOp::Type::Art || o.art != &art || o.frame != frame || o.x1 != x ||
+            o.y1 != y)
+            continue;
+        for (size_t k = j + 1; k < cur_.size(); ++k)
+            if (cur_[k].at.overlaps(o.at)) return false;
+        ++stats_.dropped;
+        return true;
+    }
+    return false;
 }
 
 // Keeps a call unless an identical one lies right under it: drawn earlier

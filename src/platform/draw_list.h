@@ -74,6 +74,7 @@ public:
 
 private:
     void add(DrawOp op);
+    bool repeats_art(const Art& art, int frame, double x, double y);
     void replay(const std::optional<DeviceRect>& clip);
     std::optional<DeviceRect> changed_region() const;
 

@@ -55,6 +55,7 @@ public:
     Mixer& mixer() { return host_->mixer(); }
     SimSdk& sdk() { return host_->sdk(); }
     const Host& host() const { return *host_; }
+    Host& host() { return *host_; }
 
 private:
     void frame(bool draw);
