@@ -19,10 +19,11 @@ namespace {
 constexpr size_t kTextCacheSize = 256;
 // A text drawn with no box (a time, a label) is set up to this many characters.
 constexpr size_t kMaxFreeTextChars = 200;
-// Rasterised art kept: this many screens' worth of device pixels at the
-// current scale (the screen shown and the one opened next; a song page is a
-// whole screen). Beyond it the art drawn longest ago goes.
-constexpr double kArtBudgetScreens = 2.5;
+// Rasterised art kept besides the art of the frame being drawn: this many
+// screens' worth of device pixels at the current scale (what the next
+// screen needs; a song page is a whole screen). Beyond it the art drawn
+// longest ago goes.
+constexpr double kArtSpareScreens = 1.0;
 
 uint32_t pack(Color c) {
     return (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
@@ -244,6 +245,7 @@ SDL_Surface* SdlCanvas::compose(const Art& art, int frame) {
 
 // Fills the screen's device rectangle, leaving a window's letterbox alone
 void SdlCanvas::clear(Color c) {
+    frame_mark_ = art_draws_;  // a frame begins
     DeviceRect d = device_screen_rect(view());
     SDL_Rect screen{d.x, d.y, d.w, d.h};
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
@@ -327,15 +329,20 @@ double SdlCanvas::text_width(const std::string& text) {
     return t.tex ? t.w / scale_ : 0;
 }
 
-// Drops the art drawn longest ago while the cache is over its budget; the
-// art just made (drawn last) stays.
-void SdlCanvas::evict_art_beyond_budget() {
+// Makes room for an art of `incoming` bytes: drops the art drawn longest
+// ago while the cache would hold more than the art of the frame being drawn
+// plus its budget. The current frame's art always stays, so a screen is
+// never rasterised twice in one frame, whatever the scale.
+void SdlCanvas::evict_art_beyond_budget(size_t incoming) {
     const DeviceRect screen = device_screen_rect(view());
-    const size_t budget = size_t(kArtBudgetScreens * 4.0 * screen.w * screen.h);
-    while (art_bytes_ > budget && art_cache_.size() > 1) {
+    const size_t spare = size_t(kArtSpareScreens * 4.0 * screen.w * screen.h);
+    size_t in_frame = 0;
+    for (const auto& [key, t] : art_cache_)
+        if (t.last_used > frame_mark_) in_frame += size_t(t.w) * size_t(t.h) * 4;
+    while (art_bytes_ + incoming > in_frame + spare) {
         auto oldest = art_cache_.end();
         for (auto it = art_cache_.begin(); it != art_cache_.end(); ++it)
-            if (it->second.last_used != 0 &&
+            if (it->second.last_used <= frame_mark_ &&
                 (oldest == art_cache_.end() || it->second.last_used < oldest->second.last_used))
                 oldest = it;
         if (oldest == art_cache_.end()) return;
@@ -350,6 +357,8 @@ void SdlCanvas::draw_art(const Art& art, int frame, double x, double y) {
     auto key = std::make_pair(&art, frame);
     auto it = art_cache_.find(key);
     if (it == art_cache_.end()) {
+        evict_art_beyond_budget(size_t(device_size(art.w, view())) *
+                                size_t(device_size(art.h, view())) * 4);
         Texture t;
         ++art_rasterised_;
         if (SDL_Surface* s = compose(art, frame)) {
@@ -364,8 +373,6 @@ void SdlCanvas::draw_art(const Art& art, int frame, double x, double y) {
         }
         art_bytes_ += size_t(t.w) * size_t(t.h) * 4;
         it = art_cache_.emplace(key, t).first;
-        evict_art_beyond_budget();
-        it = art_cache_.find(key);
     }
     it->second.last_used = ++art_draws_;
     if (!it->second.tex) return;

@@ -72,11 +72,12 @@ private:
     VAlign valign_ = VAlign::Top;
 
     std::map<std::string, TTF_Font*> open_fonts_;
-    void evict_art_beyond_budget();
+    void evict_art_beyond_budget(size_t incoming);
 
     std::map<std::pair<const Art*, int>, Texture> art_cache_;
     size_t art_bytes_ = 0;  // pixels held by the art cache, 4 bytes each
     uint64_t art_draws_ = 0;
+    uint64_t frame_mark_ = 0;  // art_draws_ when the frame being drawn began
     uint64_t art_rasterised_ = 0;
     std::map<TextKey, Texture> text_cache_;
     std::list<TextKey> text_order_;  // oldest first, to bound the text cache

@@ -77,18 +77,19 @@ public:
         int rate_frames = 0;
         long long frames_run = 0;
         while (!quit_ && !host_->runtime().ended() && frames_run != max_frames_) {
+            double now = seconds_now();
+            if (background_)
+                SDL_WaitEvent(nullptr);
+            else if (now < next)
+                SDL_WaitEventTimeout(nullptr, int(std::ceil((next - now) * 1000)));
             poll_events();
             if (quit_) break;
+            now = seconds_now();
             if (background_) {
-                SDL_WaitEvent(nullptr);
-                next = seconds_now();
+                next = now;
                 continue;
             }
-            double now = seconds_now();
-            if (now < next) {
-                SDL_WaitEventTimeout(nullptr, int(std::ceil((next - now) * 1000)));
-                continue;
-            }
+            if (now < next) continue;  // woken early by an event: it waits in the queue
             frame(now);
             ++frames_run;
             // Measure the rate over each second.
@@ -146,9 +147,11 @@ private:
         input_.frame.display_width = pw;
     }
 
+    // Takes every queued event, reading the display's connection once.
     void poll_events() {
+        SDL_PumpEvents();
         SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
+        while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             switch (ev.type) {
                 case SDL_QUIT:
                     quit_ = true;
