@@ -34,6 +34,7 @@ public:
                         : "unclip");
     }
     View view() const override { return view_; }
+    bool art_opaque(const Art& art, int) override { return art.label == "page"; }
 
     View view_;
     std::vector<std::string> log;
@@ -185,6 +186,22 @@ TEST(DrawList, AResizeOrAForcedRedrawDrawsTheWholeFrame) {
     f.list.begin(other);
     player_at(100)(f.list);
     EXPECT_TRUE(f.list.finish());
+}
+
+// What an opaque art covers whole is not drawn: it would change no pixel.
+// What it covers only in part, or what is drawn over it, still is.
+TEST(DrawList, WhatAnOpaqueArtCoversWholeIsLeftOut) {
+    Frames f;
+    const Art page = art_of("page", 480, 640);
+    std::vector<std::string> log = f.frame([&](plat::Canvas& c) {
+        c.clear(plat::kBlack);
+        c.draw_art(kBackdrop, 0, 0, 0);
+        c.draw_art(kKnob, 0, 470, 100);  // out past the page's right edge
+        c.draw_art(page, 0, 0, 0);
+        c.draw_art(kKnob, 0, 100, 100);
+    });
+    EXPECT_EQ(log, (std::vector<std::string>{"art knob 0", "art page 0", "art knob 0"}));
+    EXPECT_EQ(f.list.stats().hidden, 2u);
 }
 
 }  // namespace

@@ -66,9 +66,13 @@ TEST_P(FrameSkip, AScreenshotIsTheSameAsOneDrawnWhole) {
     const plat::DrawList::Stats& st = a.session().host().draw_list().stats();
     EXPECT_EQ(st.frames, c.stretches.size());  // only frames a screenshot shows are drawn
     EXPECT_LE(st.drawn, st.frames);
-    if (std::string(c.name).find("song") != std::string::npos) {
+    const std::string name = c.name;
+    if (name.find("playing") != std::string::npos) {
         EXPECT_LT(st.drawn, st.frames) << "unchanged frames are skipped";
+    }
+    if (name.find("song") != std::string::npos) {
         EXPECT_GT(st.partial, 0u) << "a moving knob is redrawn in part";
+        EXPECT_GT(st.hidden, 0u) << "the backdrop under the opaque page is left out";
     }
 }
 
@@ -76,9 +80,9 @@ const Case kCases[] = {
     {"a_song_playing", kOpenSong7, times(40, "frames 20\n"), 1},
     {"a_song_playing_at_scale_2", kOpenSong7, times(40, "frames 20\n"), 2},
     {"a_song_dragged",
-     std::string(kOpenSong7) + "frames 60\ndown 100 600\n",
-     {"move 101 600\nframes 2\n", "move 102 600\nframes 2\n", "move 104 600\nframes 2\n",
-      "move 200 600\nframes 2\n", "move 60 600\nframes 2\n", "up\nframes 30\n"},
+     std::string(kOpenSong7) + "frames 60\ndown 149 533\n",
+     {"move 150 533\nframes 2\n", "move 151 533\nframes 2\n", "move 153 533\nframes 2\n",
+      "move 250 533\nframes 2\n", "move 100 533\nframes 2\n", "up\nframes 30\n"},
      1},
     {"the_consent_form", std::string("frames 1\n") + kConsentForm, times(10, "frames 30\n"), 1},
 };
@@ -98,6 +102,7 @@ TEST(FrameSkipPiles, ManySetsOfCardsLookLikeOneAndDrawAsOne) {
     EXPECT_EQ(harness::elements_of(many.dump(), "olevel1").size(), 31u);
     EXPECT_TRUE(file_bytes(dir.file("1.png")) == file_bytes(dir.file("30.png")));
     const auto& ops = many.session().host().draw_list().ops();
+    EXPECT_GT(ops.size(), 10u);
     EXPECT_EQ(ops.size(), one.session().host().draw_list().ops().size());
     EXPECT_GE(many.session().host().draw_list().stats().dropped, 30u * 4);
 }

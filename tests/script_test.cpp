@@ -57,7 +57,9 @@ TEST(Script, RefusesBadLinesNamingTheLine) {
         // What is echoed is cut short and shows control bytes escaped.
         {"jump\x1b[2J", "line 1: unknown command 'jump\\x1b[2J'"},
         {"sdk new x \tkey", "line 1: 'key' is not key=value"},
-        {"sdk new x k\x07" "ey", "line 1: 'k\\x07ey' is not key=value"},
+        {"sdk new x k\x07"
+         "ey",
+         "line 1: 'k\\x07ey' is not key=value"},
         // A byte-order mark is skipped at the start only.
         {"\xEF\xBB\xBF"
          "frames 1\n\xEF\xBB\xBF"

@@ -5,10 +5,11 @@
 //
 // A backend implements the drawing calls and, so that frames are compared
 // and redrawn in part at device-pixel precision, three small queries and
-// one operation: view() (how screen pixels map to device pixels),
-// text_rect() (where a text lands), and set_clip() (drawing limited to a
-// device rectangle). The mapping functions in view.h give the device
-// rectangles of a fill and an art, so every backend rounds them alike.
+// two operations: view() (how screen pixels map to device pixels),
+// text_rect() (where a text lands), art_opaque() (whether an art hides what
+// lies under it), begin_frame() (a frame's drawing begins) and set_clip()
+// (drawing limited to a device rectangle). The mapping functions in
+// view.h give the device rectangles of a fill and an art, so every backend rounds them alike.
 #pragma once
 
 #include <optional>
@@ -54,6 +55,12 @@ public:
         return DeviceRect{device_round(view().off_x + x * view().scale),
                           device_round(view().off_y + y * view().scale), 0, 0};
     }
+    // Whether every pixel of a frame of an art is opaque, as far as the
+    // canvas knows (it may know only once it has drawn it); false if unsure.
+    virtual bool art_opaque(const Art&, int) { return false; }
+    // A frame's drawing begins, whole or in part (a canvas may keep what the
+    // frame draws in its caches, and let go of the rest).
+    virtual void begin_frame() {}
     // Limits every drawing call, clear() included, to a device rectangle;
     // nullopt draws everywhere again. What lies outside keeps its pixels.
     virtual void set_clip(std::optional<DeviceRect>) {}

@@ -73,6 +73,7 @@ std::optional<DeviceRect> DrawList::changed_region() const {
 // Draws the frame's calls on the target, under a clip only those touching it
 void DrawList::replay(const std::optional<DeviceRect>& clip) {
     Canvas& t = *target_;
+    t.begin_frame();
     if (clip) t.set_clip(clip);
     for (const DrawOp& op : cur_) {
         if (clip && !op.at.overlaps(*clip)) continue;
@@ -161,7 +162,18 @@ void DrawList::draw_art(const Art& art, int frame, double x, double y) {
     op.x1 = x;
     op.y1 = y;
     op.at = device_art_rect(view_, art, x, y);
+    if (target_->art_opaque(art, frame)) hide_under(op.at);
     add(std::move(op));
+}
+
+// Leaves out the calls an opaque art drawn over the rectangle hides whole:
+// they would not change one pixel (a backdrop under a page)
+void DrawList::hide_under(const DeviceRect& r) {
+    auto inside = [&r](const DrawOp& o) {
+        return o.at.x >= r.x && o.at.y >= r.y && o.at.x + o.at.w <= r.x + r.w &&
+               o.at.y + o.at.h <= r.y + r.h;
+    };
+    stats_.hidden += std::erase_if(cur_, inside);
 }
 
 // Whether the very same art call lies right under this one, found without

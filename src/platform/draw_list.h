@@ -10,7 +10,8 @@
 // earlier in the frame (same art and frame, or text, or colour, on the same
 // device rectangle) with nothing drawn over that place between them is
 // recorded once: piles of alike elements cost one. (Translucent edges are
-// thus blended once, as with a single element, not once per copy.)
+// thus blended once, as with a single element, not once per copy.) Calls
+// that an opaque art drawn later covers whole are left out as well.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,7 @@ public:
         uint64_t drawn = 0;    // replayed, whole or in part
         uint64_t partial = 0;  // of those, replayed under a clip
         uint64_t dropped = 0;  // calls left out under an identical one
+        uint64_t hidden = 0;   // calls left out under an opaque art
     };
 
     // Starts recording a frame meant for target.
@@ -58,8 +60,9 @@ public:
     // pixels between frames (a software renderer, an offscreen surface).
     void set_partial(bool allowed) { partial_allowed_ = allowed; }
     const Stats& stats() const { return stats_; }
-    // The calls of the frame recorded last.
-    const std::vector<DrawOp>& ops() const { return cur_; }
+    // The calls of the frame on the target: the frame recorded last (when
+    // it was not drawn, its calls put the same pixels).
+    const std::vector<DrawOp>& ops() const { return prev_; }
 
     void set_color(Color c) override;
     void set_font(const std::string& font) override;
@@ -71,10 +74,12 @@ public:
     double text_width(const std::string& text) override;
     View view() const override { return view_; }
     DeviceRect text_rect(double x, double y, const std::string& text) override;
+    bool art_opaque(const Art& art, int frame) override { return target_->art_opaque(art, frame); }
 
 private:
     void add(DrawOp op);
     bool repeats_art(const Art& art, int frame, double x, double y);
+    void hide_under(const DeviceRect& r);
     void replay(const std::optional<DeviceRect>& clip);
     std::optional<DeviceRect> changed_region() const;
 

@@ -245,7 +245,7 @@ SDL_Surface* SdlCanvas::compose(const Art& art, int frame) {
 
 // Fills the screen's device rectangle, leaving a window's letterbox alone
 void SdlCanvas::clear(Color c) {
-    frame_mark_ = art_draws_;  // a frame begins
+    begin_frame();  // drawn without a draw list, a frame begins with its clear
     DeviceRect d = device_screen_rect(view());
     SDL_Rect screen{d.x, d.y, d.w, d.h};
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
@@ -352,6 +352,12 @@ void SdlCanvas::evict_art_beyond_budget(size_t incoming) {
     }
 }
 
+// Known once the art has been rasterised at this scale
+bool SdlCanvas::art_opaque(const Art& art, int frame) {
+    auto it = art_cache_.find(std::make_pair(&art, frame));
+    return it != art_cache_.end() && it->second.opaque;
+}
+
 void SdlCanvas::draw_art(const Art& art, int frame, double x, double y) {
     if (art.empty()) return;
     auto key = std::make_pair(&art, frame);
@@ -364,9 +370,9 @@ void SdlCanvas::draw_art(const Art& art, int frame, double x, double y) {
         if (SDL_Surface* s = compose(art, frame)) {
             t.tex = SDL_CreateTextureFromSurface(renderer_, s);
             // Opaque art (backgrounds, pages) is copied without blending: much cheaper.
+            t.opaque = t.tex && opaque(s);
             if (t.tex)
-                SDL_SetTextureBlendMode(t.tex,
-                                        opaque(s) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_SetTextureBlendMode(t.tex, t.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             t.w = s->w;
             t.h = s->h;
             SDL_FreeSurface(s);

@@ -42,6 +42,8 @@ public:
     View view() const override { return View{scale_, off_x_, off_y_}; }
     DeviceRect text_rect(double x, double y, const std::string& text) override;
     void set_clip(std::optional<DeviceRect> clip) override;
+    bool art_opaque(const Art& art, int frame) override;
+    void begin_frame() override { frame_mark_ = art_draws_; }
     // Bytes of rasterised art held, and how many arts were rasterised.
     size_t art_bytes() const { return art_bytes_; }
     uint64_t art_rasterised() const { return art_rasterised_; }
@@ -51,6 +53,7 @@ private:
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;        // device pixels
         uint64_t last_used = 0;  // the draw count when it was last drawn
+        bool opaque = false;     // art: every pixel opaque
     };
     using TextKey = std::tuple<std::string, std::string, uint32_t>;
 

@@ -78,11 +78,14 @@ public:
         long long frames_run = 0;
         while (!quit_ && !host_->runtime().ended() && frames_run != max_frames_) {
             double now = seconds_now();
+            // The waits read the display's connection; after one that ran
+            // out with nothing come, there is nothing to take.
+            bool events = true;
             if (background_)
                 SDL_WaitEvent(nullptr);
             else if (now < next)
-                SDL_WaitEventTimeout(nullptr, int(std::ceil((next - now) * 1000)));
-            poll_events();
+                events = SDL_WaitEventTimeout(nullptr, int(std::ceil((next - now) * 1000))) != 0;
+            if (events) poll_events();
             if (quit_) break;
             now = seconds_now();
             if (background_) {
