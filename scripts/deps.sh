@@ -10,7 +10,11 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
   xvfb xauth sox file jq
   clang libclang-rt-14-dev
+  emscripten fonttools python3-brotli chromium
 )
+# Node.js and npm for the web build's server and browser tests: Debian's,
+# unless a node is already there (some machines bring their own, with npm).
+if ! command -v node >/dev/null 2>&1; then PACKAGES+=(nodejs npm); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -4,7 +4,8 @@
 # app code; libsndfile's backend only the core; the SDL backend the core and
 # libsndfile's; the shared helpers (common/) only the core; each feature only
 # common/ and the core; start-up (app/) every app folder and the core; only
-# the desktop program (app/main.cpp) picks the SDL backend. A layer is the
+# the desktop program (app/main.cpp) picks the SDL backend, and only the web
+# program (app/main_web.cpp) the web backend. A layer is the
 # longest of these paths that a file's path starts with. A feature that
 # includes another feature or start-up, or any include that climbs a layer,
 # fails the test and is named; so does a file in a folder of no layer.
@@ -16,6 +17,7 @@ declare -A allowed=(
     [platform]="platform"
     [platform/sndfile]="platform/sndfile platform"
     [platform/sdl]="platform/sdl platform/sndfile platform"
+    [platform/web]="platform/web platform"
     [common]="common platform"
     [screens]="screens common platform"
     [audio]="audio common platform"
@@ -23,10 +25,11 @@ declare -A allowed=(
     [outreach]="outreach common platform"
     [app]="app screens audio ads outreach common platform"
     [app/main.cpp]="app screens audio ads outreach common platform platform/sdl"
+    [app/main_web.cpp]="app screens audio ads outreach common platform platform/web"
 )
 
 # Every folder that holds code; the core's audio is part of the core.
-folders=" platform platform/audio platform/sndfile platform/sdl common screens audio ads outreach app "
+folders=" platform platform/audio platform/sndfile platform/sdl platform/web common screens audio ads outreach app "
 
 # The layer of a path inside src/: the longest key of `allowed` it starts
 # with, or nothing.

@@ -624,6 +624,89 @@ TEST_F(MixerTest, BufferedBytesDoNotGrowWithLength) {
 
 // The worker keeps the voice fed while the frame loop sleeps: the device
 // thread's output has no silence at all.
+// A sound whose file comes later: registered before the file is there with
+// the length announced for it, its voice waits where it was put and plays
+// from there once the file has arrived.
+TEST_F(MixerTest, ASoundThatArrivesLaterStartsItsWaitingVoiceWhereItWaits) {
+    const std::string path = dir_.file("later.wav");
+    mixer_.set_sounds_arrive_later([&](const std::string& p) {
+        return p == path ? plat::SoundInfo{24000, 48000, 2} : plat::SoundInfo{};
+    });
+    const AudioHandle song = mixer_.load_sound("later", path);  // no file yet, no complaint
+    const AudioHandle unknown = mixer_.load_sound("unknown", dir_.file("unknown.wav"));
+    EXPECT_DOUBLE_EQ(mixer_.length(song), 0.5);
+    EXPECT_DOUBLE_EQ(mixer_.length(unknown), 0);
+    EXPECT_TRUE(mixer_.take_wanted().empty());
+    const AudioHandle v = mixer_.start(song, 0, false);
+    const AudioHandle paused = mixer_.start(song, 0, false);  // wanted once, however many wait
+    mixer_.pause(paused);
+    EXPECT_TRUE(mixer_.is_playing(v));
+    EXPECT_FALSE(mixer_.is_paused(v));
+    const std::vector<Mixer::Wanted> wanted{{song, path}};
+    EXPECT_EQ(mixer_.take_wanted(), wanted);
+    EXPECT_TRUE(mixer_.take_wanted().empty());
+    EXPECT_TRUE(silent_from(run(mixer_, 4000), 0));
+    EXPECT_DOUBLE_EQ(mixer_.position(v), 0);  // it waits, however long
+    mixer_.set_position(v, 0.125);            // a jump while it waits
+    EXPECT_DOUBLE_EQ(mixer_.position(v), 0.125);
+
+    write_sound(path, kWavFloat, 48000, 2, 24000, ramp);
+    EXPECT_TRUE(mixer_.sound_arrived(song));
+    EXPECT_FALSE(mixer_.sound_arrived(song));  // it has arrived already
+    EXPECT_DOUBLE_EQ(mixer_.length(song), 0.5);
+    EXPECT_TRUE(mixer_.is_paused(paused));
+    expect_plays(run(mixer_, 4000), decode_all(path), 6000, 0);
+    EXPECT_DOUBLE_EQ(mixer_.position(v), 10000 / 48000.0);
+    EXPECT_DOUBLE_EQ(mixer_.position(paused), 0);
+    mixer_.start(song, 0, false);
+    EXPECT_TRUE(mixer_.take_wanted().empty());  // there now: nothing more to fetch
+}
+
+// A sound that has come may give its file back once no voice plays it: it
+// keeps its length, is wanted again by its next voice, and plays once more
+// when the file comes back.
+TEST_F(MixerTest, ASoundThatLeftIsWantedAgainAndPlaysWhenItComesBack) {
+    const std::string path = dir_.file("again.wav");
+    write_sound(path, kWavFloat, 48000, 2, 24000, ramp);
+    mixer_.set_sounds_arrive_later([](const std::string&) {
+        return plat::SoundInfo{24000, 48000, 2};
+    });
+    const AudioHandle song = mixer_.load_sound("again", path);
+    EXPECT_FALSE(mixer_.sound_left(song));  // not come yet
+    const AudioHandle v = mixer_.start(song, 0, false);
+    mixer_.take_wanted();
+    ASSERT_TRUE(mixer_.sound_arrived(song));
+    run(mixer_, 800);
+    EXPECT_FALSE(mixer_.sound_left(song));  // a voice plays it
+    mixer_.stop(v);
+    run(mixer_, 800);  // its fade out
+    ASSERT_TRUE(mixer_.sound_left(song));
+    EXPECT_DOUBLE_EQ(mixer_.length(song), 0.5);
+    EXPECT_EQ(mixer_.buffer_bytes(), 0u);  // its head is given back too
+    const AudioHandle w = mixer_.start(song, 0, false);
+    const std::vector<Mixer::Wanted> wanted{{song, path}};
+    EXPECT_EQ(mixer_.take_wanted(), wanted);
+    EXPECT_TRUE(silent_from(run(mixer_, 800), 0));
+    ASSERT_TRUE(mixer_.sound_arrived(song));
+    expect_plays(run(mixer_, 4000), decode_all(path), 0, 0);
+    EXPECT_DOUBLE_EQ(mixer_.position(w), 4000 / 48000.0);
+}
+
+TEST_F(MixerTest, ASoundThatArrivesBrokenEndsItsWaitingVoice) {
+    const std::string path = dir_.file("broken.ogg");
+    mixer_.set_sounds_arrive_later([](const std::string&) {
+        return plat::SoundInfo{48000, 48000, 2};
+    });
+    const AudioHandle song = mixer_.load_sound("broken", path);
+    const AudioHandle v = mixer_.start(song, 0, false);
+    std::ofstream(path) << "not a sound";
+    EXPECT_FALSE(mixer_.sound_arrived(song));
+    EXPECT_FALSE(mixer_.is_playing(v));
+    EXPECT_DOUBLE_EQ(mixer_.length(song), 0);
+    EXPECT_FALSE(mixer_.is_playing(mixer_.start(song, 0, false)));  // ends at once, as before
+    EXPECT_TRUE(silent_from(run(mixer_, 1600), 0));
+}
+
 TEST(ThreadedMixerTest, NoGapWhileTheFrameLoopStalls) {
     TempDir dir;
     const std::string path = dir.file("tone.ogg");

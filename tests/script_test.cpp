@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/number.h"
 #include "temp_dir.h"
 
 namespace {
@@ -135,3 +138,24 @@ TEST(ScriptReader, ReadsOnlyARegularFile) {
 }
 
 }  // namespace
+
+// The numbers of scripts and notifications are read alike on every
+// toolchain: as from_chars reads a double, where that exists.
+TEST(Script, NumbersReadAsFromCharsReadsThem) {
+    const char* cases[] = {"0",   "12",    "-3.5", "1e3",   "2.5E-2", ".5",  "5.", "inf",
+                           "nan", "-inf",  "",     "-",     "+1",     " 1",  "1 ", "0x10",
+                           "1e",  "1.2.3", "abc",  "1e400", "--1",    "1,5", "e5", "-.5e1"};
+    for (const char* text : cases) {
+        const std::string s = text;
+        double want = 42, got = 42;
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), want);
+        const bool want_ok = ec == std::errc() && p == s.data() + s.size();
+        EXPECT_EQ(plat::parse_double(s, got), want_ok) << "'" << s << "'";
+        if (want_ok && !std::isnan(want)) {
+            EXPECT_EQ(got, want) << "'" << s << "'";
+        }
+        if (!want_ok) {
+            EXPECT_EQ(got, 42) << "'" << s << "'";
+        }
+    }
+}

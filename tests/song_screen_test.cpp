@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app.h"
 #include "common/clearing.h"
 #include "common/song_count.h"
 #include "common/sounds.h"
 #include "harness.h"
+#include "platform/host.h"
+#include "platform/sndfile/sndfile_decoder.h"
 
 namespace {
 
@@ -278,6 +281,62 @@ TEST(ClearingScripts, HapusObjekWithoutItsKindsChangesNothingAndStopsNoSound) {
     json d = s.dump();
     EXPECT_EQ(d["elements"], bare["elements"]);
     EXPECT_EQ(d["voices"].size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A host whose song files come later, as a web page fetches them, their
+// lengths announced: a song's screen shows at once, its voice waits at 0
+// until the file is there, and the song then starts from its beginning.
+TEST(SongScreens, ASongWhoseFileComesLaterStartsOnceItIsThere) {
+    plat::HostSetup setup;
+    setup.decoder = plat::make_sndfile_decoder;
+    setup.sounds_arrive_later = [](const std::string& path) {
+        auto d = plat::make_sndfile_decoder();
+        return d->open(path) ? d->info() : plat::SoundInfo{};
+    };
+    plat::Host host(rinjapel::make_app(true), harness::built_assets(), setup);
+    host.start();
+    plat::StepInput input;
+    input.frame.display_width = plat::kScreenWidth;
+    input.frame.display_height = plat::kScreenHeight;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            host.step(input, nullptr);
+            input.frame.went_down = input.frame.went_up = false;
+        }
+    };
+    auto tap = [&](At at) {
+        input.frame.pointer_x = at.x;
+        input.frame.pointer_y = at.y;
+        input.frame.went_down = true;
+        frames(1);
+        input.frame.went_up = true;
+        frames(1);
+    };
+    frames(1);
+    tap({240, 200});
+    frames(1);
+    EXPECT_TRUE(host.mixer().take_wanted().empty());  // no song wanted on the way in
+    tap(full_list_entry(7));
+    frames(30);
+    std::vector<plat::Mixer::Wanted> wanted = host.mixer().take_wanted();
+    ASSERT_EQ(wanted.size(), 1u);
+    EXPECT_EQ(wanted[0].path, harness::built_assets() + "/songs/sound_7.ogg");
+    std::vector<plat::VoiceInfo> voices = host.mixer().voices();
+    ASSERT_EQ(voices.size(), 1u);
+    EXPECT_EQ(voices[0].sound_name, "sound_7");
+    EXPECT_DOUBLE_EQ(voices[0].position, 0);
+    EXPECT_GT(voices[0].length, 60);
+
+    ASSERT_TRUE(host.mixer().sound_arrived(wanted[0].sound));
+    frames(60);
+    voices = host.mixer().voices();
+    ASSERT_EQ(voices.size(), 1u);
+    EXPECT_FALSE(voices[0].paused);
+    EXPECT_NEAR(voices[0].position, 1.0, 0.02);  // from its first sample, a second ago
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 #include "ads/ads.h"
 
-#include <charconv>
-#include <system_error>
-
 #include "ads/ad_settings.h"
 #include "common/kinds.h"
+#include "platform/number.h"
 
 namespace rinjapel {
 
@@ -23,9 +21,7 @@ bool entry_is_one(const plat::Notification& n, const std::string& key) {
     const std::string* v = n.find(key);
     if (!v) return false;
     double d = 0;
-    const char* end = v->data() + v->size();
-    auto [stop, ec] = std::from_chars(v->data(), end, d);
-    return ec == std::errc() && stop == end && d == 1;
+    return plat::parse_double(*v, d) && d == 1;
 }
 
 // o_ad_base: the parent kind of the ad elements that run inherited

@@ -12,6 +12,8 @@
 // view.h give the device rectangles of a fill and an art, so every backend rounds them alike.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -65,6 +67,18 @@ public:
     // nullopt draws everywhere again. What lies outside keeps its pixels.
     virtual void set_clip(std::optional<DeviceRect>) {}
 };
+
+// Where the screen stands on a device of width x height pixels: the largest
+// scale at which it fits, centred (letterboxed) at whole device pixels.
+using ScreenView = View;
+inline ScreenView letterbox(double width, double height) {
+    ScreenView v;
+    v.scale = std::min(width / kScreenWidth, height / kScreenHeight);
+    if (v.scale <= 0) v.scale = 1;
+    v.off_x = std::floor((width - kScreenWidth * v.scale) / 2);
+    v.off_y = std::floor((height - kScreenHeight * v.scale) / 2);
+    return v;
+}
 
 // A canvas that draws nothing: frames run without drawing (benchmarks).
 class NullCanvas : public Canvas {

@@ -19,7 +19,7 @@ bool DrawOp::same_pixels(const DrawOp& o) const {
         case Type::Fill:
             return color == o.color;
         case Type::Text:
-            return color == o.color && text == o.text && font == o.font;
+            return color == o.color && text == o.text && font == o.font && valign == o.valign;
         case Type::Art:
             return art == o.art && frame == o.frame;
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/number.h"
 
 namespace plat {
 
@@ -24,9 +25,7 @@ void split_words(std::string_view line, std::vector<std::string_view>& words) {
 }
 
 bool to_number(std::string_view s, double& out) {
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc() && p == end && std::isfinite(out) && std::fabs(out) < 1e9;
+    return parse_double(s, out) && std::isfinite(out) && std::fabs(out) < 1e9;
 }
 
 bool to_integer(std::string_view s, long long& out) {

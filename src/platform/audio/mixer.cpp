@@ -41,7 +41,9 @@ struct Sound {
     std::string name;
     std::string path;
     bool ok = false;
-    int64_t samples = 0;  // the sound's length in samples of its own rate
+    bool on_its_way = false;  // its file comes later
+    bool wanted = false;      // a voice has waited for it
+    int64_t samples = 0;      // the sound's length in samples of its own rate
     int rate = kRate;
     int64_t head_samples = 0;
     std::vector<float> head;  // stereo samples 0 .. head_samples-1
@@ -228,7 +230,9 @@ struct Mixer::Impl {
     uint64_t serial = 0;
     bool suspended = false;
     bool threaded = false;
-    DecoderFactory make_decoder;  // set at construction, only called after
+    Mixer::Announced announced;         // set: sounds arrive later
+    std::vector<Mixer::Wanted> wanted;  // sounds on their way, not yet taken
+    DecoderFactory make_decoder;        // set at construction, only called after
 
     std::vector<float> block = std::vector<float>(2 * kBlockSamples);
     std::vector<Voice*> streaming;  // pump()'s list of voices to fill
@@ -334,6 +338,24 @@ struct Mixer::Impl {
         st.front = next;
         ++st.generation;
         wake = true;
+    }
+
+    // Puts a voice at a source sample of its sound and gives it a ring
+    // where the sound is longer than its head
+    void place_at(Voice& v, int64_t at) {
+        const Sound& s = *v.sound;
+        v.pos = std::clamp<int64_t>(at, 0, s.samples);
+        v.phase = 0;
+        if (!s.streams()) return;
+        v.stream = std::make_unique<Stream>();
+        // Without a worker, pump() runs before every mix: twice what one
+        // pump covers is enough, and stays in the cache.
+        const int64_t low_water = source_samples_for(kLowWaterOutputSamples, s.rate) + 4;
+        v.stream->capacity =
+            threaded ? std::max<int64_t>(std::llround(kRingSeconds * s.rate), 2 * low_water)
+                     : 2 * low_water;
+        v.stream->front = std::max(v.pos, s.head_samples);
+        if (v.pos == s.samples && v.loop) v.stream->front = s.head_samples;
     }
 
     // Drops samples from the front of a voice's ring as they are mixed out
@@ -450,7 +472,7 @@ struct Mixer::Impl {
     void mix_block(float* out, int samples) {
         for (const auto& vp : voices) {
             Voice& v = *vp;
-            if (v.ended || v.paused) continue;
+            if (v.ended || v.paused || v.sound->on_its_way) continue;
             if (v.ramp >= kRampSamples) {
                 render(v, out, samples);
             } else {
@@ -619,49 +641,143 @@ Mixer::~Mixer() {
     }
 }
 
-// Reads a sound file's info and head, and registers it under name
-AudioHandle Mixer::load_sound(const std::string& name, const std::string& path) {
-    auto sound = std::make_unique<Sound>();
-    sound->name = name;
-    sound->path = path;
-    const std::unique_ptr<Decoder> made = impl_->make_decoder();
-    Decoder& decoder = *made;
+namespace {
+
+// Reads a sound file's info and head into sound; false (named on stderr)
+// where it cannot be played
+bool read_sound(Sound& sound, Decoder& decoder) {
+    const std::string& path = sound.path;
     std::string why;
     if (!open_checked(decoder, path, why)) {
         std::fprintf(stderr, "audio: cannot load \"%s\": %s\n", printable(path, kWholePath).c_str(),
                      why.c_str());
-    } else if (decoder.info().samples <= 0) {
+        return false;
+    }
+    const SoundInfo& info = decoder.info();
+    if (info.samples <= 0) {
         std::fprintf(stderr, "audio: \"%s\" holds no sound\n", printable(path, kWholePath).c_str());
-    } else if (decoder.info().rate > kMaxRate) {
+        return false;
+    }
+    if (info.rate > kMaxRate) {
         std::fprintf(stderr, "audio: \"%s\" has a sample rate of %d, too high\n",
-                     printable(path, kWholePath).c_str(), decoder.info().rate);
-    } else {
-        const SoundInfo& info = decoder.info();
-        if (decoder.length_found())
-            std::fprintf(stderr,
-                         "audio: \"%s\" does not give its length (cut short?); it plays the %.1f s "
-                         "it holds\n",
-                         printable(path, kWholePath).c_str(),
-                         static_cast<double>(info.samples) / info.rate);
-        sound->ok = true;
-        sound->samples = info.samples;
-        sound->rate = info.rate;
-        sound->head_samples =
-            std::min<int64_t>(info.samples, std::llround(kHeadSeconds * info.rate));
-        sound->head.resize(static_cast<size_t>(2 * sound->head_samples));
-        int64_t got = 0;
-        while (got < sound->head_samples) {
-            const int64_t r =
-                read_numbers(decoder, sound->head.data() + 2 * got, sound->head_samples - got);
-            if (r <= 0) break;
-            got += r;
+                     printable(path, kWholePath).c_str(), info.rate);
+        return false;
+    }
+    if (decoder.length_found())
+        std::fprintf(stderr,
+                     "audio: \"%s\" does not give its length (cut short?); it plays the %.1f s "
+                     "it holds\n",
+                     printable(path, kWholePath).c_str(),
+                     static_cast<double>(info.samples) / info.rate);
+    sound.samples = info.samples;
+    sound.rate = info.rate;
+    sound.head_samples = std::min<int64_t>(info.samples, std::llround(kHeadSeconds * info.rate));
+    sound.head.resize(static_cast<size_t>(2 * sound.head_samples));
+    int64_t got = 0;
+    while (got < sound.head_samples) {
+        const int64_t r =
+            read_numbers(decoder, sound.head.data() + 2 * got, sound.head_samples - got);
+        if (r <= 0) break;
+        got += r;
+    }
+    sound.ok = true;
+    return true;
+}
+
+}  // namespace
+
+// Registers a sound under name: its file is read now, or when it arrives
+AudioHandle Mixer::load_sound(const std::string& name, const std::string& path) {
+    auto sound = std::make_unique<Sound>();
+    sound->name = name;
+    sound->path = path;
+    if (impl_->announced) {
+        sound->on_its_way = true;
+        const SoundInfo info = impl_->announced(path);
+        if (info.samples > 0 && info.rate > 0 && info.rate <= kMaxRate) {
+            sound->samples = info.samples;
+            sound->rate = info.rate;
         }
+    } else {
+        const std::unique_ptr<Decoder> decoder = impl_->make_decoder();
+        read_sound(*sound, *decoder);
     }
     std::lock_guard lock(impl_->m);
     impl_->sounds.push_back(std::move(sound));
     const auto id = static_cast<uint32_t>(impl_->sounds.size());
     impl_->by_name[name] = id;
     return AudioHandle{AudioHandle::Type::Sound, id};
+}
+
+// From now on sounds are registered without reading their files
+void Mixer::set_sounds_arrive_later(Announced announced) {
+    std::lock_guard lock(impl_->m);
+    impl_->announced = std::move(announced);
+}
+
+// The paths wanted since the last call
+std::vector<Mixer::Wanted> Mixer::take_wanted() {
+    std::lock_guard lock(impl_->m);
+    std::vector<Wanted> out;
+    out.swap(impl_->wanted);
+    return out;
+}
+
+// Reads the arrived file, then lets the sound's waiting voices begin
+bool Mixer::sound_arrived(AudioHandle sound) {
+    Sound* s = nullptr;
+    {
+        std::lock_guard lock(impl_->m);
+        s = impl_->sound_of(sound);
+        if (s == nullptr || !s->on_its_way) return false;
+    }
+    // The file is read without the lock, into a sound of its own.
+    Sound read;
+    read.path = s->path;
+    const std::unique_ptr<Decoder> decoder = impl_->make_decoder();
+    const bool ok = read_sound(read, *decoder);
+    {
+        std::lock_guard lock(impl_->m);
+        // Waiting voices and the set point keep their places in seconds: the
+        // file's rate may differ from the one announced.
+        std::vector<std::pair<Voice*, double>> waiting;
+        for (const auto& v : impl_->voices)
+            if (v->sound == s && !v->ended) waiting.emplace_back(v.get(), v->position());
+        const double set_point = static_cast<double>(s->set_point) / s->rate;
+        s->ok = ok;
+        s->samples = read.samples;
+        s->rate = read.rate;
+        s->set_point = std::clamp<int64_t>(std::llround(set_point * read.rate), 0, read.samples);
+        s->head_samples = read.head_samples;
+        s->head.swap(read.head);
+        s->on_its_way = false;
+        for (auto [v, seconds] : waiting) {
+            if (ok)
+                impl_->place_at(*v, std::llround(seconds * s->rate));
+            else
+                impl_->end(*v, 0);
+        }
+        impl_->wake = true;
+    }
+    impl_->notify();
+    return ok;
+}
+
+// Puts an unplayed sound back on its way, keeping its length
+bool Mixer::sound_left(AudioHandle sound) {
+    std::lock_guard lock(impl_->m);
+    Sound* s = impl_->sound_of(sound);
+    if (s == nullptr || s->on_its_way) return false;
+    // Not while any voice of it is still listed, even one ended but not yet
+    // reaped: a worker may be decoding for it.
+    for (const auto& v : impl_->voices)
+        if (v->sound == s) return false;
+    s->on_its_way = true;
+    s->wanted = false;
+    s->ok = false;
+    s->head_samples = 0;
+    std::vector<float>().swap(s->head);
+    return true;
 }
 
 // Looks a sound up by the name it was registered under
@@ -689,22 +805,16 @@ AudioHandle Mixer::start(AudioHandle sound, int priority, bool loop) {
         s->last_voice = v->id;
         s->last_voice_live = true;
         handle = AudioHandle{AudioHandle::Type::Voice, v->id};
-        if (!s->ok) {
+        if (s->on_its_way) {
+            // It waits there until the file arrives.
+            v->pos = std::clamp<int64_t>(at, 0, s->samples);
+            if (!s->wanted) impl_->wanted.push_back(Wanted{sound, s->path});
+            s->wanted = true;
+        } else if (!s->ok) {
             impl_->end(*v, 0);
             return handle;
-        }
-        v->pos = std::clamp<int64_t>(at, 0, s->samples);
-        if (s->streams()) {
-            v->stream = std::make_unique<Stream>();
-            // Without a worker, pump() runs before every mix: twice what one
-            // pump covers is enough, and stays in the cache.
-            const int64_t low_water = source_samples_for(kLowWaterOutputSamples, s->rate) + 4;
-            v->stream->capacity =
-                impl_->threaded
-                    ? std::max<int64_t>(std::llround(kRingSeconds * s->rate), 2 * low_water)
-                    : 2 * low_water;
-            v->stream->front = std::max(v->pos, s->head_samples);
-            if (v->pos == s->samples && loop) v->stream->front = s->head_samples;
+        } else {
+            impl_->place_at(*v, at);
         }
         impl_->voices.push_back(std::move(v));
         impl_->wake = true;

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,34 @@ public:
     AudioHandle load_sound(const std::string& name, const std::string& path);
     // The sound registered under name, or a handle naming nothing.
     AudioHandle find_sound(const std::string& name) const;
+
+    // Sounds whose files come later (a web page fetches each when it is
+    // first wanted): from now on load_sound registers a sound without reading
+    // its file, with the length that announced() gives for its path (samples
+    // and rate; none gives length 0). Until the file arrives a voice started
+    // on it waits at its place, counting as playing, and position reads where
+    // it waits. An empty function reads every file as it is registered.
+    using Announced = std::function<SoundInfo(const std::string& path)>;
+    void set_sounds_arrive_later(Announced announced);
+    // The sounds still on their way that a voice has been started on since
+    // the last call, each once in the mixer's life.
+    struct Wanted {
+        AudioHandle sound;
+        std::string path;
+        bool operator==(const Wanted&) const = default;
+    };
+    std::vector<Wanted> take_wanted();
+    // The file of a sound on its way is there: it is read as load_sound
+    // reads one, and its waiting voices begin where they wait (or end at once
+    // if it cannot be read). False if the file cannot be read or the sound was
+    // not on its way.
+    bool sound_arrived(AudioHandle sound);
+    // A sound whose file has come and that no voice plays gives its file
+    // back (the page drops it to save memory): it is on its way again, with
+    // the length it had, and wanted again by the next voice started on it.
+    // False, and nothing changes, while a voice of it lives (or has ended
+    // since the last pump).
+    bool sound_left(AudioHandle sound);
 
     // Starts a voice of sound at its beginning (or at the point last set on
     // the sound with set_position, once). A looping voice wraps without a gap.

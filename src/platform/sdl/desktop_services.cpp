@@ -7,11 +7,7 @@
 namespace plat {
 
 void ClipboardShare::share_text(const std::string& text) {
-    if (SDL_SetClipboardText(text.c_str()) == 0) toast_frames_ = 150;
-}
-
-std::string ClipboardShare::toast() const {
-    return toast_frames_ > 0 ? "Link copied - paste it to share" : "";
+    if (SDL_SetClipboardText(text.c_str()) == 0) say_copied();
 }
 
 void SystemLinks::open_link(const std::string& url) {

@@ -135,16 +135,13 @@ private:
     void layout() {
         int pw = 0, ph = 0;
         SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-        double scale = std::min(double(pw) / kScreenWidth, double(ph) / kScreenHeight);
-        if (scale <= 0) scale = 1;
-        double off_x = std::floor((pw - kScreenWidth * scale) / 2);
-        double off_y = std::floor((ph - kScreenHeight * scale) / 2);
-        if (scale != scale_ || off_x != off_x_ || off_y != off_y_ ||
-            pw != input_.frame.display_width || ph != input_.frame.display_height)
+        const View v = letterbox(pw, ph);
+        if (!(v == View{scale_, off_x_, off_y_}) || pw != input_.frame.display_width ||
+            ph != input_.frame.display_height)
             redraw_ = true;
-        scale_ = scale;
-        off_x_ = off_x;
-        off_y_ = off_y;
+        scale_ = v.scale;
+        off_x_ = v.off_x;
+        off_y_ = v.off_y;
         canvas_->set_view(scale_, off_x_, off_y_);
         input_.frame.display_height = ph;
         input_.frame.display_width = pw;

@@ -1,0 +1,185 @@
+#include "platform/web/web_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/web/web_js.h"
+
+namespace plat {
+
+namespace {
+
+// Composed art kept at scale 1; the budget grows with the square of the
+// scale. Beyond it the art drawn longest ago goes (a song page is 1.2 MB).
+constexpr size_t kArtBudgetBytes = 12u << 20;
+
+uint32_t pack(Color c) {
+    return (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
+}
+
+// The page's font family of a font file: "fonts/Andika-Bold.ttf" is
+// rj-Andika-Bold (the page loads every font under such a name).
+std::string family_of(const std::string& file) {
+    size_t slash = file.find_last_of('/');
+    std::string base = file.substr(slash == std::string::npos ? 0 : slash + 1);
+    return "rj-" + base.substr(0, base.find_last_of('.'));
+}
+
+}  // namespace
+
+// Each canvas numbers its art apart: the page's from 1, the offscreen's
+// from a million.
+WebCanvas::WebCanvas(int surface, std::string assets_dir, std::vector<FontSpec> fonts)
+    : surface_(surface),
+      assets_dir_(std::move(assets_dir)),
+      fonts_(std::move(fonts)),
+      next_id_(1 + surface * 1000000) {}
+
+WebCanvas::~WebCanvas() {
+    drop_art();
+}
+
+void WebCanvas::drop_art() {
+    for (auto& [key, c] : art_) rj_art_drop(c.id);
+    art_.clear();
+    art_bytes_ = 0;
+}
+
+// A new scale composes art and sets text again at the new device size.
+void WebCanvas::set_view(double scale, double offset_x, double offset_y) {
+    if (scale != scale_) {
+        drop_art();
+        css_.clear();
+    }
+    scale_ = scale;
+    off_x_ = offset_x;
+    off_y_ = offset_y;
+}
+
+// Names a missing file once, in one line on stderr.
+void WebCanvas::report_once(const std::string& what) {
+    if (reported_.insert(what).second) std::fprintf(stderr, "rinjapel: %s\n", what.c_str());
+}
+
+// The font of that name at the device scale, in CSS; "" is the default font.
+const WebCanvas::FontCss& WebCanvas::font(const std::string& name) {
+    const std::string key = name.empty() ? "default" : name;
+    auto it = css_.find(key);
+    if (it != css_.end()) return it->second;
+    const FontSpec* spec = nullptr;
+    for (const FontSpec& f : fonts_)
+        if (f.name == key) spec = &f;
+    if (!spec) {
+        if (key != "default") return css_[key] = font("default");
+        static const FontCss none{"16px sans-serif", 13, 16};
+        return none;
+    }
+    FontCss f;
+    const int px = std::max(1, int(std::lround(spec->size * scale_)));
+    f.css = std::to_string(px) + "px \"" + family_of(spec->file) + "\"";
+    f.ascent = rj_font_ascent(f.css.c_str());
+    f.height = rj_font_height(f.css.c_str());
+    return css_[key] = f;
+}
+
+// Fills the screen's device rectangle, leaving the letterbox alone
+void WebCanvas::clear(Color c) {
+    rj_clear(surface_, off_x_, off_y_, std::ceil(kScreenWidth * scale_),
+             std::ceil(kScreenHeight * scale_), pack(c));
+}
+
+void WebCanvas::fill_rect(double x1, double y1, double x2, double y2) {
+    double left = off_x_ + std::min(x1, x2) * scale_, right = off_x_ + std::max(x1, x2) * scale_;
+    double top = off_y_ + std::min(y1, y2) * scale_, bottom = off_y_ + std::max(y1, y2) * scale_;
+    // Thinner than a device pixel: one whole device pixel on the centre line.
+    if (bottom - top < 1) {
+        top = std::floor((top + bottom) / 2);
+        bottom = top + 1;
+    }
+    if (right - left < 1) {
+        left = std::floor((left + right) / 2);
+        right = left + 1;
+    }
+    double l = std::lround(left), t = std::lround(top);
+    rj_fill(surface_, l, t, std::lround(right - left), std::lround(bottom - top), pack(color_));
+}
+
+void WebCanvas::draw_text(double x, double y, const std::string& text) {
+    if (text.empty()) return;
+    const FontCss& f = font(font_);
+    double top = off_y_ + y * scale_;
+    if (valign_ == VAlign::Middle) top -= f.height / 2;
+    if (valign_ == VAlign::Bottom) top -= f.height;
+    rj_text(surface_, f.css.c_str(), text.c_str(), double(std::lround(off_x_ + x * scale_)),
+            double(std::lround(top)) + f.ascent, pack(color_));
+}
+
+double WebCanvas::text_width(const std::string& text) {
+    if (text.empty()) return 0;
+    return std::round(rj_text_width(font(font_).css.c_str(), text.c_str())) / scale_;
+}
+
+// Sets one text over a composed art, in device pixels.
+void WebCanvas::set_text(int id, const ArtText& t) {
+    if (t.text.empty()) return;
+    const FontCss& f = font(t.font);
+    rj_art_text(id, t.text.c_str(), f.css.c_str(), pack(t.color), t.x * scale_, t.y * scale_,
+                t.w * scale_, t.h * scale_, int(t.halign), int(t.valign), t.wrap ? 1 : 0);
+}
+
+// Composes one frame of an art with its texts; a missing image gives a plain
+// shape of the art's fill colour with its label.
+void WebCanvas::compose(const Composed& c, const Art& art, int frame) {
+    rj_art_begin(c.id, c.w, c.h);
+    bool drawn = false;
+    if (!art.frames.empty()) {
+        size_t i = std::clamp<size_t>(size_t(std::max(0, frame)), 0, art.frames.size() - 1);
+        drawn = rj_art_image(c.id, art.frames[i].c_str()) != 0;
+        if (!drawn) report_once("cannot read image " + assets_dir_ + "/" + art.frames[i]);
+    }
+    if (!drawn) {
+        rj_art_fill(c.id, pack(art.fill));
+        if (!art.label.empty())
+            set_text(c.id, ArtText{art.label, "", kBlack, 0, 0, art.w, art.h, HAlign::Center,
+                                   VAlign::Middle, true});
+    }
+    for (const ArtText& t : art.texts) set_text(c.id, t);
+}
+
+// Drops the art drawn longest ago while over the budget; the art just made
+// (drawn last) stays.
+void WebCanvas::evict_art_beyond_budget() {
+    const size_t budget = size_t(double(kArtBudgetBytes) * std::max(1.0, scale_ * scale_));
+    while (art_bytes_ > budget && art_.size() > 1) {
+        auto oldest = art_.begin();
+        for (auto it = art_.begin(); it != art_.end(); ++it)
+            if (it->second.last_used < oldest->second.last_used) oldest = it;
+        art_bytes_ -= size_t(oldest->second.w) * size_t(oldest->second.h) * 4;
+        rj_art_drop(oldest->second.id);
+        art_.erase(oldest);
+    }
+}
+
+void WebCanvas::draw_art(const Art& art, int frame, double x, double y) {
+    if (art.empty()) return;
+    auto key = std::make_pair(&art, frame);
+    auto it = art_.find(key);
+    if (it == art_.end()) {
+        Composed c;
+        c.id = next_id_++;
+        c.w = std::max(1, int(std::lround(art.w * scale_)));
+        c.h = std::max(1, int(std::lround(art.h * scale_)));
+        compose(c, art, frame);
+        c.last_used = ++art_draws_;
+        art_bytes_ += size_t(c.w) * size_t(c.h) * 4;
+        art_.emplace(key, c);
+        evict_art_beyond_budget();
+        it = art_.find(key);
+    }
+    it->second.last_used = ++art_draws_;
+    rj_art_draw(surface_, it->second.id, double(std::lround(off_x_ + (x - art.ox) * scale_)),
+                double(std::lround(off_y_ + (y - art.oy) * scale_)));
+}
+
+}  // namespace plat

@@ -1,0 +1,272 @@
+#include "platform/web/web_driver.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/audio/stb_vorbis_decoder.h"
+#include "platform/dump.h"
+#include "platform/frame_pacer.h"
+#include "platform/headless.h"
+#include "platform/host.h"
+#include "platform/pointer_queue.h"
+#include "platform/web/web_audio_output.h"
+#include "platform/web/web_canvas.h"
+#include "platform/web/web_js.h"
+#include "platform/web/web_services.h"
+
+namespace plat {
+
+namespace {
+
+// The assets as the page lays them out in the file system.
+constexpr const char* kAssetsDir = "/assets";
+// The colour round the screen where the page's shape differs from it.
+constexpr Color kLetterbox{24, 28, 40, 255};
+// Song files held in memory at once; beyond that the one that came longest
+// ago and that no voice plays gives its file back, fetched again if wanted.
+constexpr size_t kHeldSoundFiles = 4;
+
+uint32_t pack(Color c) {
+    return (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
+}
+
+// The offscreen picture of a script run: surface 1, scale device pixels to
+// a screen pixel, saved by the page under the screenshot's name.
+class WebOffscreen : public Offscreen {
+public:
+    WebOffscreen(const Runtime& rt, double scale) : canvas_(1, kAssetsDir, rt.fonts()) {
+        rj_surface_size(1, int(std::lround(kScreenWidth * scale)),
+                        int(std::lround(kScreenHeight * scale)));
+        canvas_.set_view(scale, 0, 0);
+    }
+    Canvas& canvas() override { return canvas_; }
+    bool save_png(const std::string& path) override { return rj_save_png(1, path.c_str()) != 0; }
+
+private:
+    WebCanvas canvas_;
+};
+
+// The platform's own state: the songs' lengths, announced by the page
+// before their files come.
+std::map<std::string, SoundInfo> g_announced;
+
+// The app running in the page.
+class WebDriver {
+public:
+    WebDriver(const App& app, bool sdk_auto) {
+        HostSetup setup;
+        setup.decoder = make_stb_vorbis_decoder;
+        setup.sdk_auto = sdk_auto;
+        setup.record_sdk_calls = false;
+        setup.sounds_arrive_later = [](const std::string& path) {
+            auto it = g_announced.find(path);
+            return it == g_announced.end() ? SoundInfo{} : it->second;
+        };
+        setup.share = &share_;
+        setup.links = &links_;
+        host_ = std::make_unique<Host>(app, kAssetsDir, setup);
+        canvas_.emplace(0, kAssetsDir, host_->runtime().fonts());
+        audio_ = std::make_unique<WebAudioOutput>(host_->mixer());
+        host_->set_audio_output(audio_.get());
+        // The page's canvas keeps its pixels, but the web canvas has no clip
+        // yet: a changed frame is drawn whole, an unchanged one not at all.
+        host_->set_partial_redraw(false);
+        host_->start();
+    }
+
+    // Runs the frames that the time since the last callback owes
+    void animation_frame(double now_ms, int width, int height) {
+        if (background_ || ended_) return;
+        layout(width, height);
+        const double now = now_ms / 1000;
+        const int due = pacer_.due(now);
+        for (int i = 0; i < due && !ended_; ++i) frame(now, i + 1 == due);
+    }
+
+    void pointer(int type, double x, double y) {
+        const double sx = (x - off_x_) / scale_, sy = (y - off_y_) / scale_;
+        PointerEvent::Type t = type == 0   ? PointerEvent::Down
+                               : type == 1 ? PointerEvent::Move
+                                           : PointerEvent::Up;
+        pointer_.push(PointerEvent{t, sx, sy});
+    }
+    void back() { back_ = true; }
+
+    // The frames and every voice hold still while the page is hidden.
+    void set_visible(bool visible) {
+        if (visible == !background_) return;
+        background_ = !visible;
+        if (visible) redraw_ = true;
+        host_->set_background(background_);
+        pacer_.restart();  // the time away is not owed
+        if (visible && awake_) rj_keep_awake();
+    }
+    void audio_unlocked() { audio_->unlock(); }
+    void sound_arrived(int id, bool ok) {
+        const AudioHandle sound{AudioHandle::Type::Sound, uint32_t(id)};
+        if (!ok || !host_->mixer().sound_arrived(sound)) return;
+        held_.push_back(sound);
+        for (auto it = held_.begin(); held_.size() > kHeldSoundFiles && it != held_.end();) {
+            if (host_->mixer().sound_left(*it)) {
+                rj_drop_file(paths_[it->id].c_str());
+                it = held_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    const char* dump() {
+        dump_ = dump_json(host_->runtime(), DumpRecords{});
+        return dump_.c_str();
+    }
+
+private:
+    // The screen letterboxed in the canvas, as in the window.
+    void layout(int width, int height) {
+        if (width == width_ && height == height_) return;
+        redraw_ = true;  // a resized canvas has lost its pixels
+        width_ = width;
+        height_ = height;
+        const ScreenView v = letterbox(width, height);
+        scale_ = v.scale;
+        off_x_ = v.off_x;
+        off_y_ = v.off_y;
+        canvas_->set_view(scale_, off_x_, off_y_);
+        input_.frame.display_width = width;
+        input_.frame.display_height = height;
+    }
+
+    // Gathers the frame's input, steps the host, and fetches what it wants.
+    void frame(double now, bool draw) {
+        input_.pointer = &pointer_;
+        input_.frame.back = back_;
+        back_ = false;
+        input_.now_seconds = now;
+        ++rate_frames_;
+        if (rate_start_ < 0) rate_start_ = now;
+        if (now - rate_start_ >= 1.0) {
+            input_.frame.measured_fps = rate_frames_ / (now - rate_start_);
+            rate_frames_ = 0;
+            rate_start_ = now;
+        }
+        if (draw && redraw_) {
+            rj_letterbox(pack(kLetterbox));
+            host_->force_redraw();
+            redraw_ = false;
+        }
+        host_->step(input_, draw ? &*canvas_ : nullptr);
+        for (const Mixer::Wanted& w : host_->mixer().take_wanted()) {
+            paths_[w.sound.id] = w.path;
+            rj_fetch_sound(int(w.sound.id), w.path.c_str());
+        }
+        if (!host_->runtime().power_saving() && !awake_) {
+            awake_ = true;
+            rj_keep_awake();
+        }
+        if (host_->runtime().ended()) {
+            ended_ = true;
+            rj_app_ended();
+        }
+    }
+
+    WebShare share_;
+    WebLinks links_;
+    std::unique_ptr<Host> host_;
+    std::optional<WebCanvas> canvas_;  // made once the app has its fonts
+    std::unique_ptr<WebAudioOutput> audio_;
+    StepInput input_;
+    PointerQueue pointer_;
+    int width_ = 0, height_ = 0;
+    bool redraw_ = true;  // the next frame drawn is drawn whole, with its letterbox
+    double scale_ = 1, off_x_ = 0, off_y_ = 0;
+    FramePacer pacer_;
+    double rate_start_ = -1;
+    int rate_frames_ = 0;
+    bool back_ = false, background_ = false, awake_ = false, ended_ = false;
+    std::string dump_;
+    std::map<uint32_t, std::string> paths_;  // sound id: its file
+    std::vector<AudioHandle> held_;          // sounds whose files are held, oldest first
+};
+
+// The platform's own state: the app the page runs, and its driver.
+std::optional<App> g_app;
+std::unique_ptr<WebDriver> g_driver;
+
+// stb_vorbis's decoder and the page's offscreen picture; no recording
+HeadlessBackend web_headless_backend() {
+    HeadlessBackend b;
+    b.decoder = make_stb_vorbis_decoder;
+    b.offscreen = [](const Runtime& rt, const std::string&,
+                     double scale) -> std::unique_ptr<Offscreen> {
+        return std::make_unique<WebOffscreen>(rt, scale);
+    };
+    return b;
+}
+
+}  // namespace
+
+void run_web(const App& app) {
+    g_app = app;
+}
+
+}  // namespace plat
+
+using plat::g_driver;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void web_announce(const char* path, double samples, int rate) {
+    plat::g_announced[path] = plat::SoundInfo{int64_t(samples), rate, 2};
+}
+EMSCRIPTEN_KEEPALIVE void web_start(int sdk_auto) {
+    if (!g_driver && plat::g_app)
+        g_driver = std::make_unique<plat::WebDriver>(*plat::g_app, sdk_auto != 0);
+}
+EMSCRIPTEN_KEEPALIVE void web_animation_frame(double now_ms, int width, int height) {
+    if (g_driver) g_driver->animation_frame(now_ms, width, height);
+}
+EMSCRIPTEN_KEEPALIVE void web_pointer(int type, double x, double y) {
+    if (g_driver) g_driver->pointer(type, x, y);
+}
+EMSCRIPTEN_KEEPALIVE void web_back() {
+    if (g_driver) g_driver->back();
+}
+EMSCRIPTEN_KEEPALIVE void web_visible(int visible) {
+    if (g_driver) g_driver->set_visible(visible != 0);
+}
+EMSCRIPTEN_KEEPALIVE void web_audio_unlocked() {
+    if (g_driver) g_driver->audio_unlocked();
+}
+EMSCRIPTEN_KEEPALIVE void web_sound_arrived(int sound_id, int ok) {
+    if (g_driver) g_driver->sound_arrived(sound_id, ok != 0);
+}
+EMSCRIPTEN_KEEPALIVE double web_memory_bytes() {
+    return double(__builtin_wasm_memory_size(0)) * 65536;
+}
+EMSCRIPTEN_KEEPALIVE const char* web_dump() {
+    return g_driver ? g_driver->dump() : "{}";
+}
+// The script goes through the file system, as the headless driver reads one.
+EMSCRIPTEN_KEEPALIVE int web_run_script(const char* text, double scale) {
+    if (!plat::g_app) return 1;
+    const char* path = "/tmp/rinjapel-script.txt";
+    std::ofstream(path, std::ios::binary) << text;
+    plat::Options options;
+    options.headless = true;
+    options.script = path;
+    options.assets = plat::kAssetsDir;
+    options.scale = scale;
+    int status = plat::run_headless(options, *plat::g_app, plat::web_headless_backend());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return status;
+}
+}

@@ -1,0 +1,56 @@
+// The JavaScript side of web_js.h: each forwards to the page's Module.rj.
+#include "platform/web/web_js.h"
+
+#include <emscripten.h>
+
+// clang-format off
+EM_JS(void, rj_fill, (int s, double x, double y, double w, double h, uint32_t c), {
+    Module.rj.fill(s, x, y, w, h, c >>> 0);
+});
+EM_JS(void, rj_clear, (int s, double x, double y, double w, double h, uint32_t c), {
+    Module.rj.clear(s, x, y, w, h, c >>> 0);
+});
+EM_JS(void, rj_text, (int s, const char* font, const char* text, double x, double top, uint32_t c), {
+    Module.rj.text(s, UTF8ToString(font), UTF8ToString(text), x, top, c >>> 0);
+});
+EM_JS(double, rj_text_width, (const char* font, const char* text), {
+    return Module.rj.textWidth(UTF8ToString(font), UTF8ToString(text));
+});
+EM_JS(double, rj_font_ascent, (const char* font), {
+    return Module.rj.fontAscent(UTF8ToString(font));
+});
+EM_JS(double, rj_font_height, (const char* font), {
+    return Module.rj.fontHeight(UTF8ToString(font));
+});
+EM_JS(void, rj_art_begin, (int id, int w, int h), { Module.rj.artBegin(id, w, h); });
+EM_JS(int, rj_art_image, (int id, const char* file), {
+    return Module.rj.artImage(id, UTF8ToString(file));
+});
+EM_JS(void, rj_art_fill, (int id, uint32_t c), { Module.rj.artFill(id, c >>> 0); });
+EM_JS(void, rj_art_text, (int id, const char* text, const char* font, uint32_t c, double x,
+                          double y, double w, double h, int halign, int valign, int wrap), {
+    Module.rj.artText(id, UTF8ToString(text), UTF8ToString(font), c >>> 0, x, y, w, h, halign,
+                      valign, wrap);
+});
+EM_JS(void, rj_art_draw, (int s, int id, double x, double y), { Module.rj.artDraw(s, id, x, y); });
+EM_JS(void, rj_art_drop, (int id), { Module.rj.artDrop(id); });
+EM_JS(void, rj_surface_size, (int s, int w, int h), { Module.rj.surfaceSize(s, w, h); });
+EM_JS(int, rj_save_png, (int s, const char* path), {
+    return Module.rj.savePng(s, UTF8ToString(path));
+});
+EM_JS(void, rj_letterbox, (uint32_t c), { Module.rj.letterbox(c >>> 0); });
+EM_JS(double, rj_audio_queued, (), { return Module.rj.audioQueued(); });
+EM_JS(void, rj_audio_push, (const float* samples, int count), {
+    Module.rj.audioPush(HEAPF32.slice(samples >> 2, (samples >> 2) + 2 * count));
+});
+EM_JS(void, rj_audio_pause, (int paused), { Module.rj.audioPause(paused != 0); });
+EM_JS(void, rj_fetch_sound, (int id, const char* path), {
+    Module.rj.fetchSound(id, UTF8ToString(path));
+});
+EM_JS(void, rj_drop_file, (const char* path), { Module.FS.unlink(UTF8ToString(path)); });
+EM_JS(int, rj_share, (const char* text), { return Module.rj.share(UTF8ToString(text)); });
+EM_JS(void, rj_copy, (const char* text), { Module.rj.copy(UTF8ToString(text)); });
+EM_JS(void, rj_open_link, (const char* url), { Module.rj.openLink(UTF8ToString(url)); });
+EM_JS(void, rj_keep_awake, (), { Module.rj.keepAwake(); });
+EM_JS(void, rj_app_ended, (), { Module.rj.appEnded(); });
+// clang-format on

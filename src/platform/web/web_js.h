@@ -1,0 +1,45 @@
+// The page's side of the web backend: small JavaScript functions (defined
+// with EM_JS in web_js.cpp) that reach the page's script, rinjapel-web.js,
+// through Module.rj. Surfaces: 0 is the page's canvas, 1 the offscreen
+// picture of a script run. Colours are packed as 0xRRGGBBAA.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+// Drawing on a surface, in device pixels.
+void rj_fill(int surface, double x, double y, double w, double h, uint32_t rgba);
+void rj_clear(int surface, double x, double y, double w, double h, uint32_t rgba);
+void rj_text(int surface, const char* css_font, const char* text, double x, double top,
+             uint32_t rgba);
+double rj_text_width(const char* css_font, const char* text);
+double rj_font_ascent(const char* css_font);
+double rj_font_height(const char* css_font);
+// Art: composed once into a picture of its own, then drawn.
+void rj_art_begin(int id, int w, int h);
+int rj_art_image(int id, const char* file);  // 0 where the image is missing
+void rj_art_fill(int id, uint32_t rgba);
+void rj_art_text(int id, const char* text, const char* css_font, uint32_t rgba, double x, double y,
+                 double w, double h, int halign, int valign, int wrap);
+void rj_art_draw(int surface, int id, double x, double y);
+void rj_art_drop(int id);
+// The offscreen surface's size, and saving it as a PNG under a name.
+void rj_surface_size(int surface, int w, int h);
+int rj_save_png(int surface, const char* path);
+// The page's letterbox round the screen.
+void rj_letterbox(uint32_t rgba);
+// Sound: the queue to the audio worklet.
+double rj_audio_queued();
+void rj_audio_push(const float* samples, int count);
+void rj_audio_pause(int paused);
+// Fetches a sound file into the file system; web_sound_arrived follows.
+void rj_fetch_sound(int sound_id, const char* path);
+// Removes a file from the file system (a song file given back).
+void rj_drop_file(const char* path);
+// Services.
+int rj_share(const char* text);  // 1 where the system's share sheet took it
+void rj_copy(const char* text);
+void rj_open_link(const char* url);
+void rj_keep_awake();
+void rj_app_ended();
+}

@@ -1,0 +1,61 @@
+// Starting Debian's chromium headless on the web build, for the browser
+// tests, tools/web-script and the measuring script.
+'use strict';
+
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+const { serve } = require('../../scripts/serve.js');
+
+const ROOT = path.join(__dirname, '..', '..');
+const CHROMIUM = process.env.RINJAPEL_CHROMIUM || '/usr/bin/chromium';
+
+// The two devices the tests emulate: a phone and a tablet, touch screens.
+const DEVICES = {
+  phone: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  tablet: { width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+};
+
+// Launches the browser with a fresh profile; null (with the reason) where
+// it cannot start at all.
+async function launch(extraArgs = []) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'rinjapel-chromium-'));
+  const args = [
+    '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+    '--autoplay-policy=user-gesture-required', ...extraArgs,
+  ];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  try {
+    const browser = await puppeteer.launch({ executablePath: CHROMIUM, args, headless: true, userDataDir: profile });
+    browser.on('disconnected', () => setTimeout(() => fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5 }), 200));
+    return { browser };
+  } catch (e) {
+    fs.rmSync(profile, { recursive: true, force: true });
+    return { browser: null, reason: e.message.split('\n')[0] };
+  }
+}
+
+// Serves build-web/ on a free port of 127.0.0.1; the server and its address.
+async function serveBuild(dir = path.join(ROOT, 'build-web')) {
+  const server = await serve({ dir, port: 0 });
+  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+// Opens the page on an emulated device and waits until its first frame
+// (or, with ?automation, until scripts can run). Console errors and the
+// paths of every request are kept.
+async function openPage(browser, url, device = DEVICES.phone, query = '') {
+  const page = await browser.newPage();
+  const errors = [], requests = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('request', (r) => requests.push(new URL(r.url()).pathname));
+  await page.setViewport(device);
+  await page.goto(url + query);
+  await page.waitForFunction('window.rinjapelReady === true', { timeout: 20000 });
+  return { page, errors, requests };
+}
+
+module.exports = { DEVICES, launch, serveBuild, openPage, ROOT };

@@ -1,0 +1,206 @@
+// The web build in headless chromium, on a phone and a tablet with touch:
+// it loads cleanly, taps open the list and a song, whose voice plays and is
+// heard, the buttons and the back key and gesture go where the desktop app
+// goes, songs are fetched only when wanted, and hiding the page holds it.
+//
+// What the desktop app does is asked of the headless driver (build/rinjapel)
+// with the same taps at the same points.
+'use strict';
+
+const { test, describe, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const path = require('node:path');
+const web = require('./browser.js');
+
+const HEADLESS = path.join(web.ROOT, 'build', 'rinjapel');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+let browser = null, server = null, url = '', skip = false;
+
+before(async () => {
+  const launched = await web.launch();
+  if (!launched.browser) {
+    skip = `chromium cannot start: ${launched.reason}`;
+    return;
+  }
+  browser = launched.browser;
+  ({ server, url } = await web.serveBuild());
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+// The centre of an element's press area, in screen pixels.
+function centre(dump, kind) {
+  const e = dump.elements.find((el) => el.kind === kind);
+  assert.ok(e, `no ${kind} on ${dump.screen}: ${dump.elements.map((el) => el.kind).join(' ')}`);
+  return { x: (e.bbox[0] + e.bbox[2]) / 2, y: (e.bbox[1] + e.bbox[3]) / 2 };
+}
+
+// What a screen holds, in a form both drivers give alike.
+function contents(dump) {
+  return { screen: dump.screen, kinds: dump.elements.map((e) => e.kind),
+    voices: dump.voices.map((v) => `${v.sound}${v.paused ? ' paused' : ''}`) };
+}
+
+// A page on a device, with the screen's mapping into page pixels.
+async function open(device) {
+  const { page, errors, requests } = await web.openPage(browser, url, device, '?sdk=manual');
+  const dpr = device.deviceScaleFactor;
+  const w = device.width * dpr, h = device.height * dpr;
+  const scale = Math.min(w / 480, h / 640);
+  const ox = Math.floor((w - 480 * scale) / 2), oy = Math.floor((h - 640 * scale) / 2);
+  const app = {
+    page, errors, requests,
+    dump: () => page.evaluate(() => window.rinjapelDump()),
+    audio: () => page.evaluate(() => window.rinjapelAudio()),
+    // A finger's tap at screen pixels, then time for the screen to change.
+    async tap(p) {
+      await page.touchscreen.tap((ox + p.x * scale) / dpr, (oy + p.y * scale) / dpr);
+      await sleep(150);
+    },
+    async tapKind(kind) {
+      const p = centre(await app.dump(), kind);
+      await app.tap(p);
+      return p;
+    },
+    async waitFor(pred, what) {
+      for (let i = 0; i < 100; i++) {
+        const d = await app.dump();
+        if (pred(d)) return d;
+        await sleep(50);
+      }
+      assert.fail(`timed out waiting for ${what}`);
+    },
+  };
+  return app;
+}
+
+// The headless driver's dump after a script.
+function headless(script) {
+  const out = execFileSync(HEADLESS, ['--headless', '--script', '-'], { input: script });
+  const lines = out.toString().trim().split('\n');
+  return JSON.parse(lines[lines.length - 1]);
+}
+
+for (const [name, device] of Object.entries({ phone: web.DEVICES.phone, tablet: web.DEVICES.tablet })) {
+  describe(`on a ${name} (${device.width} x ${device.height} at ${device.deviceScaleFactor}x)`, () => {
+    test('loads with no console error, fetching no song before the title screen', async (t) => {
+      if (skip) return t.skip(skip);
+      const app = await open(device);
+      const d = await app.dump();
+      assert.equal(d.screen, 'cover');
+      assert.ok(d.frame >= 1);
+      assert.deepEqual(app.errors, []);
+      assert.deepEqual(app.requests.filter((r) => r.endsWith('.ogg')), []);
+      await app.page.close();
+    });
+
+    test('taps open the list and a song, whose voice plays and is heard; only its song is fetched', async (t) => {
+      if (skip) return t.skip(skip);
+      const app = await open(device);
+      await app.tapKind('o_main');
+      assert.equal((await app.dump()).screen, 'rm_main');
+      await app.tapKind('j7');
+      const playing = await app.waitFor((d) => d.voices.some((v) => v.sound === 'sound_7' && v.length > 0 && v.position > 0.3),
+        'song 7 to play');
+      assert.ok(playing.elements.some((e) => e.kind === 'o_7'));
+      let level = 0;
+      for (let i = 0; i < 40 && level < 0.01; i++) {
+        level = (await app.audio()).level;
+        await sleep(50);
+      }
+      assert.ok(level >= 0.01, `the output is silent (rms ${level})`);
+      assert.deepEqual(app.requests.filter((r) => r.endsWith('.ogg')), ['/assets/songs/sound_7.ogg']);
+      assert.deepEqual(app.errors, []);
+      await app.page.close();
+    });
+
+    test('next, previous, the list, home, the games menu and back go where the desktop app goes', async (t) => {
+      if (skip) return t.skip(skip);
+      const app = await open(device);
+      let script = 'frames 2\n';
+      const steps = [['tap', 'o_main'], ['tap', 'j7'], ['tap', 'o_next7'], ['tap', 'o_back8'],
+        ['key', 'Escape'], ['tap', 'object7'], ['tap', 'object34'], ['tap', 'ogame'], ['key', 'Backspace'],
+        ['tap', 'object109'], ['tap', 'olagu'], ['gesture']];
+      for (const [what, arg] of steps) {
+        if (what === 'tap') {
+          const p = await app.tapKind(arg);
+          script += `tap ${p.x} ${p.y}\nframes 8\n`;
+        } else if (what === 'key') {
+          await app.page.keyboard.press(arg);
+          await sleep(150);
+          script += 'back\nframes 8\n';
+        } else {
+          await app.page.goBack(); // the phone's back gesture
+          await sleep(150);
+          script += 'back\nframes 8\n';
+        }
+        const want = headless(script + 'dump\n');
+        assert.deepEqual(contents(await app.dump()), contents(want), `after ${what} ${arg || ''}`);
+      }
+      assert.deepEqual(app.errors, []);
+      await app.page.close();
+    });
+  });
+}
+
+test('hiding the page holds the frames and the voice; showing it goes on from there', async (t) => {
+  if (skip) return t.skip(skip);
+  const app = await open(web.DEVICES.phone);
+  await app.tapKind('o_main');
+  await app.tapKind('j3');
+  await app.waitFor((d) => d.voices.length === 1 && d.voices[0].position > 0.2, 'song 3 to play');
+  const setVisible = (visible) => app.page.evaluate((v) => {
+    Object.defineProperty(document, 'visibilityState', { value: v ? 'visible' : 'hidden', configurable: true });
+    Object.defineProperty(document, 'hidden', { value: !v, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, visible);
+  await setVisible(false);
+  await sleep(100);
+  const held = await app.dump();
+  await sleep(600);
+  const later = await app.dump();
+  assert.equal(later.frame, held.frame);
+  assert.equal(later.voices[0].position, held.voices[0].position);
+  await sleep(200);
+  assert.equal((await app.audio()).state, 'suspended');
+  await setVisible(true);
+  const going = await app.waitFor((d) => d.frame > held.frame + 20, 'frames to run again');
+  assert.ok(going.voices[0].position > held.voices[0].position);
+  assert.ok(going.voices[0].position < held.voices[0].position + 1.5, 'it went on from where it was');
+  assert.equal((await app.audio()).state, 'running');
+  assert.deepEqual(app.errors, []);
+  await app.page.close();
+});
+
+test('ending the app shows a goodbye page whose button starts it again', async (t) => {
+  if (skip) return t.skip(skip);
+  const app = await open(web.DEVICES.phone);
+  await app.tapKind('exit_game');
+  await app.page.waitForSelector('#goodbye:not([hidden])', { timeout: 5000 });
+  assert.equal(await app.page.$eval('#screen', (c) => c.hidden), true);
+  await Promise.all([app.page.waitForNavigation(), app.page.tap('#again')]);
+  await app.page.waitForFunction('window.rinjapelReady === true');
+  assert.equal((await app.dump()).screen, 'cover');
+  await app.page.close();
+});
+
+test('sharing copies the text and says so where there is no share sheet; a store link opens a new tab', async (t) => {
+  if (skip) return t.skip(skip);
+  const context = browser.defaultBrowserContext();
+  await context.overridePermissions(url, ['clipboard-read', 'clipboard-sanitized-write']);
+  const app = await open(web.DEVICES.phone);
+  assert.equal(await app.page.evaluate(() => typeof navigator.share), 'undefined');
+  await app.tapKind('o_share');
+  const copied = await app.page.evaluate(() => navigator.clipboard.readText());
+  assert.match(copied, /^Aplikasi Rinjapel at https:\/\/play\.google\.com\/store\/apps\/details\?id=/);
+  const opened = new Promise((resolve) => browser.once('targetcreated', (target) => resolve(target.url())));
+  await app.tapKind('o_promo1');
+  assert.match(await opened, /^https:\/\/play\.google\.com\/store\/apps\/details\?id=/);
+  assert.deepEqual(app.errors, []);
+  await app.page.close();
+});

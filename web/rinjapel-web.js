@@ -1,0 +1,423 @@
+// The page's side of Rinjapel's web build: it loads the art, the fonts and
+// the catalogue, starts the program (rinjapel.js, rinjapel.wasm), draws for
+// it on the canvas, hands it the pointer, the back key and the page's
+// visibility, plays its sound through an AudioWorklet and fetches each song
+// when the program first wants it.
+//
+// With ?sdk=manual the simulated ad SDK shows nothing by itself (as in the
+// headless driver). With ?automation the app does not start: window.rinjapelScript(text,
+// scale) runs a script of the headless driver's language and answers what
+// that driver would print.
+'use strict';
+
+(() => {
+  const query = new URLSearchParams(location.search);
+  const automation = query.has('automation');
+  // ?sdk=manual: the simulated ad SDK answers only when told, as headless.
+  const sdkAuto = query.get('sdk') !== 'manual';
+  const canvas = document.getElementById('screen');
+  const surfaces = [canvas, document.createElement('canvas')];
+  const contexts = surfaces.map((c) => c.getContext('2d'));
+  const images = new Map(); // "art/x.svg" -> a loaded Image
+  const arts = new Map(); // composed art: id -> canvas
+  const metrics = new Map(); // css font -> {ascent, height}
+  const measure = document.createElement('canvas').getContext('2d');
+  const wakeLock = { wanted: false, lock: null }; // "keep the display awake"
+  const assetsBase = 'assets/';
+  const shots = []; // a script run's screenshots: {path, png in base64}
+  let ended = false;
+
+  function css(rgba) {
+    return `rgba(${rgba >>> 24},${(rgba >>> 16) & 255},${(rgba >>> 8) & 255},${(rgba & 255) / 255})`;
+  }
+
+  function fontMetrics(font) {
+    let m = metrics.get(font);
+    if (!m) {
+      measure.font = font;
+      const t = measure.measureText('Hg');
+      m = { ascent: t.fontBoundingBoxAscent, height: t.fontBoundingBoxAscent + t.fontBoundingBoxDescent };
+      metrics.set(font, m);
+    }
+    return m;
+  }
+
+  // Breaks a text into lines as the desktop does: at "\n" always, and where
+  // width > 0 at the last space that keeps a line within it (a word wider
+  // than that is broken within the word).
+  function wrapLines(ctx, text, width) {
+    const lines = [];
+    for (const para of text.split('\n')) {
+      if (width <= 0) { lines.push(para); continue; }
+      let line = '';
+      for (const word of para.split(' ')) {
+        const tryLine = line ? line + ' ' + word : word;
+        if (ctx.measureText(tryLine).width <= width) { line = tryLine; continue; }
+        if (line) lines.push(line);
+        line = '';
+        let rest = word;
+        while (ctx.measureText(rest).width > width && rest.length > 1) {
+          let n = rest.length - 1;
+          while (n > 1 && ctx.measureText(rest.slice(0, n)).width > width) n--;
+          lines.push(rest.slice(0, n));
+          rest = rest.slice(n);
+        }
+        line = rest;
+      }
+      lines.push(line);
+    }
+    return lines;
+  }
+
+  // What the program's EM_JS functions call.
+  const rj = {
+    fill(s, x, y, w, h, c) {
+      const ctx = contexts[s];
+      ctx.fillStyle = css(c);
+      ctx.fillRect(x, y, w, h);
+    },
+    clear(s, x, y, w, h, c) {
+      const ctx = contexts[s];
+      ctx.clearRect(x, y, w, h);
+      ctx.fillStyle = css(c);
+      ctx.fillRect(x, y, w, h);
+    },
+    text(s, font, text, x, baseline, c) {
+      const ctx = contexts[s];
+      ctx.font = font;
+      ctx.fillStyle = css(c);
+      ctx.textBaseline = 'alphabetic';
+      ctx.fillText(text, x, baseline);
+    },
+    textWidth(font, text) {
+      measure.font = font;
+      return measure.measureText(text).width;
+    },
+    fontAscent: (font) => fontMetrics(font).ascent,
+    fontHeight: (font) => fontMetrics(font).height,
+    artBegin(id, w, h) {
+      const c = document.createElement('canvas');
+      c.width = w;
+      c.height = h;
+      arts.set(id, c);
+    },
+    artImage(id, file) {
+      const img = images.get(file);
+      if (!img) return 0;
+      const c = arts.get(id);
+      c.getContext('2d').drawImage(img, 0, 0, c.width, c.height);
+      return 1;
+    },
+    artFill(id, c) {
+      const a = arts.get(id), ctx = a.getContext('2d');
+      ctx.fillStyle = css(c);
+      ctx.fillRect(0, 0, a.width, a.height);
+    },
+    // One text in its box: each line aligned on its own, the block aligned
+    // vertically, one font height a line.
+    artText(id, text, font, c, x, y, w, h, halign, valign, wrap) {
+      const ctx = arts.get(id).getContext('2d');
+      ctx.font = font;
+      ctx.fillStyle = css(c);
+      ctx.textBaseline = 'alphabetic';
+      const m = fontMetrics(font);
+      const lines = wrap || text.includes('\n') ? wrapLines(ctx, text, wrap ? Math.round(w) : 0) : [text];
+      const blockH = lines.length * m.height;
+      const top = valign === 0 ? y : valign === 1 ? y + (h - blockH) / 2 : y + h - blockH;
+      lines.forEach((line, i) => {
+        const lw = ctx.measureText(line).width;
+        const left = halign === 0 ? x : halign === 1 ? x + (w - lw) / 2 : x + w - lw;
+        ctx.fillText(line, Math.round(left), Math.round(top + i * m.height) + m.ascent);
+      });
+    },
+    artDraw(s, id, x, y) {
+      const a = arts.get(id);
+      if (a) contexts[s].drawImage(a, x, y);
+    },
+    artDrop(id) {
+      const a = arts.get(id);
+      if (a) a.width = a.height = 0; // gives its memory back at once
+      arts.delete(id);
+    },
+    surfaceSize(s, w, h) {
+      surfaces[s].width = w;
+      surfaces[s].height = h;
+    },
+    savePng(s, path) {
+      shots.push({ path, png: surfaces[s].toDataURL('image/png').split(',')[1] });
+      return 1;
+    },
+    letterbox(c) {
+      contexts[0].fillStyle = css(c);
+      contexts[0].fillRect(0, 0, canvas.width, canvas.height);
+    },
+    audioQueued: () => audio.queued(),
+    audioPush: (samples) => audio.push(samples),
+    audioPause: (paused) => audio.pause(paused),
+    fetchSound(id, path) {
+      const url = assetsBase + path.replace(/^\/assets\//, '');
+      fetch(url)
+        .then((r) => {
+          if (!r.ok) throw new Error(`${url}: ${r.status}`);
+          return r.arrayBuffer();
+        })
+        .then((bytes) => {
+          Module.FS.writeFile(path, new Uint8Array(bytes));
+          Module._web_sound_arrived(id, 1);
+        })
+        .catch((e) => {
+          console.warn('rinjapel: cannot fetch', url, e.message);
+          Module._web_sound_arrived(id, 0);
+        });
+    },
+    share(text) {
+      if (!navigator.share) return 0;
+      navigator.share({ text }).catch(() => {});
+      return 1;
+    },
+    copy(text) {
+      if (navigator.clipboard) navigator.clipboard.writeText(text).catch(() => {});
+    },
+    openLink(url) {
+      window.open(url, '_blank', 'noopener');
+    },
+    keepAwake() {
+      wakeLock.wanted = true;
+      if (document.visibilityState !== 'visible' || !navigator.wakeLock) return;
+      navigator.wakeLock.request('screen').then((l) => { wakeLock.lock = l; }).catch(() => {});
+    },
+    appEnded() {
+      ended = true;
+      audio.pause(true);
+      canvas.hidden = true;
+      document.getElementById('goodbye').hidden = false;
+    },
+  };
+
+  // Sound: a context at 48 kHz where the device allows, the worklet that
+  // plays the program's queue, and an analyser on its output. Until the
+  // first tap the context stays suspended and the program mixes silently.
+  const audio = {
+    ctx: null, node: null, analyser: null, posted: 0, played: 0, gaps: 0,
+    pending: [], unlocked: false, paused: false,
+    async setup() {
+      if (!window.AudioContext) return;
+      try {
+        this.ctx = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
+      } catch (e) {
+        this.ctx = new AudioContext();
+      }
+      await this.ctx.audioWorklet.addModule('audio-worklet.js');
+      this.node = new AudioWorkletNode(this.ctx, 'rinjapel-output', {
+        numberOfInputs: 0, outputChannelCount: [2], processorOptions: { sourceRate: 48000 },
+      });
+      this.node.port.onmessage = (e) => { this.played = e.data.played; this.gaps = e.data.gaps; };
+      this.analyser = this.ctx.createAnalyser();
+      this.analyser.fftSize = 2048;
+      this.node.connect(this.analyser);
+      this.analyser.connect(this.ctx.destination);
+      this.ctx.onstatechange = () => this.flush();
+    },
+    // The first gesture: the context may start, and the program's frames
+    // fill the queue from now on, so the sound a tap starts is heard whole.
+    unlock() {
+      if (this.unlocked || !this.node || !Module._web_audio_unlocked) return;
+      this.unlocked = true;
+      this.ctx.resume();
+      Module._web_audio_unlocked();
+    },
+    queued() { return this.posted - this.played; },
+    push(samples) {
+      this.posted += samples.length / 2;
+      this.pending.push(samples);
+      this.flush();
+    },
+    // Chunks wait here until the context runs, then go to the worklet.
+    flush() {
+      if (!this.ctx || this.ctx.state !== 'running') return;
+      for (const s of this.pending) this.node.port.postMessage(s, [s.buffer]);
+      this.pending = [];
+    },
+    pause(paused) {
+      if (!this.node || paused === this.paused) return;
+      this.paused = paused;
+      this.node.port.postMessage({ pause: paused });
+      if (!this.unlocked) return;
+      if (paused) this.ctx.suspend();
+      else this.ctx.resume();
+    },
+    // The output's level just now (root mean square), for tests.
+    level() {
+      if (!this.analyser) return 0;
+      const a = new Float32Array(this.analyser.fftSize);
+      this.analyser.getFloatTimeDomainData(a);
+      return Math.sqrt(a.reduce((s, v) => s + v * v, 0) / a.length);
+    },
+  };
+
+  // The canvas in device pixels, filling the page.
+  function fitCanvas() {
+    const dpr = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(canvas.clientWidth * dpr));
+    const h = Math.max(1, Math.round(canvas.clientHeight * dpr));
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+    }
+  }
+
+  // How long the program took in the latest animation frames (step and
+  // draw), in milliseconds, for measuring.
+  const frameTimes = [];
+  function loop(now) {
+    if (ended) return;
+    fitCanvas();
+    const t0 = performance.now();
+    Module._web_animation_frame(now, canvas.width, canvas.height);
+    frameTimes.push(performance.now() - t0);
+    if (frameTimes.length > 600) frameTimes.shift();
+    requestAnimationFrame(loop);
+  }
+
+  // The first pointer is the app's pointer, in canvas device pixels.
+  let primary = null;
+  function sendPointer(type, e) {
+    const r = canvas.getBoundingClientRect();
+    Module._web_pointer(type, (e.clientX - r.left) * (canvas.width / r.width),
+      (e.clientY - r.top) * (canvas.height / r.height));
+  }
+  function listen() {
+    canvas.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      audio.unlock();
+      if (primary !== null) return;
+      primary = e.pointerId;
+      canvas.setPointerCapture?.(e.pointerId);
+      sendPointer(0, e);
+    });
+    canvas.addEventListener('pointermove', (e) => {
+      if (e.pointerId === primary) sendPointer(1, e);
+    });
+    const up = (e) => {
+      if (e.pointerId !== primary) return;
+      sendPointer(2, e);
+      primary = null;
+    };
+    canvas.addEventListener('pointerup', up);
+    canvas.addEventListener('pointercancel', up);
+    // No scrolling, zooming, selection or long-press menu on the app.
+    for (const t of ['contextmenu', 'selectstart', 'dragstart'])
+      document.addEventListener(t, (e) => e.preventDefault());
+    for (const t of ['touchstart', 'touchmove'])
+      canvas.addEventListener(t, (e) => e.preventDefault(), { passive: false });
+    document.addEventListener('gesturestart', (e) => e.preventDefault());
+    window.addEventListener('keydown', (e) => {
+      if (e.key !== 'Escape' && e.key !== 'Backspace') return;
+      e.preventDefault();
+      audio.unlock();
+      if (!e.repeat) Module._web_back();
+    });
+    // The phone's back gesture: going back from the state pushed here is the
+    // back key, and the state is pushed again, while the app runs. Once it
+    // has ended, going back leaves the page.
+    history.pushState({ rinjapel: true }, '');
+    window.addEventListener('popstate', () => {
+      if (ended) return;
+      Module._web_back();
+      history.pushState({ rinjapel: true }, '');
+    });
+    document.addEventListener('visibilitychange', () => {
+      const visible = document.visibilityState === 'visible';
+      Module._web_visible(visible ? 1 : 0);
+      if (visible && wakeLock.wanted) rj.keepAwake();
+    });
+    document.getElementById('again').addEventListener('click', () => location.reload());
+  }
+
+  async function loadAssets() {
+    const list = await (await fetch('assets.json')).json();
+    const art = list.art.map((file) => new Promise((resolve) => {
+      const img = new Image();
+      img.onload = () => { images.set(file, img); resolve(); };
+      img.onerror = () => resolve(); // drawn as the plain shape
+      img.src = assetsBase + file;
+    }));
+    const fonts = list.fonts.map((f) => new FontFace(f.family, `url(${assetsBase}${f.file})`).load()
+      .then((face) => document.fonts.add(face)));
+    const catalogue = fetch(assetsBase + list.catalogue).then((r) => r.text());
+    const [text] = await Promise.all([catalogue, ...art, ...fonts]);
+    return { list, catalogue: text };
+  }
+
+  async function fetchAllSongs(list) {
+    await Promise.all(list.songs.map(async (song) => {
+      const bytes = await (await fetch(assetsBase + song.file)).arrayBuffer();
+      Module.FS.writeFile('/assets/' + song.file, new Uint8Array(bytes));
+    }));
+  }
+
+  // What a script run prints, line by line.
+  const printed = { out: [], err: [], capturing: false };
+
+  window.Module = {
+    rj,
+    print(line) {
+      if (printed.capturing) printed.out.push(line);
+      else console.log(line);
+    },
+    printErr(line) {
+      if (printed.capturing) printed.err.push(line);
+      else console.warn(line);
+    },
+  };
+  const runtimeReady = new Promise((resolve) => { window.Module.onRuntimeInitialized = resolve; });
+
+  async function start() {
+    const [assets] = await Promise.all([loadAssets(), runtimeReady, automation ? null : audio.setup().catch((e) => console.warn('rinjapel: no sound:', e.message))]);
+    Module.FS.mkdirTree('/assets/songs');
+    Module.FS.writeFile('/assets/songs/catalogue.tsv', assets.catalogue);
+    if (automation) {
+      await fetchAllSongs(assets.list);
+      window.rinjapelScript = (text, scale) => {
+        printed.out = [];
+        printed.err = [];
+        shots.length = 0;
+        printed.capturing = true;
+        let status;
+        try {
+          status = Module.ccall('web_run_script', 'number', ['string', 'number'], [text, scale || 1]);
+        } finally {
+          printed.capturing = false;
+        }
+        return { status, stdout: printed.out, stderr: printed.err, screenshots: shots.slice() };
+      };
+      window.rinjapelReady = true;
+      return;
+    }
+    listen();
+    for (const song of assets.list.songs)
+      Module.ccall('web_announce', null, ['string', 'number', 'number'], ['/assets/' + song.file, song.samples, song.rate]);
+    Module._web_start(sdkAuto ? 1 : 0);
+    window.rinjapelDump = () => JSON.parse(Module.UTF8ToString(Module._web_dump()));
+    window.rinjapelFrameTimes = () => frameTimes.slice();
+    window.rinjapelMemory = () => ({
+      wasm: Module._web_memory_bytes(),
+      files: Object.values(Module.FS.lookupPath('/assets/songs').node.contents)
+        .reduce((n, f) => n + (f.usedBytes || 0), 0),
+    });
+    window.rinjapelAudio = () => ({
+      state: audio.ctx ? audio.ctx.state : 'none', rate: audio.ctx ? audio.ctx.sampleRate : 0,
+      posted: audio.posted, played: audio.played, gaps: audio.gaps, level: audio.level(),
+    });
+    requestAnimationFrame((now) => {
+      loop(now);
+      window.rinjapelFirstFrame = performance.now(); // since navigation
+      window.rinjapelReady = true;
+    });
+  }
+
+  const script = document.createElement('script');
+  script.src = 'rinjapel.js';
+  document.body.appendChild(script);
+  start().catch((e) => console.error('rinjapel: cannot start:', e));
+})();
