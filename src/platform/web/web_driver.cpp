@@ -61,7 +61,10 @@ std::map<std::string, SoundInfo> g_announced;
 // The app running in the page.
 class WebDriver {
 public:
-    WebDriver(const App& app, bool sdk_auto) {
+    // redraw_every_frame: each frame is drawn whole, changed or not (to
+    // measure what skipping unchanged frames saves).
+    WebDriver(const App& app, bool sdk_auto, bool redraw_every_frame)
+        : redraw_every_frame_(redraw_every_frame) {
         HostSetup setup;
         setup.decoder = make_stb_vorbis_decoder;
         setup.sdk_auto = sdk_auto;
@@ -157,7 +160,7 @@ private:
             rate_frames_ = 0;
             rate_start_ = now;
         }
-        if (draw && redraw_) {
+        if (draw && (redraw_ || redraw_every_frame_)) {
             rj_letterbox(pack(kLetterbox));
             host_->force_redraw();
             redraw_ = false;
@@ -186,6 +189,7 @@ private:
     PointerQueue pointer_;
     int width_ = 0, height_ = 0;
     bool redraw_ = true;  // the next frame drawn is drawn whole, with its letterbox
+    bool redraw_every_frame_;
     double scale_ = 1, off_x_ = 0, off_y_ = 0;
     FramePacer pacer_;
     double rate_start_ = -1;
@@ -226,9 +230,10 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void web_announce(const char* path, double samples, int rate) {
     plat::g_announced[path] = plat::SoundInfo{int64_t(samples), rate, 2};
 }
-EMSCRIPTEN_KEEPALIVE void web_start(int sdk_auto) {
+EMSCRIPTEN_KEEPALIVE void web_start(int sdk_auto, int redraw_every_frame) {
     if (!g_driver && plat::g_app)
-        g_driver = std::make_unique<plat::WebDriver>(*plat::g_app, sdk_auto != 0);
+        g_driver =
+            std::make_unique<plat::WebDriver>(*plat::g_app, sdk_auto != 0, redraw_every_frame != 0);
 }
 EMSCRIPTEN_KEEPALIVE void web_animation_frame(double now_ms, int width, int height) {
     if (g_driver) g_driver->animation_frame(now_ms, width, height);
