@@ -1,10 +1,13 @@
 // Frame cost of the runtime and the app, headless: without drawing, and with
-// software drawing of the whole 480 x 640 frame; and start-up to the first
-// frame drawn.
+// software drawing of the whole 480 x 640 frame; frames through the host's
+// draw list (piles of level cards, a knob redrawn in part or whole); and
+// start-up to the first frame drawn.
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "app/app.h"
 #include "platform/sdl/desktop.h"
@@ -77,6 +80,66 @@ void BM_FrameDrawn_Title(benchmark::State& s) {
 void BM_FrameDrawn_SongDrag(benchmark::State& s) {
     run_frames(s, kSongDrag, true);
 }
+
+// A frame through the host and its draw list, on an offscreen surface at a
+// scale: redrawn whole each time (forced), or as it comes (skipped when
+// unchanged, redrawn in part when little changed).
+void step_frames(benchmark::State& state, plat::HeadlessSession& s, double scale, bool forced,
+                 const std::function<void(plat::StepInput&)>& vary = {}) {
+    plat::Host& host = s.host();
+    std::unique_ptr<plat::Offscreen> sc =
+        plat::make_sdl_offscreen(s.runtime(), RINJAPEL_ASSETS_DIR, scale);
+    plat::StepInput in;
+    in.frame = s.runtime().input();
+    in.frame.went_down = in.frame.went_up = in.frame.back = false;
+    host.step(in, &sc->canvas());
+    const plat::DrawList::Stats before = host.draw_list().stats();
+    for (auto _ : state) {
+        if (vary) vary(in);
+        if (forced) host.force_redraw();
+        host.step(in, &sc->canvas());
+    }
+    const plat::DrawList::Stats& after = host.draw_list().stats();
+    const double frames = double(after.frames - before.frames);
+    state.counters["elements"] = double(s.runtime().elements().size());
+    state.counters["drawn_share"] = double(after.drawn - before.drawn) / frames;
+    state.counters["calls_left_out"] = double(after.dropped - before.dropped) / frames;
+}
+
+// The games menu after going to it and back N times (N sets of level cards),
+// its frames drawn whole (arg 1) or as they come (arg 0).
+void BM_GamesMenuAfterCycles(benchmark::State& state) {
+    auto s = session();
+    std::string script = "frames 1\ntap 240 400\nframes 1\n";
+    for (int64_t i = 1; i < state.range(0); ++i)
+        script += "tap 230 560\nframes 1\ntap 240 375\nframes 1\n";
+    s->run_text(script + "frames 3\n");
+    step_frames(state, *s, 1, state.range(1) != 0);
+}
+BENCHMARK(BM_GamesMenuAfterCycles)
+    ->ArgsProduct({{1, 1000}, {0, 1}})
+    ->ArgNames({"cycles", "whole"})
+    ->Unit(benchmark::kMicrosecond);
+
+// A song screen whose knob is dragged one screen pixel a frame, at scale 1
+// and in a 1620 x 2160 window (3.375): redrawn under a clip round what
+// changed (arg 1), or whole (arg 0).
+void BM_SongDragRedrawn(benchmark::State& state) {
+    auto s = session();
+    s->run_text(setup_script(kSongDrag));
+    const double scale = state.range(0) == 1 ? 1 : 3.375;
+    s->host().set_partial_redraw(state.range(1) != 0);
+    double x = 150;
+    step_frames(state, *s, scale, false, [&x](plat::StepInput& in) {
+        x = x >= 320 ? 150 : x + 1;
+        in.frame.pointer_x = x;
+        in.frame.pointer_y = 533;
+    });
+}
+BENCHMARK(BM_SongDragRedrawn)
+    ->ArgsProduct({{1, 3}, {0, 1}})
+    ->ArgNames({"scale", "in_part"})
+    ->Unit(benchmark::kMicrosecond);
 
 // From nothing to the first frame drawn: catalogue, sounds, kinds, fonts and
 // art, the title screen and its first frame.

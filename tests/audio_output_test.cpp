@@ -152,4 +152,27 @@ TEST(SdlAudioOutputTest, LostDeviceFallsBackAndComesBack) {
     unsetenv("SDL_AUDIODRIVER");
 }
 
+// While the app is away its device is closed (SDL's device thread would
+// wake to play silence), and opened again when it comes back; the voice
+// holds its place meanwhile.
+TEST(SdlAudioOutputTest, APauseClosesTheDeviceAndAResumeOpensIt) {
+    TempDir dir;
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Mixer mixer(false, plat::make_sndfile_decoder);
+    const AudioHandle sound = mixer.load_sound("short", write_short_sound(dir, 0.12));
+    SdlAudioOutput output(mixer);
+    ASSERT_TRUE(output.has_device());
+    const AudioHandle v = mixer.start(sound, 0, true);
+    output.set_paused(true);
+    EXPECT_FALSE(output.has_device());
+    const double held = mixer.position(v);
+    output.tick(3.0);
+    output.tick(3.5);
+    EXPECT_EQ(mixer.position(v), held) << "no virtual clock while away";
+    output.set_paused(false);
+    EXPECT_TRUE(output.has_device());
+    EXPECT_TRUE(mixer.is_playing(v));
+    unsetenv("SDL_AUDIODRIVER");
+}
+
 }  // namespace

@@ -738,4 +738,51 @@ TEST(ThreadedMixerTest, NoGapWhileTheFrameLoopStalls) {
     EXPECT_NEAR(mixer.position(v), 150 * kChunk / 48000.0, 0.01);
 }
 
+// Waits up to two seconds for the worker to have woken more than `rounds`
+// times; the rounds seen.
+uint64_t rounds_after(const Mixer& mixer, uint64_t rounds) {
+    for (int i = 0; i < 2000 && mixer.worker_rounds() <= rounds; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return mixer.worker_rounds();
+}
+
+// The worker sleeps until a voice needs decoding: not at all without
+// voices, nor while a voice is paused or its ring full; once each time a
+// voice starts or its ring runs down to half.
+TEST(ThreadedMixerTest, TheWorkerWakesOnlyWhenAVoiceNeedsDecoding) {
+    TempDir dir;
+    const std::string path = dir.file("tone.wav");
+    write_sound(path, kWavFloat, 48000, 2, 10 * 48000, offset_tone(440, 48000));
+    Mixer mixer(true, plat::make_sndfile_decoder);
+    const AudioHandle tone = mixer.load_sound("tone", path);
+    const uint64_t idle = rounds_after(mixer, 0);
+    EXPECT_EQ(idle, 1u) << "one round as it starts";
+    std::vector<float> chunk(2 * 480);
+    for (int i = 0; i < 100; ++i) mixer.mix(chunk.data(), 480);  // nothing to mix
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(mixer.worker_rounds(), idle) << "no voice, no wake-up";
+
+    const AudioHandle v = mixer.start(tone, 0, false);
+    const uint64_t started = rounds_after(mixer, idle);
+    EXPECT_GT(started, idle) << "a new voice is decoded";
+    mixer.pump();  // waits for the worker's round: the ring is full
+    // Mixing a tenth of a second keeps the one-second ring over half full.
+    for (int i = 0; i < 10; ++i) mixer.mix(chunk.data(), 480);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(mixer.worker_rounds(), started) << "a ring over half full needs nothing";
+    // Past half the ring the worker refills it, each time it runs down.
+    for (int i = 0; i < 60; ++i) mixer.mix(chunk.data(), 480);
+    EXPECT_GT(rounds_after(mixer, started), started);
+    mixer.pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a wake-up still asked for
+    const uint64_t refilled = mixer.worker_rounds();
+    EXPECT_LT(refilled, started + 4) << "a refill or two, not one a mix";
+    mixer.pause(v);
+    for (int i = 0; i < 200; ++i) mixer.mix(chunk.data(), 480);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(mixer.worker_rounds(), refilled) << "a paused voice needs nothing";
+    mixer.stop(v);
+    EXPECT_GT(rounds_after(mixer, refilled), refilled) << "an ended voice's file is closed";
+}
+
 }  // namespace

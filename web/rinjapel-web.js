@@ -18,6 +18,8 @@
   const automation = query.has('automation');
   // ?sdk=manual: the simulated ad SDK answers only when told, as headless.
   const sdkAuto = query.get('sdk') !== 'manual';
+  // ?redraw=every: every frame drawn whole, as before frames were compared.
+  const redrawEvery = query.get('redraw') === 'every';
   const canvas = document.getElementById('screen');
   const surfaces = [canvas, document.createElement('canvas')];
   const contexts = surfaces.map((c) => c.getContext('2d'));
@@ -493,7 +495,7 @@
     listen();
     for (const song of assets.list.songs)
       Module.ccall('web_announce', null, ['string', 'number', 'number'], ['/assets/' + song.file, song.samples, song.rate]);
-    Module._web_start(sdkAuto ? 1 : 0);
+    Module._web_start(sdkAuto ? 1 : 0, redrawEvery ? 1 : 0);
     // rinjapelWorkerLooked: this visit has looked for a newer build (tests).
     registerWorker().catch(() => {}).then(() => { window.rinjapelWorkerLooked = true; });
     document.getElementById('version').textContent = `Version ${version()}`;

@@ -2,14 +2,24 @@
 //
 // The canvas keeps a small drawing state (colour, font, vertical alignment)
 // that draw handlers change and put back, as on the phone's runtime.
+//
+// A backend implements the drawing calls and, so that frames are compared
+// and redrawn in part at device-pixel precision, three small queries and
+// two operations: view() (how screen pixels map to device pixels),
+// text_rect() (where a text lands), art_opaque() (whether an art hides what
+// lies under it), begin_frame() (a frame's drawing begins) and set_clip()
+// (drawing limited to a device rectangle). The mapping functions in
+// view.h give the device rectangles of a fill and an art, so every backend rounds them alike.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "platform/art.h"
 #include "platform/types.h"
+#include "platform/view.h"
 
 namespace plat {
 
@@ -37,13 +47,30 @@ public:
     // The width of a text in the current font, in screen pixels; 0 where the
     // canvas sets no text.
     virtual double text_width(const std::string&) { return 0; }
+
+    // How screen pixels map to this canvas's device pixels.
+    virtual View view() const { return View{}; }
+    // The device rectangle a draw_text at (x, y) covers in the current font
+    // and alignment; empty where the canvas sets no text.
+    virtual DeviceRect text_rect(double x, double y, const std::string& text) {
+        (void)text;
+        return DeviceRect{device_round(view().off_x + x * view().scale),
+                          device_round(view().off_y + y * view().scale), 0, 0};
+    }
+    // Whether every pixel of a frame of an art is opaque, as far as the
+    // canvas knows (it may know only once it has drawn it); false if unsure.
+    virtual bool art_opaque(const Art&, int) { return false; }
+    // A frame's drawing begins, whole or in part (a canvas may keep what the
+    // frame draws in its caches, and let go of the rest).
+    virtual void begin_frame() {}
+    // Limits every drawing call, clear() included, to a device rectangle;
+    // nullopt draws everywhere again. What lies outside keeps its pixels.
+    virtual void set_clip(std::optional<DeviceRect>) {}
 };
 
 // Where the screen stands on a device of width x height pixels: the largest
 // scale at which it fits, centred (letterboxed) at whole device pixels.
-struct ScreenView {
-    double scale = 1, off_x = 0, off_y = 0;
-};
+using ScreenView = View;
 inline ScreenView letterbox(double width, double height) {
     ScreenView v;
     v.scale = std::min(width / kScreenWidth, height / kScreenHeight);

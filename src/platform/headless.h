@@ -54,6 +54,8 @@ public:
     Runtime& runtime() { return host_->runtime(); }
     Mixer& mixer() { return host_->mixer(); }
     SimSdk& sdk() { return host_->sdk(); }
+    const Host& host() const { return *host_; }
+    Host& host() { return *host_; }
 
 private:
     void frame(bool draw);

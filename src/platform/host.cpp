@@ -42,7 +42,7 @@ void Host::start() {
 }
 
 // One frame, in the order the app relies on
-void Host::step(const StepInput& input, Canvas* canvas) {
+bool Host::step(const StepInput& input, Canvas* target) {
     for (const Notification& n : input.notifications) rt_->post_notification(n);
     FrameInput frame = input.frame;
     // What the SDK shows over the app takes the presses on it, and the back
@@ -54,6 +54,11 @@ void Host::step(const StepInput& input, Canvas* canvas) {
         frame.went_down = false;
     if (frame.back && sdk_.take_back()) frame.back = false;
     if (output_) output_->tick(input.now_seconds);
+    Canvas* canvas = nullptr;
+    if (target) {
+        draw_list_.begin(*target);
+        canvas = &draw_list_;
+    }
     if (canvas) canvas->clear(kBlack);
     rt_->frame(frame, canvas);
     if (canvas) sdk_.draw_overlay(*canvas);
@@ -66,6 +71,7 @@ void Host::step(const StepInput& input, Canvas* canvas) {
         mixer_.pump();
         mixer_.mix(audio_, kSamplesPerFrame);
     }
+    return canvas && draw_list_.finish();
 }
 
 // A short message over the middle of the screen

@@ -5,6 +5,9 @@
 // is one, the audio output. A driver only gathers a frame's input, calls
 // step(), presents what was drawn and paces the frames: a blocking loop, a
 // script, or a platform that calls back once a frame all drive it alike.
+// A frame's drawing goes through a draw list (draw_list.h): what did not
+// change since the frame drawn last is not drawn again, and step() says
+// whether the canvas was drawn on, so that a driver presents only then.
 #pragma once
 
 #include <memory>
@@ -14,6 +17,7 @@
 #include "platform/audio/audio_output.h"
 #include "platform/audio/mixer.h"
 #include "platform/canvas.h"
+#include "platform/draw_list.h"
 #include "platform/driver.h"
 #include "platform/pointer_queue.h"
 #include "platform/runtime.h"
@@ -65,8 +69,16 @@ public:
     void start();
     // Runs one frame: the runtime, the SDK's delays and what it shows, the
     // share toast, and the frame's audio when no output plays it. canvas
-    // null runs the frame without drawing.
-    void step(const StepInput& input, Canvas* canvas);
+    // null runs the frame without drawing. Returns whether the canvas was
+    // drawn on (false: its pixels are the last frame's, still right).
+    bool step(const StepInput& input, Canvas* canvas);
+    // The next frame drawn is drawn whole (after a resize, an expose, a
+    // return from the background: when the canvas's pixels were lost).
+    void force_redraw() { draw_list_.force_redraw(); }
+    // Whether a changed frame may be redrawn in part: only on a canvas that
+    // keeps its pixels from one frame to the next.
+    void set_partial_redraw(bool allowed) { draw_list_.set_partial(allowed); }
+    const DrawList& draw_list() const { return draw_list_; }
     // Holds or releases every voice and the output while the app is away.
     void set_background(bool background);
 
@@ -88,6 +100,7 @@ private:
     ShareFacility* share_;
     std::unique_ptr<Runtime> rt_;
     AudioOutput* output_ = nullptr;
+    DrawList draw_list_;
     float audio_[kSamplesPerFrame * Mixer::kChannels] = {};
 };
 

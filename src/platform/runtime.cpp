@@ -227,12 +227,25 @@ void Runtime::snapshot(std::vector<Element*>& out) const {
         if (e->alive_) out.push_back(e.get());
 }
 
-// Live elements sorted back to front: higher depth first, ties in creation order.
+// Live elements sorted back to front: higher depth first, ties in creation
+// order. While no element has been made or freed since the last sort, its
+// order is checked (a pass) rather than made again (a sort): frames with
+// thousands of elements whose depths stay put cost no sort at all.
 void Runtime::back_to_front(std::vector<Element*>& out) const {
-    snapshot(out);
-    std::sort(out.begin(), out.end(), [](const Element* a, const Element* b) {
+    auto behind = [](const Element* a, const Element* b) {
         return a->depth != b->depth ? a->depth > b->depth : a->serial_ < b->serial_;
-    });
+    };
+    if (sorted_count_ == elements_.size() && sorted_serial_ == next_serial_) {
+        out.clear();
+        for (Element* e : sorted_)
+            if (e->alive_) out.push_back(e);
+        if (std::is_sorted(out.begin(), out.end(), behind)) return;
+    }
+    snapshot(out);
+    std::sort(out.begin(), out.end(), behind);
+    sorted_ = out;
+    sorted_count_ = elements_.size();
+    sorted_serial_ = next_serial_;
 }
 
 void Runtime::free_dead() {

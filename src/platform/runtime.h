@@ -263,6 +263,11 @@ private:
     std::vector<std::unique_ptr<Element>> elements_;  // creation order, dead included until freed
     std::vector<Notification> notifications_;
     std::vector<Element*> step_order_;  // the elements one step of the frame visits
+    // The last back-to-front order, and the element count and next serial
+    // it was made at (it holds only elements that were there then).
+    mutable std::vector<Element*> sorted_;
+    mutable size_t sorted_count_ = 0;
+    mutable uint64_t sorted_serial_ = 0;
     FrameInput input_;
     std::string screen_;
     int current_ = -1;  // index of the current screen in screens_

@@ -36,7 +36,6 @@ constexpr int64_t kChunkSamples = 8192;       // samples decoded per lock round
 constexpr int kMaxRate = 8 * kRate;           // fastest source rate accepted
 constexpr size_t kEndedRecords = 256;         // ended voices still answered for
 constexpr size_t kMaxTails = 32;              // fades of left sounds at once
-constexpr auto kWorkerPeriod = std::chrono::milliseconds(5);
 
 struct Sound {
     std::string name;
@@ -215,8 +214,9 @@ int resample(const float* __restrict src, int64_t avail, int rate, int& phase,
 struct Mixer::Impl {
     mutable std::mutex m;
     std::condition_variable wake_cv;
-    bool wake = false;
+    bool wake = false;  // the worker has work
     bool quit = false;
+    uint64_t worker_rounds = 0;
     std::mutex pump_m;  // one pump at a time
     std::thread worker;
 
@@ -312,6 +312,7 @@ struct Mixer::Impl {
     void end(Voice& v, double final_position, bool fade = true) {
         if (fade) leave(v);
         v.ended = true;
+        wake = true;  // the worker closes its file
         ended[ended_next] = EndedVoice{v.id, v.sound, final_position};
         ended_next = (ended_next + 1) % kEndedRecords;
         if (v.sound->last_voice == v.id) {
@@ -588,15 +589,30 @@ struct Mixer::Impl {
         for (Voice* v : streaming) fill(*v, v->stream->capacity);
     }
 
-    // The worker thread's loop: pump when asked, and every few milliseconds
+    // Whether the worker has work: a voice to close, or a voice mixing on
+    // whose ring has run down to half and can still grow. Under the lock.
+    bool wants_pump() const {
+        for (const auto& v : voices) {
+            if (v->ended) return true;
+            if (!v->stream || v->paused) continue;
+            const Stream& st = *v->stream;
+            const bool can_grow = v->loop || st.front + st.count < v->sound->samples;
+            if (can_grow && 2 * st.count <= st.capacity) return true;
+        }
+        return false;
+    }
+
+    // The worker thread's loop: a pump each time it is woken, and no
+    // wake-ups while no voice needs decoding
     void run(Mixer& mixer) {
         std::unique_lock lock(m);
         while (!quit) {
             wake = false;
+            ++worker_rounds;
             lock.unlock();
             mixer.pump();
             lock.lock();
-            if (!wake && !quit) wake_cv.wait_for(lock, kWorkerPeriod);
+            wake_cv.wait(lock, [this] { return wake || quit; });
         }
     }
 
@@ -809,15 +825,21 @@ AudioHandle Mixer::start(AudioHandle sound, int priority, bool loop) {
 
 // Ends a voice, or every voice of a sound
 void Mixer::stop(AudioHandle h) {
-    std::lock_guard lock(impl_->m);
-    impl_->for_each(h, [&](Voice& v) { impl_->end(v, v.position()); });
+    {
+        std::lock_guard lock(impl_->m);
+        impl_->for_each(h, [&](Voice& v) { impl_->end(v, v.position()); });
+    }
+    impl_->notify();
 }
 
 // Ends every voice
 void Mixer::stop_all() {
-    std::lock_guard lock(impl_->m);
-    for (const auto& v : impl_->voices)
-        if (!v->ended) impl_->end(*v, v->position());
+    {
+        std::lock_guard lock(impl_->m);
+        for (const auto& v : impl_->voices)
+            if (!v->ended) impl_->end(*v, v->position());
+    }
+    impl_->notify();
 }
 
 // Holds a voice, or every voice of a sound, where it stands
@@ -911,14 +933,29 @@ void Mixer::pump() {
     impl_->pump();
 }
 
-// Mixes samples of all the unpaused voices into out, clamped to [-1, 1]
+// Mixes samples of all the unpaused voices into out, clamped to [-1, 1], and
+// wakes the worker when a ring has run down
 void Mixer::mix(float* out, int samples) {
     std::fill(out, out + 2 * std::max(samples, 0), 0.0f);
-    std::lock_guard lock(impl_->m);
-    if (impl_->suspended) return;
-    for (int done = 0; done < samples; done += kBlockSamples)
-        impl_->mix_block(out + 2 * done, std::min(kBlockSamples, samples - done));
+    bool wake_worker = false;
+    {
+        std::lock_guard lock(impl_->m);
+        if (impl_->suspended) return;
+        for (int done = 0; done < samples; done += kBlockSamples)
+            impl_->mix_block(out + 2 * done, std::min(kBlockSamples, samples - done));
+        if (impl_->threaded && (impl_->wake || impl_->wants_pump())) {
+            impl_->wake = true;
+            wake_worker = true;
+        }
+    }
+    if (wake_worker) impl_->wake_cv.notify_one();
     clamp_all(out, 2 * static_cast<int64_t>(samples));
+}
+
+// How many times the worker has woken to pump
+uint64_t Mixer::worker_rounds() const {
+    std::lock_guard lock(impl_->m);
+    return impl_->worker_rounds;
 }
 
 // The live voices, oldest first

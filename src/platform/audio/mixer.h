@@ -10,6 +10,7 @@
 // thread, or the host on a virtual clock). Decoding is done by
 // pump(): a worker thread calls it in a threaded mixer, the host on a
 // virtual clock calls it itself before each mix(), so that runs repeat exactly.
+// The worker sleeps on a condition variable until a voice needs decoding.
 #pragma once
 
 #include <cstddef>
@@ -126,6 +127,10 @@ public:
     // Bytes of decoded sound held: the sounds' heads and the voices' ring
     // buffers. It does not grow with the length of a sound.
     size_t buffer_bytes() const;
+    // How many times a threaded mixer's worker has woken to decode: once
+    // at the start, then only when a voice needs it (a voice started,
+    // jumped or ended, or a ring run down to half while it plays).
+    uint64_t worker_rounds() const;
 
 private:
     struct Impl;

@@ -127,12 +127,20 @@ void SdlAudioOutput::tick(double now_seconds) {
     }
 }
 
-// Stops or restarts the device, or the virtual clock, and the mixer's voices
+// Stops or restarts the device, or the virtual clock, and the mixer's
+// voices. A paused device is closed: SDL's device thread would otherwise go
+// on waking to play silence while the app is away.
 void SdlAudioOutput::set_paused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
     mixer_.set_suspended(paused);
-    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    if (paused && device_ != 0) {
+        close_device();
+        reopen_ = true;
+    } else if (!paused && reopen_) {
+        reopen_ = false;
+        if (!open_device()) retry_due_set_ = false;  // the virtual clock, retrying
+    }
     clock_running_ = false;  // the clock starts afresh on the next tick
 }
 

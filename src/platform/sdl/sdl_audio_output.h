@@ -41,6 +41,7 @@ private:
     bool subsystem_ = false;  // SDL's audio subsystem is initialised by us
     uint32_t device_ = 0;
     bool paused_ = false;
+    bool reopen_ = false;  // the device was closed by a pause
     bool clock_running_ = false;
     double clock_start_ = 0;     // the virtual clock's time zero
     int64_t clock_samples_ = 0;  // samples mixed on it since

@@ -19,9 +19,11 @@ namespace {
 constexpr size_t kTextCacheSize = 256;
 // A text drawn with no box (a time, a label) is set up to this many characters.
 constexpr size_t kMaxFreeTextChars = 200;
-// Rasterised art kept at scale 1; the budget grows with the square of the
-// scale. Beyond it the art drawn longest ago goes (a song page is 1.2 MB).
-constexpr size_t kArtBudgetBytes = 12u << 20;
+// Rasterised art kept besides the art of the frame being drawn: this many
+// screens' worth of device pixels at the current scale (what the next
+// screen needs; a song page is a whole screen). Beyond it the art drawn
+// longest ago goes.
+constexpr double kArtSpareScreens = 1.0;
 
 uint32_t pack(Color c) {
     return (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
@@ -213,8 +215,8 @@ void SdlCanvas::blit_text(SDL_Surface* dst, const ArtText& t) {
 // Rasterises one frame of an art, its texts set over it. A missing image
 // gives a plain shape of the art's fill colour with its label.
 SDL_Surface* SdlCanvas::compose(const Art& art, int frame) {
-    int w = std::max(1, int(std::lround(art.w * scale_)));
-    int h = std::max(1, int(std::lround(art.h * scale_)));
+    int w = device_size(art.w, view());
+    int h = device_size(art.h, view());
     SDL_Surface* out = blank_surface(w, h);
     if (!out) return nullptr;
     SDL_Surface* img = nullptr;
@@ -243,8 +245,9 @@ SDL_Surface* SdlCanvas::compose(const Art& art, int frame) {
 
 // Fills the screen's device rectangle, leaving a window's letterbox alone
 void SdlCanvas::clear(Color c) {
-    SDL_Rect screen{int(off_x_), int(off_y_), int(std::ceil(kScreenWidth * scale_)),
-                    int(std::ceil(kScreenHeight * scale_))};
+    begin_frame();  // drawn without a draw list, a frame begins with its clear
+    DeviceRect d = device_screen_rect(view());
+    SDL_Rect screen{d.x, d.y, d.w, d.h};
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_RenderFillRect(renderer_, &screen);
@@ -252,23 +255,20 @@ void SdlCanvas::clear(Color c) {
 }
 
 void SdlCanvas::fill_rect(double x1, double y1, double x2, double y2) {
-    double left = off_x_ + std::min(x1, x2) * scale_, right = off_x_ + std::max(x1, x2) * scale_;
-    double top = off_y_ + std::min(y1, y2) * scale_, bottom = off_y_ + std::max(y1, y2) * scale_;
-    // Thinner than a device pixel: one whole device pixel on the centre line.
-    if (bottom - top < 1) {
-        double mid = std::floor((top + bottom) / 2);
-        top = mid;
-        bottom = mid + 1;
-    }
-    if (right - left < 1) {
-        double mid = std::floor((left + right) / 2);
-        left = mid;
-        right = mid + 1;
-    }
-    SDL_Rect r{int(std::lround(left)), int(std::lround(top)), int(std::lround(right - left)),
-               int(std::lround(bottom - top))};
+    DeviceRect d = device_fill_rect(view(), x1, y1, x2, y2);
+    SDL_Rect r{d.x, d.y, d.w, d.h};
     SDL_SetRenderDrawColor(renderer_, color_.r, color_.g, color_.b, color_.a);
     SDL_RenderFillRect(renderer_, &r);
+}
+
+// Drawing goes only inside the rectangle, or everywhere again
+void SdlCanvas::set_clip(std::optional<DeviceRect> clip) {
+    if (!clip) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    SDL_Rect r{clip->x, clip->y, clip->w, clip->h};
+    SDL_RenderSetClipRect(renderer_, &r);
 }
 
 // A text's texture in the current scale, kept in a small cache.
@@ -299,33 +299,50 @@ const SdlCanvas::Texture& SdlCanvas::text_texture(const std::string& fname, cons
     return text_cache_.emplace(key, t).first->second;
 }
 
-void SdlCanvas::draw_text(double x, double y, const std::string& text) {
-    if (text.empty()) return;
-    const Texture& t =
-        text_texture(font_, text.substr(0, fitting_bytes(text, kMaxFreeTextChars, 1)), color_);
-    if (!t.tex) return;
-    double h = t.h;  // device pixels
+// Where a text's texture lands, by the current font and alignment
+DeviceRect SdlCanvas::text_rect(double x, double y, const std::string& text) {
+    if (text.empty()) return DeviceRect{};
+    const Texture& t = free_text_texture(text);
+    if (!t.tex) return DeviceRect{};
     double top = off_y_ + y * scale_;
-    if (valign_ == VAlign::Middle) top -= h / 2;
-    if (valign_ == VAlign::Bottom) top -= h;
-    SDL_Rect dst{int(std::lround(off_x_ + x * scale_)), int(std::lround(top)), t.w, t.h};
+    if (valign_ == VAlign::Middle) top -= t.h / 2.0;
+    if (valign_ == VAlign::Bottom) top -= t.h;
+    return DeviceRect{device_round(off_x_ + x * scale_), device_round(top), t.w, t.h};
+}
+
+// A text drawn with no box, cut to its longest, in the current font and colour
+const SdlCanvas::Texture& SdlCanvas::free_text_texture(const std::string& text) {
+    return text_texture(font_, text.substr(0, fitting_bytes(text, kMaxFreeTextChars, 1)), color_);
+}
+
+void SdlCanvas::draw_text(double x, double y, const std::string& text) {
+    DeviceRect d = text_rect(x, y, text);
+    if (d.empty()) return;
+    const Texture& t = free_text_texture(text);
+    SDL_Rect dst{d.x, d.y, d.w, d.h};
     SDL_RenderCopy(renderer_, t.tex, nullptr, &dst);
 }
 
 double SdlCanvas::text_width(const std::string& text) {
     if (text.empty()) return 0;
-    const Texture& t = text_texture(font_, text, color_);
+    const Texture& t = free_text_texture(text);  // the width of what is drawn
     return t.tex ? t.w / scale_ : 0;
 }
 
-// Drops the art drawn longest ago while the cache is over its budget; the
-// art just made (drawn last) stays.
-void SdlCanvas::evict_art_beyond_budget() {
-    const size_t budget = size_t(double(kArtBudgetBytes) * std::max(1.0, scale_ * scale_));
-    while (art_bytes_ > budget && art_cache_.size() > 1) {
+// Makes room for an art of `incoming` bytes: drops the art drawn longest
+// ago while the cache would hold more than the art of the frame being drawn
+// plus its budget. The current frame's art always stays, so a screen is
+// never rasterised twice in one frame, whatever the scale.
+void SdlCanvas::evict_art_beyond_budget(size_t incoming) {
+    const DeviceRect screen = device_screen_rect(view());
+    const size_t spare = size_t(kArtSpareScreens * 4.0 * screen.w * screen.h);
+    size_t in_frame = 0;
+    for (const auto& [key, t] : art_cache_)
+        if (t.last_used > frame_mark_) in_frame += size_t(t.w) * size_t(t.h) * 4;
+    while (art_bytes_ + incoming > in_frame + spare) {
         auto oldest = art_cache_.end();
         for (auto it = art_cache_.begin(); it != art_cache_.end(); ++it)
-            if (it->second.last_used != 0 &&
+            if (it->second.last_used <= frame_mark_ &&
                 (oldest == art_cache_.end() || it->second.last_used < oldest->second.last_used))
                 oldest = it;
         if (oldest == art_cache_.end()) return;
@@ -335,31 +352,38 @@ void SdlCanvas::evict_art_beyond_budget() {
     }
 }
 
+// Known once the art has been rasterised at this scale
+bool SdlCanvas::art_opaque(const Art& art, int frame) {
+    auto it = art_cache_.find(std::make_pair(&art, frame));
+    return it != art_cache_.end() && it->second.opaque;
+}
+
 void SdlCanvas::draw_art(const Art& art, int frame, double x, double y) {
     if (art.empty()) return;
     auto key = std::make_pair(&art, frame);
     auto it = art_cache_.find(key);
     if (it == art_cache_.end()) {
+        evict_art_beyond_budget(size_t(device_size(art.w, view())) *
+                                size_t(device_size(art.h, view())) * 4);
         Texture t;
+        ++art_rasterised_;
         if (SDL_Surface* s = compose(art, frame)) {
             t.tex = SDL_CreateTextureFromSurface(renderer_, s);
             // Opaque art (backgrounds, pages) is copied without blending: much cheaper.
+            t.opaque = t.tex && opaque(s);
             if (t.tex)
-                SDL_SetTextureBlendMode(t.tex,
-                                        opaque(s) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_SetTextureBlendMode(t.tex, t.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             t.w = s->w;
             t.h = s->h;
             SDL_FreeSurface(s);
         }
         art_bytes_ += size_t(t.w) * size_t(t.h) * 4;
         it = art_cache_.emplace(key, t).first;
-        evict_art_beyond_budget();
-        it = art_cache_.find(key);
     }
     it->second.last_used = ++art_draws_;
     if (!it->second.tex) return;
-    SDL_Rect dst{int(std::lround(off_x_ + (x - art.ox) * scale_)),
-                 int(std::lround(off_y_ + (y - art.oy) * scale_)), it->second.w, it->second.h};
+    DeviceRect d = device_art_rect(view(), art, x, y);
+    SDL_Rect dst{d.x, d.y, it->second.w, it->second.h};
     SDL_RenderCopy(renderer_, it->second.tex, nullptr, &dst);
 }
 

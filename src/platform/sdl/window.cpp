@@ -44,6 +44,12 @@ public:
         setup.share = &share_;
         setup.links = &links_;
         host_ = std::make_unique<Host>(app, options.assets, setup);
+        // Only a software renderer keeps its pixels from one present to the
+        // next; on any other a changed frame is drawn whole.
+        SDL_RendererInfo info{};
+        software_ =
+            SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        host_->set_partial_redraw(software_);
         canvas_ = std::make_unique<SdlCanvas>(renderer_, options.assets, host_->runtime().fonts());
         audio_ = std::make_unique<SdlAudioOutput>(host_->mixer());
         host_->set_audio_output(audio_.get());
@@ -61,25 +67,35 @@ public:
 
     bool ok() const { return renderer_ != nullptr && host_ != nullptr; }
 
+    // Runs frames at 60 a second until the app ends. Between frames the
+    // process sleeps until the next frame's time or an event; in the
+    // background it sleeps until an event.
     int run() {
         const double period = 1.0 / kNominalFrameRate;
-        const double freq = double(SDL_GetPerformanceFrequency());
-        double next = double(SDL_GetPerformanceCounter()) / freq;
+        double next = seconds_now();
         double rate_start = next;
         int rate_frames = 0;
         long long frames_run = 0;
         while (!quit_ && !host_->runtime().ended() && frames_run != max_frames_) {
-            poll_events();
+            double now = seconds_now();
+            // The waits read the display's connection; after one that ran
+            // out with nothing come, there is nothing to take.
+            bool events = true;
+            if (background_)
+                SDL_WaitEvent(nullptr);
+            else if (now < next)
+                events = SDL_WaitEventTimeout(nullptr, int(std::ceil((next - now) * 1000))) != 0;
+            if (events) poll_events();
             if (quit_) break;
-            double now = double(SDL_GetPerformanceCounter()) / freq;
+            now = seconds_now();
             if (background_) {
-                SDL_WaitEventTimeout(nullptr, 100);
                 next = now;
                 continue;
             }
+            if (now < next) continue;  // woken early by an event: it waits in the queue
             frame(now);
             ++frames_run;
-            // Pace to 60 frames a second; measure the rate over each second.
+            // Measure the rate over each second.
             ++rate_frames;
             if (now - rate_start >= 1.0) {
                 input_.frame.measured_fps = rate_frames / (now - rate_start);
@@ -87,11 +103,7 @@ public:
                 rate_start = now;
             }
             next += period;
-            now = double(SDL_GetPerformanceCounter()) / freq;
-            if (next > now)
-                SDL_Delay(Uint32((next - now) * 1000));
-            else if (now - next > 0.25)
-                next = now;  // a long stall: do not race to catch up
+            if (seconds_now() - next > 0.25) next = seconds_now();  // a long stall: no racing
         }
         return 0;
     }
@@ -115,10 +127,18 @@ private:
         sy = (wy * dpi - off_y_) / scale_;
     }
 
+    static double seconds_now() {
+        return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
+    }
+
+    // Fits the screen to the window; a new size or scale redraws it whole.
     void layout() {
         int pw = 0, ph = 0;
         SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-        const ScreenView v = letterbox(pw, ph);
+        const View v = letterbox(pw, ph);
+        if (!(v == View{scale_, off_x_, off_y_}) || pw != input_.frame.display_width ||
+            ph != input_.frame.display_height)
+            redraw_ = true;
         scale_ = v.scale;
         off_x_ = v.off_x;
         off_y_ = v.off_y;
@@ -127,9 +147,11 @@ private:
         input_.frame.display_width = pw;
     }
 
+    // Takes every queued event, reading the display's connection once.
     void poll_events() {
+        SDL_PumpEvents();
         SDL_Event ev;
-        while (SDL_PollEvent(&ev)) {
+        while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             switch (ev.type) {
                 case SDL_QUIT:
                     quit_ = true;
@@ -141,11 +163,16 @@ private:
                     set_background(false);
                     break;
                 case SDL_WINDOWEVENT:
-                    if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) set_background(true);
+                    if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+                        ev.window.event == SDL_WINDOWEVENT_HIDDEN)
+                        set_background(true);
                     if (ev.window.event == SDL_WINDOWEVENT_RESTORED ||
                         ev.window.event == SDL_WINDOWEVENT_MAXIMIZED ||
                         ev.window.event == SDL_WINDOWEVENT_SHOWN)
                         set_background(false);
+                    if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                        ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                        redraw_ = true;
                     break;
                 case SDL_AUDIODEVICEREMOVED:
                     if (!ev.adevice.iscapture) audio_->on_device_removed(ev.adevice.which);
@@ -207,19 +234,25 @@ private:
         input_.frame.back = back_;
         back_ = false;
         input_.now_seconds = now;
-        SDL_SetRenderDrawColor(renderer_, kLetterbox.r, kLetterbox.g, kLetterbox.b, kLetterbox.a);
-        SDL_RenderClear(renderer_);
-        host_->step(input_, canvas_.get());
+        // The letterbox is drawn with a whole frame: where the pixels were
+        // lost, and before every frame on a renderer that does not keep them.
+        if (redraw_ || !software_) {
+            SDL_SetRenderDrawColor(renderer_, kLetterbox.r, kLetterbox.g, kLetterbox.b,
+                                   kLetterbox.a);
+            SDL_RenderClear(renderer_);
+        }
+        if (redraw_) host_->force_redraw();
+        redraw_ = false;
+        const bool drawn = host_->step(input_, canvas_.get());
         if (!host_->runtime().power_saving() && !screensaver_off_) {
             SDL_DisableScreenSaver();
             screensaver_off_ = true;
         }
+        if (!drawn) return;
         SDL_RenderPresent(renderer_);
         if (timing_) {
-            double now =
-                double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
             std::fprintf(stderr, "rinjapel: first frame drawn %.1f ms after start\n",
-                         (now - started_) * 1000);
+                         (seconds_now() - started_) * 1000);
             timing_ = false;
         }
     }
@@ -233,6 +266,7 @@ private:
     void set_background(bool b) {
         if (b == background_) return;
         background_ = b;
+        if (!b) redraw_ = true;
         host_->set_background(b);
     }
 
@@ -252,6 +286,8 @@ private:
     bool back_ = false;
     bool quit_ = false;
     bool background_ = false;
+    bool software_ = false;
+    bool redraw_ = true;  // the next frame is drawn whole, the letterbox too
     bool screensaver_off_ = false;
     bool finger_down_ = false;
     SDL_FingerID finger_id_ = 0;

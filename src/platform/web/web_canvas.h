@@ -38,6 +38,7 @@ public:
     void draw_text(double x, double y, const std::string& text) override;
     void draw_art(const Art& art, int frame, double x, double y) override;
     double text_width(const std::string& text) override;
+    View view() const override { return View{scale_, off_x_, off_y_}; }
 
 private:
     struct Composed {

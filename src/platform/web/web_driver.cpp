@@ -62,7 +62,10 @@ std::map<std::string, SoundInfo> g_announced;
 // The app running in the page.
 class WebDriver {
 public:
-    WebDriver(const App& app, bool sdk_auto) {
+    // redraw_every_frame: each frame is drawn whole, changed or not (to
+    // measure what skipping unchanged frames saves).
+    WebDriver(const App& app, bool sdk_auto, bool redraw_every_frame)
+        : redraw_every_frame_(redraw_every_frame) {
         HostSetup setup;
         setup.decoder = make_stb_vorbis_decoder;
         setup.sdk_auto = sdk_auto;
@@ -77,6 +80,9 @@ public:
         canvas_.emplace(0, kAssetsDir, host_->runtime().fonts());
         audio_ = std::make_unique<WebAudioOutput>(host_->mixer());
         host_->set_audio_output(audio_.get());
+        // The page's canvas keeps its pixels, but the web canvas has no clip
+        // yet: a changed frame is drawn whole, an unchanged one not at all.
+        host_->set_partial_redraw(false);
         host_->start();
     }
 
@@ -102,6 +108,7 @@ public:
     void set_visible(bool visible) {
         if (visible == !background_) return;
         background_ = !visible;
+        if (visible) redraw_ = true;
         host_->set_background(background_);
         pacer_.restart();  // the time away is not owed
         if (visible && awake_) rj_keep_awake();
@@ -129,6 +136,7 @@ private:
     // The screen letterboxed in the canvas, as in the window.
     void layout(int width, int height) {
         if (width == width_ && height == height_) return;
+        redraw_ = true;  // a resized canvas has lost its pixels
         width_ = width;
         height_ = height;
         const ScreenView v = letterbox(width, height);
@@ -153,7 +161,11 @@ private:
             rate_frames_ = 0;
             rate_start_ = now;
         }
-        if (draw) rj_letterbox(pack(kLetterbox));
+        if (draw && (redraw_ || redraw_every_frame_)) {
+            rj_letterbox(pack(kLetterbox));
+            host_->force_redraw();
+            redraw_ = false;
+        }
         host_->step(input_, draw ? &*canvas_ : nullptr);
         for (const Mixer::Wanted& w : host_->mixer().take_wanted()) {
             paths_[w.sound.id] = w.path;
@@ -177,6 +189,8 @@ private:
     StepInput input_;
     PointerQueue pointer_;
     int width_ = 0, height_ = 0;
+    bool redraw_ = true;  // the next frame drawn is drawn whole, with its letterbox
+    bool redraw_every_frame_;
     double scale_ = 1, off_x_ = 0, off_y_ = 0;
     FramePacer pacer_;
     double rate_start_ = -1;
@@ -217,9 +231,10 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void web_announce(const char* path, double samples, int rate) {
     plat::g_announced[path] = plat::SoundInfo{int64_t(samples), rate, 2};
 }
-EMSCRIPTEN_KEEPALIVE void web_start(int sdk_auto) {
+EMSCRIPTEN_KEEPALIVE void web_start(int sdk_auto, int redraw_every_frame) {
     if (!g_driver && plat::g_app)
-        g_driver = std::make_unique<plat::WebDriver>(*plat::g_app, sdk_auto != 0);
+        g_driver =
+            std::make_unique<plat::WebDriver>(*plat::g_app, sdk_auto != 0, redraw_every_frame != 0);
 }
 EMSCRIPTEN_KEEPALIVE void web_animation_frame(double now_ms, int width, int height) {
     if (g_driver) g_driver->animation_frame(now_ms, width, height);

@@ -29,7 +29,7 @@ extern "C" {
 void web_announce(const char* path, double samples, int rate);
 // Builds the app on a host whose sounds arrive later, and shows it; the
 // simulated ad SDK answers by itself (sdk_auto) or only when told.
-void web_start(int sdk_auto);
+void web_start(int sdk_auto, int redraw_every_frame);
 // The animation frame at now_ms; the canvas is width x height device pixels.
 void web_animation_frame(double now_ms, int width, int height);
 // The first pointer: 0 down, 1 move, 2 up, at device pixels of the canvas.

@@ -1,0 +1,90 @@
+#!/usr/bin/env node
+// What the web build costs, in headless chromium on localhost (the phone
+// viewport, 390 x 844 at 3x): CPU time of the page's renderer processes over
+// 20 s on the idle title screen and with song 7 playing, for the page as it
+// is and for the same page with frame skipping turned off (?redraw=every:
+// every frame drawn whole). It builds nothing: build-web/ must hold a web
+// build.
+//
+//   node bench/web_battery.js [SECONDS]
+'use strict';
+
+const fs = require('fs');
+const web = require('../tests/web/browser.js');
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const seconds = Number(process.argv[2] || 20);
+const TICKS = 100; // clock ticks a second in /proc/PID/stat
+
+// The browser's renderer processes: children of its process whose command
+// line says so.
+function renderers(browserPid) {
+  const out = [];
+  for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      if (!cmd.includes('--type=renderer')) continue;
+      let p = pid;
+      for (let i = 0; i < 8 && p !== '1'; i++) {
+        p = fs.readFileSync(`/proc/${p}/stat`, 'utf8').split(') ')[1].split(' ')[1];
+        if (p === String(browserPid)) { out.push(pid); break; }
+      }
+    } catch (_) { /* gone */ }
+  }
+  return out;
+}
+
+// User and system time of the processes, in seconds.
+function cpu(pids) {
+  let t = 0;
+  for (const pid of pids) {
+    try {
+      const f = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+      t += (Number(f[11]) + Number(f[12])) / TICKS;
+    } catch (_) { /* gone */ }
+  }
+  return t;
+}
+
+async function share(browser) {
+  const pids = renderers(browser.process().pid);
+  const a = cpu(pids);
+  await sleep(seconds * 1000);
+  return ((cpu(pids) - a) / seconds * 100).toFixed(2);
+}
+
+// A tap on the first element of a kind, on the phone viewport.
+async function tap(page, kind) {
+  const d = web.DEVICES.phone, dpr = d.deviceScaleFactor;
+  const w = d.width * dpr, h = d.height * dpr, scale = Math.min(w / 480, h / 640);
+  const ox = Math.floor((w - 480 * scale) / 2), oy = Math.floor((h - 640 * scale) / 2);
+  const dump = await page.evaluate(() => window.rinjapelDump());
+  const e = dump.elements.find((el) => el.kind === kind);
+  if (!e) throw new Error(`no ${kind} on ${dump.screen}`);
+  const x = (e.bbox[0] + e.bbox[2]) / 2, y = (e.bbox[1] + e.bbox[3]) / 2;
+  await page.touchscreen.tap((ox + x * scale) / dpr, (oy + y * scale) / dpr);
+  await sleep(150);
+}
+
+async function main() {
+  const { server, url } = await web.serveBuild();
+  try {
+    for (const [name, query] of [['frames skipped', '?sdk=manual'], ['every frame drawn', '?sdk=manual&redraw=every']]) {
+      const { browser, reason } = await web.launch();
+      if (!browser) throw new Error(`chromium cannot start: ${reason}`);
+      const { page } = await web.openPage(browser, url, web.DEVICES.phone, query);
+      await sleep(2000);
+      const title = await share(browser);
+      await tap(page, 'o_main');
+      await tap(page, 'j7');
+      await page.waitForFunction(() => window.rinjapelDump().voices.some((v) => v.position > 0.5), { timeout: 20000 });
+      const playing = await share(browser);
+      console.log(`renderer CPU over ${seconds} s (% of one core), ${name}: idle title screen ${title}, song 7 playing ${playing}`);
+      await browser.close();
+    }
+  } finally {
+    server.close();
+  }
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });

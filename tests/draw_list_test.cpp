@@ -1,0 +1,207 @@
+// The draw list: a frame is drawn on the real canvas only where it differs,
+// at device-pixel precision, from the frame drawn there last.
+#include "platform/draw_list.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using plat::Art;
+using plat::DeviceRect;
+using plat::DrawList;
+using plat::View;
+
+// A device that writes down every call it gets, at a view of its own.
+class LogCanvas : public plat::NullCanvas {
+public:
+    void clear(plat::Color) override { log.push_back("clear"); }
+    void fill_rect(double x1, double y1, double, double) override {
+        log.push_back("fill " + std::to_string(int(x1)) + "," + std::to_string(int(y1)));
+    }
+    void draw_text(double, double, const std::string& text) override {
+        log.push_back("text " + text);
+    }
+    void draw_art(const Art& art, int frame, double, double) override {
+        log.push_back("art " + art.label + " " + std::to_string(frame));
+    }
+    void set_clip(std::optional<DeviceRect> r) override {
+        log.push_back(r ? "clip " + std::to_string(r->x) + "," + std::to_string(r->y) + " " +
+                              std::to_string(r->w) + "x" + std::to_string(r->h)
+                        : "unclip");
+    }
+    View view() const override { return view_; }
+    bool art_opaque(const Art& art, int) override { return art.label == "page"; }
+
+    View view_;
+    std::vector<std::string> log;
+};
+
+Art art_of(const char* label, double w, double h) {
+    Art a;
+    a.label = label;
+    a.w = w;
+    a.h = h;
+    return a;
+}
+
+// Records one frame drawn by `draw` for the canvas and finishes it; the
+// calls the canvas got.
+struct Frames {
+    DrawList list;
+    LogCanvas device;
+    std::vector<std::string> frame(const std::function<void(plat::Canvas&)>& draw) {
+        device.log.clear();
+        list.begin(device);
+        draw(list);
+        drawn = list.finish();
+        return device.log;
+    }
+    bool drawn = false;
+};
+
+const Art kBackdrop = art_of("backdrop", 480, 640);
+const Art kKnob = art_of("knob", 20, 20);
+
+// A player-like frame: a backdrop, a bar, a knob at x and a time text.
+std::function<void(plat::Canvas&)> player_at(double knob_x, const std::string& time = "0:01") {
+    return [=](plat::Canvas& c) {
+        c.clear(plat::kBlack);
+        c.draw_art(kBackdrop, 0, 0, 0);
+        c.set_color(plat::Color{200, 0, 0, 255});
+        c.fill_rect(20, 600, knob_x, 604);
+        c.draw_art(kKnob, 0, knob_x, 595);
+        c.draw_text(400, 590, time);
+    };
+}
+
+TEST(DrawList, AnIdenticalFrameIsNotDrawnAgain) {
+    Frames f;
+    EXPECT_EQ(f.frame(player_at(100)).size(), 5u) << "the first frame is drawn whole";
+    EXPECT_TRUE(f.drawn);
+    EXPECT_TRUE(f.frame(player_at(100)).empty());
+    EXPECT_FALSE(f.drawn);
+    EXPECT_EQ(f.list.stats().frames, 2u);
+    EXPECT_EQ(f.list.stats().drawn, 1u);
+}
+
+// Positions are compared as the device pixels they land on: a move that
+// rounds to the same pixel is no change, one device pixel is.
+TEST(DrawList, AMoveIsAChangeWhenItReachesAnotherDevicePixel) {
+    struct Case {
+        double scale, moved_by;
+        bool drawn;
+    } cases[] = {{1, 0.3, false}, {1, 1, true}, {2, 0.2, false}, {2, 0.5, true}, {3, 0.34, true}};
+    for (const Case& c : cases) {
+        Frames f;
+        f.device.view_ = View{c.scale, 0, 0};
+        f.frame(player_at(100));
+        f.frame(player_at(100 + c.moved_by));
+        EXPECT_EQ(f.drawn, c.drawn) << "scale " << c.scale << ", moved by " << c.moved_by;
+    }
+}
+
+// A small change is redrawn under a clip round the old and the new places
+// of what changed (the knob, the bar), with only the calls that touch it
+// (not the time text), then the clip is lifted.
+TEST(DrawList, ASmallChangeIsRedrawnUnderAClipRoundIt) {
+    Frames f;
+    f.frame(player_at(100));
+    std::vector<std::string> log = f.frame(player_at(101));
+    const std::vector<std::string> want = {"clip 20,595 101x20", "clear",      "art backdrop 0",
+                                           "fill 20,600",        "art knob 0", "unclip"};
+    EXPECT_EQ(log, want);
+    EXPECT_EQ(f.list.stats().partial, 1u);
+    // A change over much of the screen is drawn whole, with no clip.
+    log = f.frame([](plat::Canvas& c) {
+        player_at(101)(c);
+        c.draw_art(kBackdrop, 1, 0, 0);
+    });
+    EXPECT_EQ(log.front(), "clear");
+    f.list.set_partial(false);
+    EXPECT_EQ(f.frame(player_at(102)).front(), "clear") << "partial redraw turned off";
+}
+
+TEST(DrawList, ATextOrColourChangeIsAChange) {
+    Frames f;
+    f.frame(player_at(100, "0:01"));
+    EXPECT_FALSE(f.frame(player_at(100, "0:02")).empty());
+    f.frame([](plat::Canvas& c) {
+        c.set_color(plat::kWhite);
+        c.fill_rect(0, 0, 10, 10);
+    });
+    EXPECT_FALSE(f.frame([](plat::Canvas& c) {
+                      c.set_color(plat::kBlack);
+                      c.fill_rect(0, 0, 10, 10);
+                  }).empty());
+}
+
+// A pile of identical arts at one place draws as one, and so do piles of
+// sets drawn in turn; anything drawn over the place between them keeps both.
+TEST(DrawList, APileOfIdenticalArtsIsDrawnOnce) {
+    Frames f;
+    std::vector<std::string> log = f.frame([](plat::Canvas& c) {
+        for (int i = 0; i < 1000; ++i) c.draw_art(kKnob, 1, 50, 50);
+    });
+    EXPECT_EQ(log, std::vector<std::string>{"art knob 1"});
+    EXPECT_EQ(f.list.stats().dropped, 999u);
+    f.list.force_redraw();
+    log = f.frame([](plat::Canvas& c) {
+        c.draw_art(kKnob, 1, 50, 50);
+        c.fill_rect(40, 40, 60, 60);
+        c.draw_art(kKnob, 1, 50, 50);
+        c.draw_art(kKnob, 2, 50, 50);
+        c.draw_art(kKnob, 2, 51, 50);
+    });
+    EXPECT_EQ(log.size(), 5u) << "each differs from what lies under it";
+    const Art card = art_of("card", 100, 100);
+    f.list.force_redraw();
+    log = f.frame([&](plat::Canvas& c) {
+        for (int set = 0; set < 50; ++set)
+            for (int row = 0; row < 3; ++row) c.draw_art(card, 0, 10, 10 + 120 * row);
+        c.draw_art(kKnob, 0, 10, 10);
+        c.draw_art(card, 0, 10, 10);  // over the knob: drawn again
+    });
+    EXPECT_EQ(log, (std::vector<std::string>{"art card 0", "art card 0", "art card 0", "art knob 0",
+                                             "art card 0"}));
+}
+
+// The frame after a resize, a change of scale or a forced redraw is drawn
+// whole even when its calls are the same.
+TEST(DrawList, AResizeOrAForcedRedrawDrawsTheWholeFrame) {
+    Frames f;
+    f.frame(player_at(100));
+    f.device.view_ = View{1, 0, 40};  // the window grew taller: a letterbox
+    EXPECT_EQ(f.frame(player_at(100)).size(), 5u);
+    f.device.view_ = View{2, 0, 0};
+    EXPECT_EQ(f.frame(player_at(100)).size(), 5u);
+    EXPECT_TRUE(f.frame(player_at(100)).empty());
+    f.list.force_redraw();
+    EXPECT_EQ(f.frame(player_at(100)).size(), 5u);
+    EXPECT_TRUE(f.frame(player_at(100)).empty()) << "forced once only";
+    LogCanvas other;  // another canvas has none of these pixels
+    f.list.begin(other);
+    player_at(100)(f.list);
+    EXPECT_TRUE(f.list.finish());
+}
+
+// What an opaque art covers whole is not drawn: it would change no pixel.
+// What it covers only in part, or what is drawn over it, still is.
+TEST(DrawList, WhatAnOpaqueArtCoversWholeIsLeftOut) {
+    Frames f;
+    const Art page = art_of("page", 480, 640);
+    std::vector<std::string> log = f.frame([&](plat::Canvas& c) {
+        c.clear(plat::kBlack);
+        c.draw_art(kBackdrop, 0, 0, 0);
+        c.draw_art(kKnob, 0, 470, 100);  // out past the page's right edge
+        c.draw_art(page, 0, 0, 0);
+        c.draw_art(kKnob, 0, 100, 100);
+    });
+    EXPECT_EQ(log, (std::vector<std::string>{"art knob 0", "art page 0", "art knob 0"}));
+    EXPECT_EQ(f.list.stats().hidden, 2u);
+}
+
+}  // namespace
