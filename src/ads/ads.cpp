@@ -272,7 +272,7 @@ void TimedInterstitial::read_vars(const plat::VarSink& out) const {
 }
 
 // An ad kind: invisible, at the buttons' depth, on no clearing list.
-KindSpec ad_kind(const char* name) {
+KindDescription ad_kind(const char* name) {
     return {name, Look{plat::Art{}, kDepthButton}};
 }
 

@@ -1,5 +1,5 @@
 // The clearing scripts: each destroys every element of a fixed list of kinds.
-// A kind joins the lists that its description names (KindSpec::cleared_by).
+// A kind joins the lists that its description names (KindDescription::cleared_by).
 #pragma once
 
 #include <cstdint>

@@ -19,7 +19,7 @@
 namespace rinjapel {
 
 // What describes a kind beside its class.
-struct KindSpec {
+struct KindDescription {
     std::string name;
     Look look;
     uint32_t cleared_by = 0;  // ClearedBy bits
@@ -33,12 +33,12 @@ inline std::string family_name(std::string_view family, int n) {
     return std::string(family) + std::to_string(n);
 }
 
-// Kind spec.name whose elements are E(args...).
+// The kind that `about` describes, whose elements are E(args...).
 template <class E, class... Args>
-plat::Kind kind_from(KindSpec& spec, Args... args) {
-    Look& look = spec.look;
-    if (look.art.label.empty()) look.art.label = spec.name;  // shown where its image is missing
-    return plat::kind_of<E>(std::move(spec.name), std::move(look.art), look.depth, args...);
+plat::Kind kind_from(KindDescription& about, Args... args) {
+    Look& look = about.look;
+    if (look.art.label.empty()) look.art.label = about.name;  // shown where its image is missing
+    return plat::kind_of<E>(std::move(about.name), std::move(look.art), look.depth, args...);
 }
 
 // Registers a kind and puts it on the clearing lists that cleared_by names.
@@ -49,16 +49,16 @@ inline const plat::Kind& register_kind(plat::Runtime& rt, AppState& app, plat::K
     return k;
 }
 
-// Registers kind spec.name whose elements are E(args...).
+// Registers the kind that `about` describes, whose elements are E(args...).
 template <class E, class... Args>
-const plat::Kind& add_kind(plat::Runtime& rt, AppState& app, KindSpec spec, Args... args) {
-    return register_kind(rt, app, kind_from<E>(spec, args...), spec.cleared_by);
+const plat::Kind& add_kind(plat::Runtime& rt, AppState& app, KindDescription about, Args... args) {
+    return register_kind(rt, app, kind_from<E>(about, args...), about.cleared_by);
 }
 
 // The same for a kind whose handlers can run those of parent, a kind made of
 // class P, from which E derives.
 template <class E, class P, class... Args>
-const plat::Kind& add_child_kind(plat::Runtime& rt, AppState& app, KindSpec spec,
+const plat::Kind& add_child_kind(plat::Runtime& rt, AppState& app, KindDescription about,
                                  const plat::Kind& parent, Args... args) {
     static_assert(std::is_base_of_v<P, E>, "a kind's class derives from its parent's");
     if (parent.run != &plat::run_handler_of<P>) {
@@ -66,9 +66,9 @@ const plat::Kind& add_child_kind(plat::Runtime& rt, AppState& app, KindSpec spec
                      parent.name.c_str());
         std::abort();
     }
-    plat::Kind k = kind_from<E>(spec, args...);
+    plat::Kind k = kind_from<E>(about, args...);
     k.parent = &parent;
-    return register_kind(rt, app, std::move(k), spec.cleared_by);
+    return register_kind(rt, app, std::move(k), about.cleared_by);
 }
 
 }  // namespace rinjapel

@@ -51,11 +51,12 @@ OutreachKinds register_outreach_kinds(plat::Runtime& rt, AppState& app) {
     k.share = &add_kind<ShareButton>(
         rt, app, {"o_share", image_look("share.svg", 48, 48, kDepthButton), kByHapusObjek});
     for (int i = 1; i <= kPromoCount; ++i) {
-        KindSpec spec{family_name("o_promo", i), image_look("promo_" + std::to_string(i) + ".svg",
-                                                            kPromoSize, kPromoSize, kDepthButton)};
+        KindDescription about{family_name("o_promo", i),
+                              image_look("promo_" + std::to_string(i) + ".svg", kPromoSize,
+                                         kPromoSize, kDepthButton)};
         std::string_view package = kPromoPackages[size_t(i - 1)];
-        k.promos[size_t(i - 1)] = i == 2 ? &add_kind<BackKeyPromoButton>(rt, app, spec, package)
-                                         : &add_kind<PromoButton>(rt, app, spec, package);
+        k.promos[size_t(i - 1)] = i == 2 ? &add_kind<BackKeyPromoButton>(rt, app, about, package)
+                                         : &add_kind<PromoButton>(rt, app, about, package);
     }
     return k;
 }

@@ -337,12 +337,12 @@ const SongScreenKinds& register_song_screen_kinds(plat::Runtime& rt, AppState& a
     const Look next = image_look("next.svg", 56, 46, kDepthButton);
     for (int n = 1; n <= kSongCount; ++n) {
         const size_t i = size_t(n - 1);
-        KindSpec entry{family_name("j", n), entry_look(n, catalogue), kByHapusObjek};
+        KindDescription entry{family_name("j", n), entry_look(n, catalogue), kByHapusObjek};
         k.entries[i] = n == 1 ? &add_kind<FirstListEntry>(rt, app, entry, std::ref(*s), n)
                               : &add_kind<ListEntry>(rt, app, entry, std::ref(*s), n);
         k.pages[i] = &add_kind<SongPage>(
             rt, app, {family_name("o_", n), page_look(n, catalogue), kByHapusObjek}, n);
-        KindSpec back{family_name("o_back", n), previous, kByHapusObjek};
+        KindDescription back{family_name("o_back", n), previous, kByHapusObjek};
         k.previous[i] = n == 2 ? &add_kind<SecondPreviousButton>(rt, app, back, std::ref(*s), n)
                                : &add_kind<PreviousButton>(rt, app, back, std::ref(*s), n);
         k.next[i] = &add_kind<NextButton>(rt, app, {family_name("o_next", n), next, kByHapusObjek},

@@ -81,14 +81,14 @@ public:
 };
 
 // A background: the whole screen, behind everything unless given a depth.
-KindSpec background(const char* kind, const char* file, int depth = kDepthBackground) {
+KindDescription background(const char* kind, const char* file, int depth = kDepthBackground) {
     return {kind, image_look(file, 480, 640, depth), kByBackgr};
 }
 
 // The title screen's background, with the app's name on the plaque at its
 // top, between the exit and share buttons and above the start button.
-KindSpec title_background() {
-    KindSpec k = background("o_backgr3", "backgr_title.svg");
+KindDescription title_background() {
+    KindDescription k = background("o_backgr3", "backgr_title.svg");
     k.look.art.texts.push_back(plat::ArtText{"Rinjapel", "logo", plat::Color{196, 62, 24, 255}, 90,
                                              13, 300, 70, plat::HAlign::Center});
     return k;

@@ -67,17 +67,17 @@ const WebCanvas::FontCss& WebCanvas::font(const std::string& name) {
     const std::string key = name.empty() ? "default" : name;
     auto it = css_.find(key);
     if (it != css_.end()) return it->second;
-    const FontSpec* spec = nullptr;
+    const FontSpec* wanted = nullptr;
     for (const FontSpec& f : fonts_)
-        if (f.name == key) spec = &f;
-    if (!spec) {
+        if (f.name == key) wanted = &f;
+    if (!wanted) {
         if (key != "default") return css_[key] = font("default");
         static const FontCss none{"16px sans-serif", 13, 16};
         return none;
     }
     FontCss f;
-    const int px = std::max(1, int(std::lround(spec->size * scale_)));
-    f.css = std::to_string(px) + "px \"" + family_of(spec->file) + "\"";
+    const int px = std::max(1, int(std::lround(wanted->size * scale_)));
+    f.css = std::to_string(px) + "px \"" + family_of(wanted->file) + "\"";
     f.ascent = rj_font_ascent(f.css.c_str());
     f.height = rj_font_height(f.css.c_str());
     return css_[key] = f;
