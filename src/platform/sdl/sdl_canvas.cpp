@@ -88,7 +88,10 @@ void close_fonts(std::map<std::string, TTF_Font*>& fonts) {
 }  // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assets_dir, std::vector<FontSpec> fonts)
-    : renderer_(renderer), assets_dir_(std::move(assets_dir)), fonts_(std::move(fonts)) {
+    : renderer_(renderer),
+      assets_dir_(std::move(assets_dir)),
+      fonts_(std::move(fonts)),
+      art_cache_([](uintptr_t tex) { SDL_DestroyTexture(reinterpret_cast<SDL_Texture*>(tex)); }) {
     if (!TTF_WasInit()) TTF_Init();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
@@ -99,10 +102,8 @@ SdlCanvas::~SdlCanvas() {
 }
 
 void SdlCanvas::drop_caches() {
-    for (auto& [k, t] : art_cache_) SDL_DestroyTexture(t.tex);
-    for (auto& [k, t] : text_cache_) SDL_DestroyTexture(t.tex);
     art_cache_.clear();
-    art_bytes_ = 0;
+    for (auto& [k, t] : text_cache_) SDL_DestroyTexture(t.tex);
     text_cache_.clear();
     text_order_.clear();
 }
@@ -243,6 +244,23 @@ SDL_Surface* SdlCanvas::compose(const Art& art, int frame) {
     return out;
 }
 
+// Rasterises one frame of an art into a texture.
+CachedArt SdlCanvas::rasterise(const Art& art, int frame) {
+    CachedArt e;
+    SDL_Surface* s = compose(art, frame);
+    if (!s) return e;
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, s);
+    e.opaque = tex && opaque(s);
+    e.w = s->w;
+    e.h = s->h;
+    SDL_FreeSurface(s);
+    if (!tex) return e;
+    // Opaque art (backgrounds, pages) is copied without blending: much cheaper.
+    SDL_SetTextureBlendMode(tex, e.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    e.handle = reinterpret_cast<uintptr_t>(tex);
+    return e;
+}
+
 // Fills the screen's device rectangle, leaving a window's letterbox alone
 void SdlCanvas::clear(Color c) {
     begin_frame();  // drawn without a draw list, a frame begins with its clear
@@ -329,62 +347,31 @@ double SdlCanvas::text_width(const std::string& text) {
     return t.tex ? t.w / scale_ : 0;
 }
 
-// Makes room for an art of `incoming` bytes: drops the art drawn longest
-// ago while the cache would hold more than the art of the frame being drawn
-// plus its budget. The current frame's art always stays, so a screen is
-// never rasterised twice in one frame, whatever the scale.
-void SdlCanvas::evict_art_beyond_budget(size_t incoming) {
+// The cached frame of an art, rasterised now if it is not there
+CachedArt& SdlCanvas::cached_art(const Art& art, int frame) {
+    if (CachedArt* e = art_cache_.find(art, frame)) return *e;
     const DeviceRect screen = device_screen_rect(view());
-    const size_t spare = size_t(kArtSpareScreens * 4.0 * screen.w * screen.h);
-    size_t in_frame = 0;
-    for (const auto& [key, t] : art_cache_)
-        if (t.last_used > frame_mark_) in_frame += size_t(t.w) * size_t(t.h) * 4;
-    while (art_bytes_ + incoming > in_frame + spare) {
-        auto oldest = art_cache_.end();
-        for (auto it = art_cache_.begin(); it != art_cache_.end(); ++it)
-            if (it->second.last_used <= frame_mark_ &&
-                (oldest == art_cache_.end() || it->second.last_used < oldest->second.last_used))
-                oldest = it;
-        if (oldest == art_cache_.end()) return;
-        art_bytes_ -= size_t(oldest->second.w) * size_t(oldest->second.h) * 4;
-        SDL_DestroyTexture(oldest->second.tex);
-        art_cache_.erase(oldest);
-    }
+    art_cache_.make_room(
+        size_t(device_size(art.w, view())) * size_t(device_size(art.h, view())) * 4,
+        size_t(kArtSpareScreens * 4.0 * screen.w * screen.h));
+    ++art_rasterised_;
+    return art_cache_.insert(art, frame, rasterise(art, frame));
 }
 
 // Known once the art has been rasterised at this scale
 bool SdlCanvas::art_opaque(const Art& art, int frame) {
-    auto it = art_cache_.find(std::make_pair(&art, frame));
-    return it != art_cache_.end() && it->second.opaque;
+    const CachedArt* e = art_cache_.find(art, frame);
+    return e && e->opaque;
 }
 
 void SdlCanvas::draw_art(const Art& art, int frame, double x, double y) {
     if (art.empty()) return;
-    auto key = std::make_pair(&art, frame);
-    auto it = art_cache_.find(key);
-    if (it == art_cache_.end()) {
-        evict_art_beyond_budget(size_t(device_size(art.w, view())) *
-                                size_t(device_size(art.h, view())) * 4);
-        Texture t;
-        ++art_rasterised_;
-        if (SDL_Surface* s = compose(art, frame)) {
-            t.tex = SDL_CreateTextureFromSurface(renderer_, s);
-            // Opaque art (backgrounds, pages) is copied without blending: much cheaper.
-            t.opaque = t.tex && opaque(s);
-            if (t.tex)
-                SDL_SetTextureBlendMode(t.tex, t.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-            t.w = s->w;
-            t.h = s->h;
-            SDL_FreeSurface(s);
-        }
-        art_bytes_ += size_t(t.w) * size_t(t.h) * 4;
-        it = art_cache_.emplace(key, t).first;
-    }
-    it->second.last_used = ++art_draws_;
-    if (!it->second.tex) return;
+    CachedArt& e = cached_art(art, frame);
+    art_cache_.use(e);
+    if (!e.handle) return;
     DeviceRect d = device_art_rect(view(), art, x, y);
-    SDL_Rect dst{d.x, d.y, it->second.w, it->second.h};
-    SDL_RenderCopy(renderer_, it->second.tex, nullptr, &dst);
+    SDL_Rect dst{d.x, d.y, e.w, e.h};
+    SDL_RenderCopy(renderer_, reinterpret_cast<SDL_Texture*>(e.handle), nullptr, &dst);
 }
 
 }  // namespace plat

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/art_cache.h"
 #include "platform/canvas.h"
 
 namespace plat {
@@ -43,23 +44,23 @@ public:
     DeviceRect text_rect(double x, double y, const std::string& text) override;
     void set_clip(std::optional<DeviceRect> clip) override;
     bool art_opaque(const Art& art, int frame) override;
-    void begin_frame() override { frame_mark_ = art_draws_; }
+    void begin_frame() override { art_cache_.begin_frame(); }
     // Bytes of rasterised art held, and how many arts were rasterised.
-    size_t art_bytes() const { return art_bytes_; }
+    size_t art_bytes() const { return art_cache_.bytes(); }
     uint64_t art_rasterised() const { return art_rasterised_; }
 
 private:
     struct Texture {
         SDL_Texture* tex = nullptr;
-        int w = 0, h = 0;        // device pixels
-        uint64_t last_used = 0;  // the draw count when it was last drawn
-        bool opaque = false;     // art: every pixel opaque
+        int w = 0, h = 0;  // device pixels
     };
     using TextKey = std::tuple<std::string, std::string, uint32_t>;
 
     TTF_Font* font(const std::string& name);
     SDL_Surface* load_image(const std::string& file, int w, int h);
     SDL_Surface* compose(const Art& art, int frame);
+    CachedArt rasterise(const Art& art, int frame);
+    CachedArt& cached_art(const Art& art, int frame);
     void blit_text(SDL_Surface* dst, const ArtText& t);
     const Texture& text_texture(const std::string& font, const std::string& text, Color c);
     const Texture& free_text_texture(const std::string& text);
@@ -75,12 +76,8 @@ private:
     VAlign valign_ = VAlign::Top;
 
     std::map<std::string, TTF_Font*> open_fonts_;
-    void evict_art_beyond_budget(size_t incoming);
 
-    std::map<std::pair<const Art*, int>, Texture> art_cache_;
-    size_t art_bytes_ = 0;  // pixels held by the art cache, 4 bytes each
-    uint64_t art_draws_ = 0;
-    uint64_t frame_mark_ = 0;  // art_draws_ when the frame being drawn began
+    ArtCache art_cache_;  // handles are SDL_Texture pointers
     uint64_t art_rasterised_ = 0;
     std::map<TextKey, Texture> text_cache_;
     std::list<TextKey> text_order_;  // oldest first, to bound the text cache

@@ -10,9 +10,10 @@ namespace plat {
 
 namespace {
 
-// Composed art kept at scale 1; the budget grows with the square of the
-// scale. Beyond it the art drawn longest ago goes (a song page is 1.2 MB).
-constexpr size_t kArtBudgetBytes = 12u << 20;
+// Composed art kept besides the art of the frame being drawn: this many
+// screens' worth of device pixels at the current scale (what the next
+// screen needs; a song page is a whole screen).
+constexpr double kArtSpareScreens = 1.0;
 
 uint32_t pack(Color c) {
     return (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
@@ -34,6 +35,7 @@ WebCanvas::WebCanvas(int surface, std::string assets_dir, std::vector<FontSpec> 
     : surface_(surface),
       assets_dir_(std::move(assets_dir)),
       fonts_(std::move(fonts)),
+      art_([](uintptr_t id) { rj_art_drop(int(id)); }),
       next_id_(1 + surface * 1000000) {}
 
 WebCanvas::~WebCanvas() {
@@ -41,9 +43,7 @@ WebCanvas::~WebCanvas() {
 }
 
 void WebCanvas::drop_art() {
-    for (auto& [key, c] : art_) rj_art_drop(c.id);
     art_.clear();
-    art_bytes_ = 0;
 }
 
 // A new scale composes art and sets text again at the new device size.
@@ -85,6 +85,7 @@ const WebCanvas::FontCss& WebCanvas::font(const std::string& name) {
 
 // Fills the screen's device rectangle, leaving the letterbox alone
 void WebCanvas::clear(Color c) {
+    begin_frame();  // drawn without a draw list, a frame begins with its clear
     rj_clear(surface_, off_x_, off_y_, std::ceil(kScreenWidth * scale_),
              std::ceil(kScreenHeight * scale_), pack(c));
 }
@@ -130,55 +131,38 @@ void WebCanvas::set_text(int id, const ArtText& t) {
 
 // Composes one frame of an art with its texts; a missing image gives a plain
 // shape of the art's fill colour with its label.
-void WebCanvas::compose(const Composed& c, const Art& art, int frame) {
-    rj_art_begin(c.id, c.w, c.h);
+void WebCanvas::compose(int id, int w, int h, const Art& art, int frame) {
+    rj_art_begin(id, w, h);
     bool drawn = false;
     if (!art.frames.empty()) {
         size_t i = std::clamp<size_t>(size_t(std::max(0, frame)), 0, art.frames.size() - 1);
-        drawn = rj_art_image(c.id, art.frames[i].c_str()) != 0;
+        drawn = rj_art_image(id, art.frames[i].c_str()) != 0;
         if (!drawn) report_once("cannot read image " + assets_dir_ + "/" + art.frames[i]);
     }
     if (!drawn) {
-        rj_art_fill(c.id, pack(art.fill));
+        rj_art_fill(id, pack(art.fill));
         if (!art.label.empty())
-            set_text(c.id, ArtText{art.label, "", kBlack, 0, 0, art.w, art.h, HAlign::Center,
-                                   VAlign::Middle, true});
+            set_text(id, ArtText{art.label, "", kBlack, 0, 0, art.w, art.h, HAlign::Center,
+                                 VAlign::Middle, true});
     }
-    for (const ArtText& t : art.texts) set_text(c.id, t);
-}
-
-// Drops the art drawn longest ago while over the budget; the art just made
-// (drawn last) stays.
-void WebCanvas::evict_art_beyond_budget() {
-    const size_t budget = size_t(double(kArtBudgetBytes) * std::max(1.0, scale_ * scale_));
-    while (art_bytes_ > budget && art_.size() > 1) {
-        auto oldest = art_.begin();
-        for (auto it = art_.begin(); it != art_.end(); ++it)
-            if (it->second.last_used < oldest->second.last_used) oldest = it;
-        art_bytes_ -= size_t(oldest->second.w) * size_t(oldest->second.h) * 4;
-        rj_art_drop(oldest->second.id);
-        art_.erase(oldest);
-    }
+    for (const ArtText& t : art.texts) set_text(id, t);
 }
 
 void WebCanvas::draw_art(const Art& art, int frame, double x, double y) {
     if (art.empty()) return;
-    auto key = std::make_pair(&art, frame);
-    auto it = art_.find(key);
-    if (it == art_.end()) {
-        Composed c;
-        c.id = next_id_++;
+    CachedArt* e = art_.find(art, frame);
+    if (!e) {
+        CachedArt c;
+        c.handle = uintptr_t(next_id_++);
         c.w = std::max(1, int(std::lround(art.w * scale_)));
         c.h = std::max(1, int(std::lround(art.h * scale_)));
-        compose(c, art, frame);
-        c.last_used = ++art_draws_;
-        art_bytes_ += size_t(c.w) * size_t(c.h) * 4;
-        art_.emplace(key, c);
-        evict_art_beyond_budget();
-        it = art_.find(key);
+        const double screen = std::ceil(kScreenWidth * scale_) * std::ceil(kScreenHeight * scale_);
+        art_.make_room(c.bytes(), size_t(kArtSpareScreens * 4.0 * screen));
+        compose(int(c.handle), c.w, c.h, art, frame);
+        e = &art_.insert(art, frame, c);
     }
-    it->second.last_used = ++art_draws_;
-    rj_art_draw(surface_, it->second.id, double(std::lround(off_x_ + (x - art.ox) * scale_)),
+    art_.use(*e);
+    rj_art_draw(surface_, int(e->handle), double(std::lround(off_x_ + (x - art.ox) * scale_)),
                 double(std::lround(off_y_ + (y - art.oy) * scale_)));
 }
 

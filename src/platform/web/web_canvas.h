@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/art_cache.h"
 #include "platform/canvas.h"
 
 namespace plat {
@@ -39,23 +40,18 @@ public:
     void draw_art(const Art& art, int frame, double x, double y) override;
     double text_width(const std::string& text) override;
     View view() const override { return View{scale_, off_x_, off_y_}; }
+    void begin_frame() override { art_.begin_frame(); }
 
 private:
-    struct Composed {
-        int id = 0;
-        int w = 0, h = 0;        // device pixels
-        uint64_t last_used = 0;  // the draw count when it was last drawn
-    };
     struct FontCss {
         std::string css;  // e.g. 28px "rj-Andika-Bold"
         double ascent = 0, height = 0;
     };
 
     const FontCss& font(const std::string& name);
-    void compose(const Composed& c, const Art& art, int frame);
+    void compose(int id, int w, int h, const Art& art, int frame);
     void set_text(int id, const ArtText& t);
     void drop_art();
-    void evict_art_beyond_budget();
     void report_once(const std::string& what);
 
     int surface_;
@@ -66,9 +62,7 @@ private:
     std::string font_;
     VAlign valign_ = VAlign::Top;
     std::map<std::string, FontCss> css_;
-    std::map<std::pair<const Art*, int>, Composed> art_;
-    size_t art_bytes_ = 0;
-    uint64_t art_draws_ = 0;
+    ArtCache art_;  // handles are the page's art ids
     int next_id_;
     std::set<std::string> reported_;
 };
