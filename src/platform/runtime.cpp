@@ -258,8 +258,9 @@ void Runtime::sort_if_changed() {
     update_order_.clear();
     for (Element* e : draw_order_)
         if (e->kind_->has(kOnUpdate)) update_order_.push_back(e);
-    std::erase_if(draw_order_,
-                  [](const Element* e) { return !e->kind_->has(kOnDraw) && e->kind_->art.empty(); });
+    std::erase_if(draw_order_, [](const Element* e) {
+        return !e->kind_->has(kOnDraw) && e->kind_->art.empty();
+    });
 }
 
 // Counts down the armed timers, in creation order, and runs those that run
