@@ -251,16 +251,21 @@ void Runtime::snapshot(std::vector<Element*>& out) const {
 void Runtime::sort_if_changed() {
     if (!order_stale_) return;
     order_stale_ = false;
-    snapshot(draw_order_);
-    std::sort(draw_order_.begin(), draw_order_.end(), [](const Element* a, const Element* b) {
+    std::vector<Element*>& order = step_order_;
+    snapshot(order);
+    std::sort(order.begin(), order.end(), [](const Element* a, const Element* b) {
         return a->depth_ != b->depth_ ? a->depth_ > b->depth_ : a->serial_ < b->serial_;
     });
     update_order_.clear();
-    for (Element* e : draw_order_)
-        if (e->kind_->has(kOnUpdate)) update_order_.push_back(e);
-    std::erase_if(draw_order_, [](const Element* e) {
-        return !e->kind_->has(kOnDraw) && e->kind_->art.empty();
-    });
+    draw_order_.clear();
+    for (Element* e : order) {
+        const Kind& k = *e->kind_;
+        if (k.has(kOnUpdate)) update_order_.push_back(e);
+        if (k.has(kOnDraw))
+            draw_order_.push_back({e, nullptr});
+        else if (!k.art.empty())
+            draw_order_.push_back({e, &k.art});
+    }
 }
 
 // Counts down the armed timers, in creation order, and runs those that run
@@ -356,13 +361,14 @@ void Runtime::frame(const FrameInput& input, Canvas* canvas) {
         if (!backdrop.empty()) canvas->draw_art(backdrop, 0, 0, 0);
     }
     sort_if_changed();
-    for (Element* e : draw_order_) {
+    for (const Drawer& d : draw_order_) {
         if (ended_) break;
+        Element* e = d.element;
         if (!e->alive_ || e->serial_ >= updated_below_) continue;
-        if (e->kind_->has(kOnDraw))
+        if (!d.art)
             e->on_draw(target);
         else if (canvas)
-            e->draw_self(target);
+            canvas->draw_art(*d.art, 0, e->x, e->y);  // as draw_self
     }
 
     // 5. An asked-for change ends the current screen now; the new one starts

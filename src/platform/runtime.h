@@ -280,7 +280,12 @@ private:
     // handler. Stale once an element is created, destroyed or moved in
     // depth (order_stale_); made again only as a step that needs it begins,
     // so a step's loop never sees them change under it.
-    std::vector<Element*> draw_order_, update_order_;
+    struct Drawer {
+        Element* element;
+        const Art* art;  // its kind's art, or null: it has a draw handler
+    };
+    std::vector<Drawer> draw_order_;
+    std::vector<Element*> update_order_;
     bool order_stale_ = true;
     std::vector<Element*> timed_;  // elements with an armed timer, in creation order
     bool timed_unsorted_ = false;
