@@ -394,7 +394,8 @@ TEST_F(RuntimeTest, TimersCountFramesAndFireOnce) {
 }
 
 // Timers that run out together fire in creation order, whatever order they
-// were armed in; a destroyed element's timer never fires.
+// were armed in; a destroyed element's timer never fires (nor is it
+// looked at once the element is freed).
 TEST_F(RuntimeTest, TimersRunOutInCreationOrderAndNotForTheDestroyed) {
     std::map<std::string, Probe*> made;
     auto keep = [&](Probe& p) { p.create = [&](Probe& self) { made[self.name()] = &self; }; };
@@ -404,8 +405,8 @@ TEST_F(RuntimeTest, TimersRunOutInCreationOrderAndNotForTheDestroyed) {
     kind("armer", 0, [&](Probe& p) {
         p.press = [&](Probe&) {
             for (const char* n : {"doomed", "second", "first"}) made[n]->arm(2);
-            rt.destroy_kind(doomed);
         };
+        p.draw = [&](Probe&) { rt.destroy_kind(doomed); };  // after the frame's timers
     });
     screen("s", {{"first", 100, 100}, {"second", 100, 100}, {"doomed", 100, 100}, {"armer", 0, 0}});
     rt.start("s");
