@@ -17,7 +17,8 @@
 // (kept, or left out). While a frame's calls are the same as that one's,
 // call for call, each is kept or left out as it was then without being
 // looked at again: a still screen with a pile of thousands of alike
-// elements costs a comparison a call.
+// elements costs a comparison a call. An art is known by its address, as
+// in a pile: an art whose size or files change must be a new Art.
 #pragma once
 
 #include <cstdint>
