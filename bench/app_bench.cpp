@@ -1,17 +1,39 @@
 // Frame cost of the runtime and the app, headless: without drawing, and with
 // software drawing of the whole 480 x 640 frame; frames through the host's
-// draw list (piles of level cards, a knob redrawn in part or whole); and
-// start-up to the first frame drawn.
+// draw list (piles of level cards, a knob redrawn in part or whole), with
+// the allocations a frame makes; and start-up to the first frame drawn.
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/app.h"
 #include "platform/sdl/desktop.h"
 #include "platform/sdl/sdl_offscreen.h"
+
+namespace {
+// Allocations made by this program, counted for the frames measured.
+std::atomic<uint64_t> g_allocations{0};
+}  // namespace
+
+// The replacements pair malloc with free, which the compiler cannot see.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -94,6 +116,7 @@ void step_frames(benchmark::State& state, plat::HeadlessSession& s, double scale
     in.frame.went_down = in.frame.went_up = in.frame.back = false;
     host.step(in, &sc->canvas());
     const plat::DrawList::Stats before = host.draw_list().stats();
+    const uint64_t allocations = g_allocations.load();
     for (auto _ : state) {
         if (vary) vary(in);
         if (forced) host.force_redraw();
@@ -104,6 +127,7 @@ void step_frames(benchmark::State& state, plat::HeadlessSession& s, double scale
     state.counters["elements"] = double(s.runtime().elements().size());
     state.counters["drawn_share"] = double(after.drawn - before.drawn) / frames;
     state.counters["calls_left_out"] = double(after.dropped - before.dropped) / frames;
+    state.counters["allocations"] = double(g_allocations.load() - allocations) / frames;
 }
 
 // The games menu after going to it and back N times (N sets of level cards),

@@ -169,6 +169,44 @@ TEST(DrawList, APileOfIdenticalArtsIsDrawnOnce) {
                                              "art card 0"}));
 }
 
+// A frame whose calls repeat the last frame's, in part or whole, is
+// recorded as a list that had never seen the last frame records it: the
+// same calls kept, the same left out, whichever call is the first to differ.
+TEST(DrawList, ARepeatedFrameIsRecordedAsAFreshOne) {
+    const Art card = art_of("card", 100, 100);
+    const Art page = art_of("page", 480, 640);
+    // Three cards in 40 sets, and a knob over a card after set `knob_after`.
+    auto piles = [&](int knob_after, int sets = 40, const std::string& time = "0:01") {
+        return [=, &card, &page](plat::Canvas& c) {
+            c.clear(plat::kBlack);
+            c.draw_art(kBackdrop, 0, 0, 0);
+            c.draw_art(page, 0, 0, 0);
+            for (int set = 0; set < sets; ++set) {
+                for (int row = 0; row < 3; ++row) c.draw_art(card, 0, 10, 10 + 120 * row);
+                if (set == knob_after) c.draw_art(kKnob, 0, 50, 140);
+            }
+            c.set_color(plat::kWhite);
+            c.draw_text(400, 590, time);
+            c.fill_rect(0, 630, 480, 640);
+        };
+    };
+    const std::function<void(plat::Canvas&)> frames[] = {
+        piles(-1), piles(-1), piles(20),     piles(20),
+        piles(5),  piles(-1), piles(-1, 39), piles(-1, 40, "0:02"),
+        piles(-1), piles(-1),
+    };
+    Frames f;
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        Frames fresh;
+        const std::vector<std::string> want = fresh.frame(frames[i]);
+        const uint64_t dropped = f.list.stats().dropped;
+        f.list.force_redraw();
+        EXPECT_EQ(f.frame(frames[i]), want) << "frame " << i;
+        EXPECT_EQ(f.list.stats().dropped - dropped, fresh.list.stats().dropped) << "frame " << i;
+        EXPECT_EQ(f.list.stats().hidden, fresh.list.stats().hidden * (i + 1)) << "frame " << i;
+    }
+}
+
 // The frame after a resize, a change of scale or a forced redraw is drawn
 // whole even when its calls are the same.
 TEST(DrawList, AResizeOrAForcedRedrawDrawsTheWholeFrame) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ using plat::Runtime;
 // An element whose handlers write to a shared log and run optional actions.
 struct Probe : Element {
     std::vector<std::string>* log = nullptr;
-    std::function<void(Probe&)> press, update, create, destroy, timer;
+    std::function<void(Probe&)> press, update, draw, create, destroy, timer;
 
     std::string name() const { return kind().name; }
     void on_create() override {
@@ -34,7 +35,10 @@ struct Probe : Element {
         log->push_back("update " + name());
         if (update) update(*this);
     }
-    void on_draw(plat::Canvas&) override { log->push_back("draw " + name()); }
+    void on_draw(plat::Canvas&) override {
+        log->push_back("draw " + name());
+        if (draw) draw(*this);
+    }
     void on_press() override {
         log->push_back("press " + name());
         if (press) press(*this);
@@ -63,13 +67,13 @@ protected:
 
     // A 40 x 40 kind at depth d; setup customises each new element.
     const Kind& kind(const std::string& name, int depth = 0,
-                     std::function<void(Probe&)> setup = nullptr) {
+                     std::function<void(Probe&)> setup = nullptr, uint32_t handlers = kAll) {
         Kind k;
         k.name = name;
         k.art.w = k.art.h = 40;
         k.art.frames = {"none.svg"};
         k.depth = depth;
-        k.handlers = kAll;
+        k.handlers = handlers;
         auto* log_ptr = &log;
         k.make = [log_ptr, setup]() {
             auto p = std::make_unique<Probe>();
@@ -214,6 +218,89 @@ TEST_F(RuntimeTest, ElementsMadeDuringUpdatesWaitForTheNextFrame) {
     EXPECT_NE(std::find(log.begin(), log.end(), "update late"), log.end());
 }
 
+// An element whose kind has no update handler is drawn from the first frame
+// whose update step it was there for, like any other.
+TEST_F(RuntimeTest, ElementsWithoutAnUpdateHandlerAreDrawnOnceAnUpdateStepHasPassed) {
+    struct Case {
+        const char* made_in;
+        bool drawn_in_that_frame;
+    };
+    for (Case c : {Case{"press", true}, Case{"update", false}, Case{"draw", false}}) {
+        log.clear();
+        std::string plain = std::string("plain_") + c.made_in;
+        const Kind& k = kind(plain, 0, nullptr, plat::kOnDraw);
+        bool armed = false, made = false;  // made in the second frame
+        auto make = [&](Probe&) {
+            if (armed && !made) rt.create(k, 100, 100);
+            made = armed;
+        };
+        std::string maker = std::string("maker_") + c.made_in;
+        kind(maker, 0, [&](Probe& p) {
+            (std::string(c.made_in) == "press"    ? p.press
+             : std::string(c.made_in) == "update" ? p.update
+                                                  : p.draw) = make;
+        });
+        screen(maker, {{maker, 0, 0}});
+        rt.start(maker);
+        frame();
+        armed = true;
+        frame(true, 5, 5);
+        auto drawn = [&] { return std::count(log.begin(), log.end(), "draw " + plain); };
+        EXPECT_EQ(drawn(), c.drawn_in_that_frame ? 1 : 0) << c.made_in;
+        frame();
+        EXPECT_EQ(drawn(), c.drawn_in_that_frame ? 2 : 1) << c.made_in;
+        EXPECT_EQ(std::count(log.begin(), log.end(), "update " + plain), 0) << c.made_in;
+    }
+}
+
+// The order is kept from frame to frame; what a press step creates,
+// destroys or moves in depth counts from that frame's updates on, and a
+// depth changed during the updates from that frame's draws on.
+TEST_F(RuntimeTest, TheBackToFrontOrderFollowsCreationsDestructionsAndDepthChanges) {
+    std::map<std::string, Probe*> made;
+    auto keep = [&](Probe& p) { p.create = [&](Probe& self) { made[self.name()] = &self; }; };
+    kind("a", 1, keep);
+    kind("b", 1, keep);
+    kind("c", 0, keep);
+    const Kind& d = kind("d", 1, keep);
+    std::function<void()> action;
+    kind("ctl", -9, [&](Probe& p) {
+        p.press = [&](Probe&) {
+            if (action) action();
+        };
+    });
+    screen("s", {{"ctl", 100, 100}, {"a", 0, 0}, {"b", 0, 0}, {"c", 0, 0}});
+    rt.start("s");
+    struct Row {
+        std::function<void()> act;
+        std::string updates, draws;
+    };
+    const Row rows[] = {
+        {nullptr, "a b c", "a b c"},
+        {[&] { made["b"]->set_depth(2); }, "b a c", "b a c"},
+        {[&] { made["b"]->set_depth(1); }, "a b c", "a b c"},  // back among its ties
+        {[&] { rt.create(d, 0, 0); }, "a b d c", "a b d c"},
+        {[&] { rt.destroy_kind(*rt.find_kind("a")); }, "b d c", "b d c"},
+        {[&] { made["c"]->update = [](Probe& self) { self.set_depth(3); }; }, "b d c", "c b d"},
+        {nullptr, "c b d", "c b d"},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        action = rows[i].act;
+        log.clear();
+        frame(true, 110, 110);
+        std::string updates, draws;
+        for (const std::string& line : log) {
+            size_t space = line.find(' ');
+            std::string step = line.substr(0, space), who = line.substr(space + 1);
+            if (who == "ctl") continue;
+            std::string& out = step == "update" ? updates : draws;
+            if (step == "update" || step == "draw") out += (out.empty() ? "" : " ") + who;
+        }
+        EXPECT_EQ(updates, rows[i].updates) << "row " << i;
+        EXPECT_EQ(draws, rows[i].draws) << "row " << i;
+    }
+}
+
 TEST_F(RuntimeTest, ScreenChangeWaitsForTheEndOfTheFrame) {
     const Kind& extra = kind("extra");
     kind("door", 0, [&](Probe& p) {
@@ -304,6 +391,32 @@ TEST_F(RuntimeTest, TimersCountFramesAndFireOnce) {
         EXPECT_EQ(fires, 1) << c.frames;
         EXPECT_EQ(fired_in, c.fires_in_frame) << c.frames;
     }
+}
+
+// Timers that run out together fire in creation order, whatever order they
+// were armed in; a destroyed element's timer never fires (nor is it
+// looked at once the element is freed).
+TEST_F(RuntimeTest, TimersRunOutInCreationOrderAndNotForTheDestroyed) {
+    std::map<std::string, Probe*> made;
+    auto keep = [&](Probe& p) { p.create = [&](Probe& self) { made[self.name()] = &self; }; };
+    kind("first", 0, keep);
+    kind("second", 0, keep);
+    const Kind& doomed = kind("doomed", 0, keep);
+    kind("armer", 0, [&](Probe& p) {
+        p.press = [&](Probe&) {
+            for (const char* n : {"doomed", "second", "first"}) made[n]->arm(2);
+        };
+        p.draw = [&](Probe&) { rt.destroy_kind(doomed); };  // after the frame's timers
+    });
+    screen("s", {{"first", 100, 100}, {"second", 100, 100}, {"doomed", 100, 100}, {"armer", 0, 0}});
+    rt.start("s");
+    frame(true, 5, 5);
+    log.clear();
+    for (int f = 0; f < 4; ++f) frame();
+    std::vector<std::string> timers;
+    for (const std::string& line : log)
+        if (line.starts_with("timer ")) timers.push_back(line);
+    EXPECT_EQ(timers, (std::vector<std::string>{"timer first", "timer second"}));
 }
 
 TEST_F(RuntimeTest, EndTheAppStopsEverythingAfterIt) {

@@ -26,16 +26,30 @@ bool DrawOp::same_pixels(const DrawOp& o) const {
     return false;
 }
 
+// Same kind of call, same arguments, same drawing state
+bool DrawOp::same_call(const DrawOp& o) const {
+    return type == o.type && color == o.color && art == o.art && frame == o.frame &&
+           valign == o.valign && x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2 &&
+           text == o.text && font == o.font;
+}
+
 // A new frame: the calls go to a fresh list, the state stays the target's
 void DrawList::begin(Canvas& target) {
     target_ = &target;
     view_ = target.view();
     cur_.clear();
+    calls_match_ = &target == calls_target_ && view_ == calls_view_;
+    calls_target_ = &target;
+    calls_view_ = view_;
+    call_ = 0;
+    record_ = 0;
 }
 
 // Compares with the frame drawn last and draws what it must
 bool DrawList::finish() {
     ++stats_.frames;
+    calls_.resize(call_);
+    records_.resize(record_);
     const bool whole =
         forced_ || target_ != last_target_ || !(view_ == last_view_) || cur_.size() != prev_.size();
     std::optional<DeviceRect> clip;
@@ -123,8 +137,9 @@ void DrawList::clear(Color c) {
     DrawOp op;
     op.type = DrawOp::Type::Clear;
     op.color = c;
+    if (as_last_time(op)) return;
     op.at = device_screen_rect(view_);
-    cur_.push_back(std::move(op));
+    record(std::move(op), false);
 }
 
 void DrawList::fill_rect(double x1, double y1, double x2, double y2) {
@@ -135,8 +150,9 @@ void DrawList::fill_rect(double x1, double y1, double x2, double y2) {
     op.y1 = y1;
     op.x2 = x2;
     op.y2 = y2;
+    if (as_last_time(op)) return;
     op.at = device_fill_rect(view_, x1, y1, x2, y2);
-    add(std::move(op));
+    record(std::move(op), true);
 }
 
 void DrawList::draw_text(double x, double y, const std::string& text) {
@@ -149,12 +165,28 @@ void DrawList::draw_text(double x, double y, const std::string& text) {
     op.valign = valign_;
     op.x1 = x;
     op.y1 = y;
+    if (as_last_time(op)) return;
     op.at = target_->text_rect(x, y, text);
-    add(std::move(op));
+    record(std::move(op), true);
 }
 
 void DrawList::draw_art(const Art& art, int frame, double x, double y) {
-    if (art.empty() || repeats_art(art, frame, x, y)) return;
+    if (art.empty()) return;
+    if (calls_match_ && call_ < calls_.size()) {  // compared without making its record
+        const Call& last = calls_[call_];
+        if (last.art == &art && last.frame == frame && last.x == x && last.y == y) {
+            ++call_;
+            if (last.record == kLeftOut)
+                ++stats_.dropped;
+            else
+                keep_as_last_time(last);
+            return;
+        }
+    }
+    calls_match_ = false;
+    Call& c = next_call();
+    c = Call{&art, x, y, frame, kLeftOut};
+    if (repeats_art(art, frame, x, y)) return;
     DrawOp op;
     op.type = DrawOp::Type::Art;
     op.art = &art;
@@ -162,18 +194,87 @@ void DrawList::draw_art(const Art& art, int frame, double x, double y) {
     op.x1 = x;
     op.y1 = y;
     op.at = device_art_rect(view_, art, x, y);
-    if (target_->art_opaque(art, frame)) hide_under(op.at);
-    add(std::move(op));
+    const size_t hidden = target_->art_opaque(art, frame) ? hide_under(op.at) : 0;
+    CallRecord& r = next_record(c);
+    r.op = op;
+    r.hidden = hidden;
+    r.kept = add(std::move(op));
+}
+
+// Whether the call is the one made at this point of the frame recorded
+// last, every call before it having been the same; if so, it is kept or
+// left out as it was then. From the first call that differs on, the calls
+// are looked at and written down afresh.
+bool DrawList::as_last_time(const DrawOp& op) {
+    if (calls_match_ && call_ < calls_.size()) {
+        const Call& c = calls_[call_];
+        if (!c.art && records_[size_t(c.record)].op.same_call(op)) {
+            ++call_;
+            keep_as_last_time(c);
+            return true;
+        }
+    }
+    calls_match_ = false;
+    return false;
+}
+
+// Does with a call that has a record what was done with it last time; an
+// opaque art hides what it hid then, or the calls after it are looked at
+// afresh
+void DrawList::keep_as_last_time(const Call& c) {
+    record_ = size_t(c.record) + 1;
+    CallRecord& r = records_[size_t(c.record)];
+    if (!r.kept) {
+        ++stats_.dropped;
+        return;
+    }
+    const DrawOp& op = r.op;
+    if (op.type == DrawOp::Type::Art && target_->art_opaque(*op.art, op.frame)) {
+        const size_t hidden = hide_under(op.at);
+        if (hidden != r.hidden) calls_match_ = false;
+        r.hidden = hidden;
+    }
+    cur_.push_back(op);
+}
+
+// The next place in the list of calls, at the end of it
+DrawList::Call& DrawList::next_call() {
+    if (call_ == calls_.size()) calls_.emplace_back();
+    return calls_[call_++];
+}
+
+// The next place among the calls' records, given to call c
+DrawList::CallRecord& DrawList::next_record(Call& c) {
+    if (record_ == records_.size()) records_.emplace_back();
+    c.record = int32_t(record_);
+    return records_[record_++];
+}
+
+// Writes a call down and keeps it, unless it is a pile's repeat
+void DrawList::record(DrawOp op, bool pile) {
+    Call& c = next_call();
+    c = Call{};
+    CallRecord& r = next_record(c);
+    r.op = op;
+    r.hidden = 0;
+    if (pile) {
+        r.kept = add(std::move(op));
+    } else {
+        r.kept = true;
+        cur_.push_back(std::move(op));
+    }
 }
 
 // Leaves out the calls an opaque art drawn over the rectangle hides whole:
-// they would not change one pixel (a backdrop under a page)
-void DrawList::hide_under(const DeviceRect& r) {
+// they would not change one pixel (a backdrop under a page); how many
+size_t DrawList::hide_under(const DeviceRect& r) {
     auto inside = [&r](const DrawOp& o) {
         return o.at.x >= r.x && o.at.y >= r.y && o.at.x + o.at.w <= r.x + r.w &&
                o.at.y + o.at.h <= r.y + r.h;
     };
-    stats_.hidden += std::erase_if(cur_, inside);
+    const size_t n = std::erase_if(cur_, inside);
+    stats_.hidden += n;
+    return n;
 }
 
 // Whether the very same art call lies right under this one, found without
@@ -196,16 +297,17 @@ bool DrawList::repeats_art(const Art& art, int frame, double x, double y) {
 // Keeps a call unless an identical one lies right under it: drawn earlier
 // with nothing drawn over its pixels since (a pile of alike elements, each
 // set of them drawn in turn)
-void DrawList::add(DrawOp op) {
+bool DrawList::add(DrawOp op) {
     const size_t stop = cur_.size() > kPileLookback ? cur_.size() - kPileLookback : 0;
     for (size_t j = cur_.size(); j-- > stop;) {
         if (cur_[j].same_pixels(op)) {
             ++stats_.dropped;
-            return;
+            return false;
         }
         if (cur_[j].at.overlaps(op.at)) break;
     }
     cur_.push_back(std::move(op));
+    return true;
 }
 
 double DrawList::text_width(const std::string& text) {

@@ -12,6 +12,13 @@
 // recorded once: piles of alike elements cost one. (Translucent edges are
 // thus blended once, as with a single element, not once per copy.) Calls
 // that an opaque art drawn later covers whole are left out as well.
+//
+// The calls of the frame recorded last are kept with what became of each
+// (kept, or left out). While a frame's calls are the same as that one's,
+// call for call, each is kept or left out as it was then without being
+// looked at again: a still screen with a pile of thousands of alike
+// elements costs a comparison a call. An art is known by its address, as
+// in a pile: an art whose size or files change must be a new Art.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +43,8 @@ struct DrawOp {
 
     // Whether the two put the same pixels on the device.
     bool same_pixels(const DrawOp& o) const;
+    // Whether the two are the same call, with the same drawing state.
+    bool same_call(const DrawOp& o) const;
 };
 
 class DrawList : public Canvas {
@@ -77,9 +86,30 @@ public:
     bool art_opaque(const Art& art, int frame) override { return target_->art_opaque(art, frame); }
 
 private:
-    void add(DrawOp op);
+    // One call of the frame recorded last: an art call's arguments, or
+    // (art null) a record of another call; what became of it.
+    static constexpr int32_t kLeftOut = -1;  // an art call left out, without a record
+    struct Call {
+        const Art* art = nullptr;
+        double x = 0, y = 0;
+        int frame = 0;
+        int32_t record = kLeftOut;  // its place in records_
+    };
+    // The whole call, for those not left out as a pile's repeat on sight.
+    struct CallRecord {
+        DrawOp op;
+        bool kept = false;
+        size_t hidden = 0;  // earlier calls it hid
+    };
+
+    bool add(DrawOp op);
     bool repeats_art(const Art& art, int frame, double x, double y);
-    void hide_under(const DeviceRect& r);
+    size_t hide_under(const DeviceRect& r);
+    bool as_last_time(const DrawOp& op);
+    void keep_as_last_time(const Call& c);
+    Call& next_call();
+    CallRecord& next_record(Call& c);
+    void record(DrawOp op, bool pile);
     void replay(const std::optional<DeviceRect>& clip);
     std::optional<DeviceRect> changed_region() const;
 
@@ -90,6 +120,15 @@ private:
     std::string font_;
     VAlign valign_ = VAlign::Top;
     std::vector<DrawOp> cur_, prev_;
+    // The calls of the frame recorded last, on this target at this view;
+    // the next call's place among them; whether this frame's calls so far
+    // were the same.
+    std::vector<Call> calls_;
+    std::vector<CallRecord> records_;
+    const Canvas* calls_target_ = nullptr;
+    View calls_view_;
+    size_t call_ = 0, record_ = 0;
+    bool calls_match_ = false;
     bool forced_ = true;
     bool partial_allowed_ = true;
     Stats stats_;

@@ -31,7 +31,7 @@ void write_element(JsonWriter& j, const Runtime& rt, const Element& e) {
     j.key("y");
     j.value(e.y);
     j.key("depth");
-    j.value(e.depth);
+    j.value(e.depth());
     if (!e.kind().art.empty()) {
         Rect r = e.bbox();
         j.key("bbox");

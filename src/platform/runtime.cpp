@@ -20,6 +20,13 @@ void Element::draw_self(Canvas& canvas) {
     if (!kind_->art.empty()) canvas.draw_art(kind_->art, 0, x, y);
 }
 
+// A new depth moves the element: the runtime sorts again before its next step
+void Element::set_depth(int depth) {
+    if (depth == depth_) return;
+    depth_ = depth;
+    if (rt_) rt_->order_stale_ = true;
+}
+
 // The parent kind's own handler for h, run on this element.
 void Element::run_parent(Handler h) {
     const Kind* parent = kind_->parent;
@@ -32,6 +39,12 @@ void Element::set_timer(double frames) {
     long n = std::isfinite(frames) ? static_cast<long>(std::ceil(frames)) : 1;
     timer_ = std::max(1L, n);
     timer_set_frame_ = rt_->frame_;
+    if (!timed_) {
+        timed_ = true;
+        std::vector<Element*>& timed = rt_->timed_;
+        if (!timed.empty() && timed.back()->serial_ > serial_) rt_->timed_unsorted_ = true;
+        timed.push_back(this);
+    }
 }
 
 // True when the element was made during this frame's presses: it must not
@@ -139,13 +152,14 @@ Element* Runtime::create_at(const Kind& kind, double x, double y, int depth) {
     e->kind_ = &kind;
     e->x = x;
     e->y = y;
-    e->depth = depth;
+    e->depth_ = depth;
     e->serial_ = next_serial_++;
     e->born_frame_ = frame_;
     e->born_in_presses_ = step_ == Step::Presses;
     Element* p = e.get();
     elements_.push_back(std::move(e));
     live_count_[kind.id]++;
+    order_stale_ = true;
     if (kind.has(kOnCreate) && !ended_) p->on_create();
     return p;
 }
@@ -161,9 +175,16 @@ void Runtime::destroy_kind(const Kind& kind) {
 }
 
 void Runtime::destroy(Element& e) {
+    mark_dead(e);
+    if (e.kind_->has(kOnDestroy) && !ended_) e.on_destroy();
+}
+
+// The element stops counting as live; its memory stays until the frame ends
+void Runtime::mark_dead(Element& e) {
     e.alive_ = false;
     live_count_[e.kind_->id]--;
-    if (e.kind_->has(kOnDestroy) && !ended_) e.on_destroy();
+    ++dead_;
+    order_stale_ = true;
 }
 
 void Runtime::start(std::string_view first_screen) {
@@ -197,10 +218,7 @@ void Runtime::end_screen() {
     for (Element* e : old)
         if (e->alive_) destroy(*e);
     for (auto& e : elements_)
-        if (e->alive_) {
-            e->alive_ = false;
-            live_count_[e->kind_->id]--;
-        }
+        if (e->alive_) mark_dead(*e);
 }
 
 // Starts the asked-for screen, at the beginning of a frame: its initial
@@ -227,28 +245,57 @@ void Runtime::snapshot(std::vector<Element*>& out) const {
         if (e->alive_) out.push_back(e.get());
 }
 
-// Live elements sorted back to front: higher depth first, ties in creation
-// order. While no element has been made or freed since the last sort, its
-// order is checked (a pass) rather than made again (a sort): frames with
-// thousands of elements whose depths stay put cost no sort at all.
-void Runtime::back_to_front(std::vector<Element*>& out) const {
-    auto behind = [](const Element* a, const Element* b) {
-        return a->depth != b->depth ? a->depth > b->depth : a->serial_ < b->serial_;
-    };
-    if (sorted_count_ == elements_.size() && sorted_serial_ == next_serial_) {
-        out.clear();
-        for (Element* e : sorted_)
-            if (e->alive_) out.push_back(e);
-        if (std::is_sorted(out.begin(), out.end(), behind)) return;
+// Sorts the live elements back to front again if one was created, destroyed
+// or moved in depth since the last sort: higher depth first, ties in
+// creation order. Frames in which none was cost no sort and no pass.
+void Runtime::sort_if_changed() {
+    if (!order_stale_) return;
+    order_stale_ = false;
+    std::vector<Element*>& order = step_order_;
+    snapshot(order);
+    std::sort(order.begin(), order.end(), [](const Element* a, const Element* b) {
+        return a->depth_ != b->depth_ ? a->depth_ > b->depth_ : a->serial_ < b->serial_;
+    });
+    update_order_.clear();
+    draw_order_.clear();
+    for (Element* e : order) {
+        const Kind& k = *e->kind_;
+        if (k.has(kOnUpdate)) update_order_.push_back(e);
+        if (k.has(kOnDraw))
+            draw_order_.push_back({e, nullptr});
+        else if (!k.art.empty())
+            draw_order_.push_back({e, &k.art});
     }
-    snapshot(out);
-    std::sort(out.begin(), out.end(), behind);
-    sorted_ = out;
-    sorted_count_ = elements_.size();
-    sorted_serial_ = next_serial_;
 }
 
+// Counts down the armed timers, in creation order, and runs those that run
+// out; a timer armed in this frame waits for the next
+void Runtime::run_timers() {
+    if (timed_.empty()) return;
+    if (timed_unsorted_)
+        std::sort(timed_.begin(), timed_.end(),
+                  [](const Element* a, const Element* b) { return a->serial_ < b->serial_; });
+    timed_unsorted_ = false;
+    step_order_ = timed_;  // the handlers may arm timers as it runs
+    for (Element* e : step_order_) {
+        if (ended_) break;
+        if (!e->alive_ || e->timer_ < 0 || e->timer_set_frame_ == frame_) continue;
+        if (--e->timer_ == 0) {
+            e->timer_ = -1;
+            if (e->kind_->has(kOnTimer)) e->on_timer();
+        }
+    }
+    std::erase_if(timed_, [](Element* e) {
+        e->timed_ = e->alive_ && e->timer_ >= 0;
+        return !e->timed_;
+    });
+}
+
+// Frees the elements destroyed during the frame
 void Runtime::free_dead() {
+    if (dead_ == 0) return;
+    dead_ = 0;
+    std::erase_if(timed_, [](const Element* e) { return !e->alive_; });
     std::erase_if(elements_, [](const std::unique_ptr<Element>& e) { return !e->alive_; });
 }
 
@@ -277,36 +324,31 @@ void Runtime::frame(const FrameInput& input, Canvas* canvas) {
     if (input_.went_down) {
         std::vector<Element*>& front = step_order_;
         snapshot(front);
+        std::erase_if(front, [](const Element* e) {
+            return !e->kind_->has(kOnPress) || e->kind_->art.empty();
+        });
         std::sort(front.begin(), front.end(), [](const Element* a, const Element* b) {
-            return a->depth != b->depth ? a->depth < b->depth : a->serial_ < b->serial_;
+            return a->depth_ != b->depth_ ? a->depth_ < b->depth_ : a->serial_ < b->serial_;
         });
         for (Element* e : front) {
             if (ended_) break;
-            if (!e->alive_ || !e->kind_->has(kOnPress) || e->kind_->art.empty()) continue;
+            if (!e->alive_) continue;
             if (e->bbox().contains(input_.pointer_x, input_.pointer_y)) e->on_press();
         }
     }
 
     // 2. Timers.
     step_ = Step::Timers;
-    snapshot(step_order_);
-    for (Element* e : step_order_) {
-        if (ended_) break;
-        if (!e->alive_ || e->timer_ < 0 || e->timer_set_frame_ == frame_) continue;
-        if (--e->timer_ == 0) {
-            e->timer_ = -1;
-            if (e->kind_->has(kOnTimer)) e->on_timer();
-        }
-    }
+    run_timers();
 
-    // 3. Updates, back to front.
+    // 3. Updates, back to front; every element alive now has had its first
+    // update once the step is over.
     step_ = Step::Updates;
-    back_to_front(step_order_);
-    for (Element* e : step_order_) {
+    sort_if_changed();
+    updated_below_ = next_serial_;
+    for (Element* e : update_order_) {
         if (ended_) break;
-        if (!e->alive_) continue;
-        e->updated_ = true;
-        if (e->kind_->has(kOnUpdate)) e->on_update();
+        if (e->alive_) e->on_update();
     }
 
     // 4. Draws, back to front; only elements that have had an update.
@@ -318,14 +360,15 @@ void Runtime::frame(const FrameInput& input, Canvas* canvas) {
         const Art& backdrop = screens_[size_t(current_)].backdrop;
         if (!backdrop.empty()) canvas->draw_art(backdrop, 0, 0, 0);
     }
-    back_to_front(step_order_);
-    for (Element* e : step_order_) {
+    sort_if_changed();
+    for (const Drawer& d : draw_order_) {
         if (ended_) break;
-        if (!e->alive_ || !e->updated_) continue;
-        if (e->kind_->has(kOnDraw))
+        Element* e = d.element;
+        if (!e->alive_ || e->serial_ >= updated_below_) continue;
+        if (!d.art)
             e->on_draw(target);
         else if (canvas)
-            e->draw_self(target);
+            canvas->draw_art(*d.art, 0, e->x, e->y);  // as draw_self
     }
 
     // 5. An asked-for change ends the current screen now; the new one starts

@@ -21,6 +21,12 @@
 // them. An element's memory outlives the handler that destroyed it: the dead
 // are freed at the end of the frame, so a handler can destroy its own element
 // and run on to its end.
+//
+// The back-to-front order is kept from frame to frame and made again only
+// when an element is created, destroyed or changes depth; the update step
+// visits only the elements whose kind has an update handler and the timer
+// step only those with an armed timer, so a screen piled with thousands of
+// plain elements costs little more than their draws.
 #pragma once
 
 #include <array>
@@ -95,8 +101,11 @@ public:
     virtual ~Element() = default;
 
     double x = 0, y = 0;
-    int depth = 0;
 
+    // Higher is further back; ties are drawn in creation order.
+    int depth() const { return depth_; }
+    // Moves the element in the drawing order from the next step on.
+    void set_depth(int depth);
     const Kind& kind() const { return *kind_; }
     bool alive() const { return alive_; }
     uint64_t serial() const { return serial_; }
@@ -136,11 +145,12 @@ private:
     friend class Runtime;
     Runtime* rt_ = nullptr;
     const Kind* kind_ = nullptr;
+    int depth_ = 0;
     uint64_t serial_ = 0;
     uint64_t born_frame_ = 0;
     bool born_in_presses_ = false;
     bool alive_ = true;
-    bool updated_ = false;          // has had its first update
+    bool timed_ = false;            // in the runtime's list of armed timers
     long timer_ = -1;               // frames left; -1 when not armed
     uint64_t timer_set_frame_ = 0;  // the frame in which it was armed
 };
@@ -241,13 +251,15 @@ private:
 
     Element* create_at(const Kind& kind, double x, double y, int depth);
     void destroy(Element& e);
+    void mark_dead(Element& e);
     void start_screen(const std::string& name);
     void end_screen();
     void change_screen();
     std::vector<Element*> live_snapshot() const;
-    // Fills out with the live elements: in creation order, or back to front.
+    // Fills out with the live elements in creation order.
     void snapshot(std::vector<Element*>& out) const;
-    void back_to_front(std::vector<Element*>& out) const;
+    void sort_if_changed();
+    void run_timers();
     void free_dead();
 
     Services services_;
@@ -263,11 +275,24 @@ private:
     std::vector<std::unique_ptr<Element>> elements_;  // creation order, dead included until freed
     std::vector<Notification> notifications_;
     std::vector<Element*> step_order_;  // the elements one step of the frame visits
-    // The last back-to-front order, and the element count and next serial
-    // it was made at (it holds only elements that were there then).
-    mutable std::vector<Element*> sorted_;
-    mutable size_t sorted_count_ = 0;
-    mutable uint64_t sorted_serial_ = 0;
+    // Live elements back to front, as sorted last: every one that draws
+    // (its own draw handler, or its kind's art), and those with an update
+    // handler. Stale once an element is created, destroyed or moved in
+    // depth (order_stale_); made again only as a step that needs it begins,
+    // so a step's loop never sees them change under it.
+    struct Drawer {
+        Element* element;
+        const Art* art;  // its kind's art, or null: it has a draw handler
+    };
+    std::vector<Drawer> draw_order_;
+    std::vector<Element*> update_order_;
+    bool order_stale_ = true;
+    std::vector<Element*> timed_;  // elements with an armed timer, in creation order
+    bool timed_unsorted_ = false;
+    size_t dead_ = 0;  // destroyed and not yet freed
+    // Elements made from this serial on have not had their first update:
+    // the next serial as the last update step began.
+    uint64_t updated_below_ = 0;
     FrameInput input_;
     std::string screen_;
     int current_ = -1;  // index of the current screen in screens_
