@@ -205,3 +205,38 @@ test('sharing copies the text and says so where there is no share sheet; a store
   assert.deepEqual(app.errors, []);
   await app.page.close();
 });
+
+// On phones, landscape and portrait, with and without a notch (the screen at
+// a fractional scale), the screen's art meets the sky-blue letterbox: no
+// column or row of the screen's clear colour shows beside it.
+test('the letterbox meets the screen with no dark column or row at its edges', async (t) => {
+  if (skip) return t.skip(skip);
+  const notch = { top: 0, right: 47, bottom: 21, left: 47 }, portraitNotch = { top: 47, right: 0, bottom: 34, left: 0 };
+  for (const [width, height, dpr, insets] of [[844, 390, 3, notch], [740, 360, 2, null], [667, 375, 2, null],
+    [390, 844, 3, portraitNotch]]) {
+    const device = { width, height, deviceScaleFactor: dpr, isMobile: true, hasTouch: true };
+    const { page, errors } = await web.openPage(browser, url, device, '?sdk=manual');
+    if (insets) await (await page.createCDPSession()).send('Emulation.setSafeAreaInsetsOverride', { insets });
+    await sleep(300);
+    const edges = await page.evaluate(() => {
+      const c = document.getElementById('screen');
+      const s = Math.min(c.width / 480, c.height / 640);
+      const ox = Math.floor((c.width - 480 * s) / 2), oy = Math.floor((c.height - 640 * s) / 2);
+      const right = ox + Math.round(480 * s), bottom = oy + Math.round(640 * s);
+      const px = (x, y) => Array.from(c.getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)).join(',');
+      const out = [];
+      // Beside the screen (where the canvas has room) and below it, along its length.
+      for (let i = 1; i < 8; i++) {
+        const y = Math.floor(oy + (bottom - oy) * i / 8), x = Math.floor(ox + (right - ox) * i / 8);
+        if (right < c.width) out.push(`right ${y}: ${px(right, y)}`);
+        if (ox > 0) out.push(`left ${y}: ${px(ox - 1, y)}`);
+        if (bottom < c.height) out.push(`bottom ${x}: ${px(x, bottom)}`);
+      }
+      return out;
+    });
+    assert.ok(edges.length > 0);
+    for (const e of edges) assert.match(e, /: 92,194,242$/, `${width}x${height} at ${dpr}x: ${e}`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
