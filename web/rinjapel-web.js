@@ -31,6 +31,14 @@
   const assetsBase = 'assets/';
   const shots = []; // a script run's screenshots: {path, png in base64}
   let ended = false;
+  // The build this page runs: the version of the worker that served it (none
+  // on a first visit, served by the network). Its songs are asked for under
+  // it, so that a newer build's worker, taking over meanwhile from another
+  // tab, serves this page its own build's files.
+  const worker = navigator.serviceWorker?.controller;
+  const build = worker ? new URL(worker.scriptURL).searchParams.get('v') : null;
+  const songUrl = (url) => (build ? `${url}?v=${build}` : url);
+  let outdated = false; // a newer build took over: this page starts again on it once hidden
 
   function css(rgba) {
     return `rgba(${rgba >>> 24},${(rgba >>> 16) & 255},${(rgba >>> 8) & 255},${(rgba & 255) / 255})`;
@@ -264,7 +272,8 @@
         if (!navigator.onLine && !(await cachedSong(url))) return waitForNetwork();
         let bytes;
         try {
-          const r = await fetch(url);
+          const r = await fetch(songUrl(url));
+          if (r.status === 410) return location.reload(); // this build is gone: start again on the new one
           if (!r.ok) throw new Error(`${url}: ${r.status}`);
           bytes = await r.arrayBuffer();
         } catch (e) {
@@ -299,8 +308,12 @@
       bg.abort = new AbortController();
       try {
         if (!(await cachedSong(url))) {
-          const r = await fetch(url, { priority: 'low', signal: bg.abort.signal });
+          const r = await fetch(songUrl(url), { priority: 'low', signal: bg.abort.signal });
           await r.arrayBuffer();
+          if (r.status === 410) { // this build is gone: nothing more to keep for it
+            outdated = true;
+            bg.next = bg.list.length;
+          }
           await new Promise((resolve) => setTimeout(resolve, 50)); // the worker keeps it meanwhile
         }
         bg.next++;
@@ -312,7 +325,8 @@
     },
   };
   async function cachedSong(url) {
-    return window.caches ? (await caches.match(url)) !== undefined : false;
+    if (!window.caches) return false;
+    return (await caches.match(url, build ? { cacheName: `rinjapel-${build}` } : {})) !== undefined;
   }
   window.addEventListener('online', () => songs.networkBack());
 
@@ -334,8 +348,37 @@
     if (took) location.reload();
     return took;
   }
+  // A newer build that took over from another tab while this page runs an
+  // older one: this page starts again on it the next time it is hidden.
+  function followWorker() {
+    const sw = navigator.serviceWorker;
+    sw.addEventListener('message', (e) => {
+      if (e.data === 'which-build') e.ports[0]?.postMessage(build ?? '');
+    });
+    sw.startMessages();
+    sw.addEventListener('controllerchange', () => {
+      outdated = build !== null && new URL(sw.controller.scriptURL).searchParams.get('v') !== build;
+    });
+    document.addEventListener('visibilitychange', () => {
+      if (outdated && document.visibilityState === 'hidden') location.reload();
+    });
+  }
+  // Tells the worker this page runs, so that the caches of builds no page
+  // runs any more go; done when it answers (or a while has passed).
+  function tellStarted() {
+    if (!worker) return Promise.resolve();
+    return new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = resolve;
+      setTimeout(resolve, 3000);
+      worker.postMessage('started', [channel.port2]);
+    });
+  }
   async function registerWorker() {
-    if (automation || !navigator.serviceWorker || !navigator.onLine) return;
+    if (automation || !navigator.serviceWorker) return;
+    followWorker();
+    await tellStarted();
+    if (!navigator.onLine) return;
     try {
       const text = await (await fetch('service-worker.js', { cache: 'no-store' })).text();
       const version = text.match(/const VERSION = "([^"]+)"/)[1];
@@ -470,7 +513,7 @@
   const runtimeReady = new Promise((resolve) => { window.Module.onRuntimeInitialized = resolve; });
 
   async function start() {
-    const [assets] = await Promise.all([loadAssets(), runtimeReady, automation ? null : audio.setup().catch((e) => console.warn('rinjapel: no sound:', e.message))]);
+    const [assets] = await Promise.all([loadAssets(), runtimeReady]);
     assetsList = assets.list;
     Module.FS.mkdirTree('/assets/songs');
     Module.FS.writeFile('/assets/songs/catalogue.tsv', assets.catalogue);
@@ -513,7 +556,10 @@
     requestAnimationFrame((now) => {
       loop(now);
       window.rinjapelFirstFrame = performance.now(); // since navigation
-      window.rinjapelReady = true;
+      // Sound is set up once the title screen shows: it stays silent until
+      // the first tap anyway, and the frames queue their sound meanwhile.
+      audio.setup().catch((e) => console.warn('rinjapel: no sound:', e.message))
+        .then(() => { window.rinjapelReady = true; });
     });
   }
 
