@@ -24,6 +24,7 @@
   const surfaces = [canvas, document.createElement('canvas')];
   const contexts = surfaces.map((c) => c.getContext('2d'));
   const images = new Map(); // "art/x.svg" -> a loaded Image
+  const loading = new Map(); // "art/x.svg" -> its Image once loaded, null if it cannot be
   const arts = new Map(); // composed art: id -> canvas
   const metrics = new Map(); // css font -> {ascent, height}
   const measure = document.createElement('canvas').getContext('2d');
@@ -90,6 +91,7 @@
       ctx.fillRect(x, y, w, h);
     },
     clear(s, x, y, w, h, c) {
+      if (s === 0) art.drew = true;
       const ctx = contexts[s];
       ctx.clearRect(x, y, w, h);
       ctx.fillStyle = css(c);
@@ -116,7 +118,8 @@
     },
     artImage(id, file) {
       const img = images.get(file);
-      if (!img) return 0;
+      if (!art.shown) art.asked.add(file);
+      if (!img) return art.awaitImage(file);
       const c = arts.get(id);
       c.getContext('2d').drawImage(img, 0, 0, c.width, c.height);
       return 1;
@@ -161,6 +164,7 @@
       return 1;
     },
     letterbox(c) {
+      art.drew = true;
       contexts[0].fillStyle = css(c);
       contexts[0].fillRect(0, 0, canvas.width, canvas.height);
     },
@@ -408,8 +412,10 @@
     if (ended) return;
     fitCanvas();
     const t0 = performance.now();
+    art.drew = false;
     Module._web_animation_frame(now, canvas.width, canvas.height);
     frameTimes.push(performance.now() - t0);
+    if (art.checkFirst()) firstFrameShown();
     if (frameTimes.length > 600) frameTimes.shift();
     requestAnimationFrame(loop);
   }
@@ -469,19 +475,91 @@
     document.getElementById('again').addEventListener('click', () => location.reload());
   }
 
-  async function loadAssets() {
-    const list = await (await fetch('assets.json')).json();
-    const art = list.art.map((file) => new Promise((resolve) => {
+  // One art file, loaded once; its Image, or null when it cannot be (its art
+  // is then drawn as the plain shape).
+  function loadImage(file) {
+    if (!loading.has(file)) loading.set(file, new Promise((resolve) => {
       const img = new Image();
-      img.onload = () => { images.set(file, img); resolve(); };
-      img.onerror = () => resolve(); // drawn as the plain shape
+      img.onload = () => { images.set(file, img); resolve(img); };
+      img.onerror = () => { art.failed.add(file); resolve(null); };
       img.src = assetsBase + file;
     }));
+    return loading.get(file);
+  }
+
+  // The art files: those the first screen drew at the last start are loaded
+  // before it (all of them at a first start), the others once it shows. Art
+  // composed before its file has come is composed again once it has: until
+  // then the canvas of a first screen stays hidden.
+  const firstArtKey = 'rinjapel-first-art';
+  const art = {
+    shown: false, // the first screen has shown, whole
+    drew: false, // the latest frame drew on the page's canvas
+    asked: new Set(), // the files the first screen drew
+    waiting: new Set(), // files composed before they came
+    blanks: 0, // art composed blank since the files last came
+    failed: new Set(), // files that cannot be loaded
+    first() {
+      try {
+        return JSON.parse(localStorage.getItem(firstArtKey)) ?? null;
+      } catch (e) {
+        return null;
+      }
+    },
+    // A file composed before it came: drawn blank now, composed again later.
+    awaitImage(file) {
+      if (!assetsList?.art.includes(file) || this.failed.has(file)) return 0;
+      if (!this.waiting.size) queueMicrotask(() => this.whenCome());
+      this.waiting.add(file);
+      this.blanks++;
+      loadImage(file);
+      return 1;
+    },
+    async whenCome() {
+      while (this.waiting.size) {
+        const files = [...this.waiting];
+        await Promise.all(files.map(loadImage));
+        files.forEach((f) => this.waiting.delete(f));
+      }
+      this.blanks = 0;
+      Module._web_art_arrived(); // everything composed again, the frame drawn whole
+    },
+    // After a frame: whether the first screen has now shown whole.
+    checkFirst() {
+      if (this.shown || !this.drew) return false;
+      this.shown = this.blanks === 0 && this.waiting.size === 0;
+      canvas.style.visibility = this.shown ? '' : 'hidden';
+      if (this.shown) this.firstShown();
+      return this.shown;
+    },
+    // Remembers what the first screen drew, then loads the rest.
+    firstShown() {
+      const drawn = [...this.asked].sort();
+      if (JSON.stringify(drawn) !== JSON.stringify(this.first())) {
+        try { localStorage.setItem(firstArtKey, JSON.stringify(drawn)); } catch (e) { /* not kept */ }
+      }
+      setTimeout(() => assetsList.art.forEach(loadImage), 0);
+    },
+  };
+
+  async function loadAssets() {
+    const list = await (await fetch('assets.json')).json();
+    const first = automation ? null : art.first();
+    const early = list.art.filter((f) => !first || first.includes(f)).map(loadImage);
     const fonts = list.fonts.map((f) => new FontFace(f.family, `url(${assetsBase}${f.file})`).load()
       .then((face) => document.fonts.add(face)));
     const catalogue = fetch(assetsBase + list.catalogue).then((r) => r.text());
-    const [text] = await Promise.all([catalogue, ...art, ...fonts]);
+    const [text] = await Promise.all([catalogue, ...early, ...fonts]);
     return { list, catalogue: text };
+  }
+
+  // The first frame with the whole first screen on it.
+  function firstFrameShown() {
+    window.rinjapelFirstFrame = performance.now(); // since navigation
+    // Sound is set up once the title screen shows: it stays silent until
+    // the first tap anyway, and the frames queue their sound meanwhile.
+    audio.setup().catch((e) => console.warn('rinjapel: no sound:', e.message))
+      .then(() => { window.rinjapelReady = true; });
   }
 
   async function fetchAllSongs(list) {
@@ -553,14 +631,7 @@
       state: audio.ctx ? audio.ctx.state : 'none', rate: audio.ctx ? audio.ctx.sampleRate : 0,
       posted: audio.posted, played: audio.played, gaps: audio.gaps, level: audio.level(),
     });
-    requestAnimationFrame((now) => {
-      loop(now);
-      window.rinjapelFirstFrame = performance.now(); // since navigation
-      // Sound is set up once the title screen shows: it stays silent until
-      // the first tap anyway, and the frames queue their sound meanwhile.
-      audio.setup().catch((e) => console.warn('rinjapel: no sound:', e.message))
-        .then(() => { window.rinjapelReady = true; });
-    });
+    requestAnimationFrame(loop);
   }
 
   let assetsList = null; // assets.json

@@ -240,3 +240,51 @@ test('the letterbox meets the screen with no dark column or row at its edges', a
     await page.close();
   }
 });
+
+// The first frame shown is the whole title screen however much of its art
+// was loaded before it: all at a first start, what the title screen drew the
+// last time, nothing, or the wrong files. The screen at its first visible
+// frame (downscaled) matches the screen a second later.
+test('the first frame shown is the whole title screen, whichever art was loaded before it', async (t) => {
+  if (skip) return t.skip(skip);
+  const device = web.DEVICES.phone;
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.evaluateOnNewDocument(() => {
+    const small = () => {
+      const c = document.getElementById('screen'), s = document.createElement('canvas');
+      s.width = 48;
+      s.height = 64;
+      s.getContext('2d').drawImage(c, 0, 0, 48, 64);
+      return Array.from(s.getContext('2d').getImageData(0, 0, 48, 64).data);
+    };
+    window.screenNow = small;
+    const raf = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (cb) => raf((now) => {
+      cb(now);
+      const c = document.getElementById('screen');
+      if (!window.firstShown && c && c.width > 1 && c.style.visibility !== 'hidden' && window.rinjapelDump) window.firstShown = small();
+    });
+  });
+  await page.setViewport(device);
+  await page.goto(url + '?sdk=manual');
+  const remembered = await page.evaluate(async () => {
+    while (!window.rinjapelReady) await new Promise((r) => setTimeout(r, 50));
+    return localStorage.getItem('rinjapel-first-art');
+  });
+  assert.ok(JSON.parse(remembered).includes('art/backgr_title.svg'), remembered);
+  for (const [what, list] of [['the first start', null], ['what it drew', remembered], ['nothing', '[]'],
+    ['the wrong files', '["art/back.svg","art/nothing.svg"]']]) {
+    await page.evaluate((l) => (l === null ? localStorage.clear() : localStorage.setItem('rinjapel-first-art', l)), list);
+    await page.reload();
+    await page.waitForFunction('window.rinjapelReady === true', { timeout: 20000 });
+    await sleep(1000);
+    const [first, later] = await page.evaluate(() => [window.firstShown, window.screenNow()]);
+    assert.ok(first, `${what}: no frame shown`);
+    const diff = first.reduce((sum, v, i) => sum + Math.abs(v - later[i]), 0) / first.length;
+    assert.ok(diff < 6, `${what}: the first frame shown differs from the screen by ${diff.toFixed(1)} a channel`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});

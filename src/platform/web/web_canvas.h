@@ -39,6 +39,9 @@ public:
     void draw_art(const Art& art, int frame, double x, double y) override;
     double text_width(const std::string& text) override;
     View view() const override { return View{scale_, off_x_, off_y_}; }
+    // Forgets every composed art, composed again when next drawn (with the
+    // image files that have come since).
+    void drop_art();
 
 private:
     struct Composed {
@@ -54,7 +57,6 @@ private:
     const FontCss& font(const std::string& name);
     void compose(const Composed& c, const Art& art, int frame);
     void set_text(int id, const ArtText& t);
-    void drop_art();
     void evict_art_beyond_budget();
     void report_once(const std::string& what);
 
