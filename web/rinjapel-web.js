@@ -32,12 +32,14 @@
   const assetsBase = 'assets/';
   const shots = []; // a script run's screenshots: {path, png in base64}
   let ended = false;
-  // The build this page runs: the version of the worker that served it (none
-  // on a first visit, served by the network). Its songs are asked for under
-  // it, so that a newer build's worker, taking over meanwhile from another
-  // tab, serves this page its own build's files.
+  // The build this page runs: the version of the worker that served it (on a
+  // first visit, served by the network, that of the worker the same server
+  // installs). Its songs are asked for under it, so that a newer build's
+  // worker, taking over meanwhile from another tab, serves this page its own
+  // build's files.
+  const versionOf = (w) => new URL(w.scriptURL).searchParams.get('v');
   const worker = navigator.serviceWorker?.controller;
-  const build = worker ? new URL(worker.scriptURL).searchParams.get('v') : null;
+  let build = worker ? versionOf(worker) : null;
   const songUrl = (url) => (build ? `${url}?v=${build}` : url);
   let outdated = false; // a newer build took over: this page starts again on it once hidden
 
@@ -203,7 +205,7 @@
   // first tap the context stays suspended and the program mixes silently.
   const audio = {
     ctx: null, node: null, analyser: null, posted: 0, played: 0, gaps: 0,
-    pending: [], unlocked: false, paused: false,
+    pending: [], unlocked: false, unlockWanted: false, paused: false,
     async setup() {
       if (!window.AudioContext) return;
       try {
@@ -221,10 +223,12 @@
       this.node.connect(this.analyser);
       this.analyser.connect(this.ctx.destination);
       this.ctx.onstatechange = () => this.flush();
+      if (this.unlockWanted) this.unlock();
     },
     // The first gesture: the context may start, and the program's frames
     // fill the queue from now on, so the sound a tap starts is heard whole.
     unlock() {
+      if (!this.node) this.unlockWanted = true; // a tap before the sound was set up: once it is
       if (this.unlocked || !this.node || !Module._web_audio_unlocked) return;
       this.unlocked = true;
       this.ctx.resume();
@@ -361,7 +365,8 @@
     });
     sw.startMessages();
     sw.addEventListener('controllerchange', () => {
-      outdated = build !== null && new URL(sw.controller.scriptURL).searchParams.get('v') !== build;
+      if (build === null) build = versionOf(sw.controller); // the first worker, from this visit's server
+      outdated = versionOf(sw.controller) !== build;
     });
     document.addEventListener('visibilitychange', () => {
       if (outdated && document.visibilityState === 'hidden') location.reload();
@@ -501,7 +506,8 @@
     failed: new Set(), // files that cannot be loaded
     first() {
       try {
-        return JSON.parse(localStorage.getItem(firstArtKey)) ?? null;
+        const files = JSON.parse(localStorage.getItem(firstArtKey));
+        return Array.isArray(files) ? files : null;
       } catch (e) {
         return null;
       }

@@ -263,8 +263,7 @@ test('the first frame shown is the whole title screen, whichever art was loaded 
     const raf = window.requestAnimationFrame.bind(window);
     window.requestAnimationFrame = (cb) => raf((now) => {
       cb(now);
-      const c = document.getElementById('screen');
-      if (!window.firstShown && c && c.width > 1 && c.style.visibility !== 'hidden' && window.rinjapelDump) window.firstShown = small();
+      if (!window.firstShown && window.rinjapelFirstFrame) window.firstShown = small(); // the frame the page shows first
     });
   });
   await page.setViewport(device);
