@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Measures the web build installed for offline use, in headless chromium on
 // localhost: the cache's size once all 34 songs are kept, and the time from
-// a reload with the network off to the first frame (median of 5). With
+// a reload with the network off to the first frame (median of 9). With
 // --shots DIR it also writes the title screen on a phone with a notch (safe
 // areas emulated) and in landscape.
 //
@@ -13,6 +13,7 @@ const web = require('../tests/web/browser.js');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const shotsDir = process.argv[2] === '--shots' ? process.argv[3] : null;
+const RELOADS = 9; // offline reloads timed
 
 // The safe areas of a phone with a notch and a home indicator (CSS px):
 // the browser's own override where it has one, else the page's stand-ins.
@@ -65,13 +66,14 @@ async function main() {
 
     await page.setOfflineMode(true);
     const times = [];
-    for (let i = 0; i < 5; i++) {
+    for (let i = 0; i < RELOADS; i++) {
       await page.reload();
       await page.waitForFunction('window.rinjapelReady === true', { timeout: 20000 });
       times.push(await page.evaluate(() => window.rinjapelFirstFrame));
     }
     times.sort((a, b) => a - b);
-    console.log(`offline reload to the first frame: median ${times[2].toFixed(0)} ms of 5 (${times[0].toFixed(0)} to ${times[4].toFixed(0)} ms)`);
+    const ms = (t) => t.toFixed(0);
+    console.log(`offline reload to the first frame: median ${ms(times[RELOADS >> 1])} ms of ${RELOADS} (${ms(times[0])} to ${ms(times[RELOADS - 1])} ms)`);
 
     if (shotsDir) {
       const how = await notch(page, { top: 47, right: 0, bottom: 34, left: 0 });

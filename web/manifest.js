@@ -3,12 +3,14 @@
 // a web build: the art and font files, the catalogue, and each song with
 // its length (samples and rate, from its Ogg Vorbis headers and last page),
 // so that a song's player knows its length before the song is fetched, and
-// its size in bytes, so that a cut download is told from a whole one.
+// its size in bytes and SHA-256, so that a cut download, or another
+// build's file, is told from this build's.
 //
 // With --worker it writes the service worker instead, from its template:
 // the files to keep on install (the app's shell: the page, the program, the
-// art, the fonts, the icons and the lists) and the cache's version, a hash of
-// every file served, songs included.
+// art, the fonts, the icons and the lists), each with its SHA-256, checked
+// when the worker installs, and the cache's version, a hash of every file
+// served, songs included (assets.json lists each song's SHA-256).
 //
 //   node web/manifest.js BUILD_DIR
 //   node web/manifest.js BUILD_DIR --worker TEMPLATE
@@ -39,9 +41,16 @@ function main(dir) {
     fonts: list('fonts', '.woff2').map((f) => ({ family: 'rj-' + path.basename(f, '.woff2'), file: f })),
     catalogue: 'songs/catalogue.tsv',
     songs: list('songs', '.ogg').sort((a, b) => songNumber(a) - songNumber(b))
-      .map((f) => ({ file: f, ...vorbisLength(path.join(assets, f)), bytes: fs.statSync(path.join(assets, f)).size })),
+      .map((f) => ({ file: f, ...vorbisLength(path.join(assets, f)), ...facts(path.join(assets, f)) })),
   };
   writeIfChanged(path.join(dir, 'assets.json'), JSON.stringify(manifest, null, 1) + '\n');
+}
+
+// A file's size and SHA-256 (hex), by which a service worker tells this
+// build's file from any other.
+function facts(file) {
+  const bytes = fs.readFileSync(file);
+  return { bytes: bytes.length, sha256: crypto.createHash('sha256').update(bytes).digest('hex') };
 }
 
 // Writes a file only when its text changes, so that what depends on it is
@@ -58,14 +67,12 @@ function writeWorker(dir, template) {
   const files = ['index.html', 'rinjapel-web.js', 'audio-worklet.js', 'rinjapel.js', 'rinjapel.wasm',
     'app.webmanifest', 'assets.json', ...icons, ...list.art.map((f) => `assets/${f}`),
     ...list.fonts.map((f) => `assets/${f.file}`), `assets/${list.catalogue}`];
-  const hash = crypto.createHash('sha256');
-  for (const f of [...files, ...list.songs.map((s) => `assets/${s.file}`)]) {
-    hash.update(f + '\0');
-    hash.update(fs.readFileSync(path.join(dir, f)));
-  }
+  const shell = files.map((f) => ({ url: f, sha256: facts(path.join(dir, f)).sha256 }));
+  const hash = crypto.createHash('sha256'); // assets.json holds each song's hash
+  for (const f of shell) hash.update(`${f.url}\0${f.sha256}\0`);
   const text = fs.readFileSync(template, 'utf8')
     .replace("'@VERSION@'", JSON.stringify(hash.digest('hex').slice(0, 16)))
-    .replace("['@SHELL@']", JSON.stringify(['./', ...files], null, 1));
+    .replace("['@SHELL@']", JSON.stringify([{ url: './', sha256: shell[0].sha256 }, ...shell], null, 1));
   writeIfChanged(path.join(dir, 'service-worker.js'), text);
 }
 

@@ -24,6 +24,7 @@
   const surfaces = [canvas, document.createElement('canvas')];
   const contexts = surfaces.map((c) => c.getContext('2d'));
   const images = new Map(); // "art/x.svg" -> a loaded Image
+  const loading = new Map(); // "art/x.svg" -> its Image once loaded, null if it cannot be
   const arts = new Map(); // composed art: id -> canvas
   const metrics = new Map(); // css font -> {ascent, height}
   const measure = document.createElement('canvas').getContext('2d');
@@ -31,6 +32,16 @@
   const assetsBase = 'assets/';
   const shots = []; // a script run's screenshots: {path, png in base64}
   let ended = false;
+  // The build this page runs: the version of the worker that served it (on a
+  // first visit, served by the network, that of the worker the same server
+  // installs). Its songs are asked for under it, so that a newer build's
+  // worker, taking over meanwhile from another tab, serves this page its own
+  // build's files.
+  const versionOf = (w) => new URL(w.scriptURL).searchParams.get('v');
+  const worker = navigator.serviceWorker?.controller;
+  let build = worker ? versionOf(worker) : null;
+  const songUrl = (url) => (build ? `${url}?v=${build}` : url);
+  let outdated = false; // a newer build took over: this page starts again on it once hidden
 
   function css(rgba) {
     return `rgba(${rgba >>> 24},${(rgba >>> 16) & 255},${(rgba >>> 8) & 255},${(rgba & 255) / 255})`;
@@ -82,6 +93,7 @@
       ctx.fillRect(x, y, w, h);
     },
     clear(s, x, y, w, h, c) {
+      if (s === 0) art.drew = true;
       const ctx = contexts[s];
       ctx.clearRect(x, y, w, h);
       ctx.fillStyle = css(c);
@@ -108,7 +120,8 @@
     },
     artImage(id, file) {
       const img = images.get(file);
-      if (!img) return 0;
+      if (!art.shown) art.asked.add(file);
+      if (!img) return art.awaitImage(file);
       const c = arts.get(id);
       c.getContext('2d').drawImage(img, 0, 0, c.width, c.height);
       return 1;
@@ -153,6 +166,7 @@
       return 1;
     },
     letterbox(c) {
+      art.drew = true;
       contexts[0].fillStyle = css(c);
       contexts[0].fillRect(0, 0, canvas.width, canvas.height);
     },
@@ -191,7 +205,7 @@
   // first tap the context stays suspended and the program mixes silently.
   const audio = {
     ctx: null, node: null, analyser: null, posted: 0, played: 0, gaps: 0,
-    pending: [], unlocked: false, paused: false,
+    pending: [], unlocked: false, unlockWanted: false, paused: false,
     async setup() {
       if (!window.AudioContext) return;
       try {
@@ -209,10 +223,12 @@
       this.node.connect(this.analyser);
       this.analyser.connect(this.ctx.destination);
       this.ctx.onstatechange = () => this.flush();
+      if (this.unlockWanted) this.unlock();
     },
     // The first gesture: the context may start, and the program's frames
     // fill the queue from now on, so the sound a tap starts is heard whole.
     unlock() {
+      if (!this.node) this.unlockWanted = true; // a tap before the sound was set up: once it is
       if (this.unlocked || !this.node || !Module._web_audio_unlocked) return;
       this.unlocked = true;
       this.ctx.resume();
@@ -264,7 +280,8 @@
         if (!navigator.onLine && !(await cachedSong(url))) return waitForNetwork();
         let bytes;
         try {
-          const r = await fetch(url);
+          const r = await fetch(songUrl(url));
+          if (r.status === 410) return location.reload(); // this build is gone: start again on the new one
           if (!r.ok) throw new Error(`${url}: ${r.status}`);
           bytes = await r.arrayBuffer();
         } catch (e) {
@@ -299,8 +316,12 @@
       bg.abort = new AbortController();
       try {
         if (!(await cachedSong(url))) {
-          const r = await fetch(url, { priority: 'low', signal: bg.abort.signal });
+          const r = await fetch(songUrl(url), { priority: 'low', signal: bg.abort.signal });
           await r.arrayBuffer();
+          if (r.status === 410) { // this build is gone: nothing more to keep for it
+            outdated = true;
+            bg.next = bg.list.length;
+          }
           await new Promise((resolve) => setTimeout(resolve, 50)); // the worker keeps it meanwhile
         }
         bg.next++;
@@ -312,7 +333,8 @@
     },
   };
   async function cachedSong(url) {
-    return window.caches ? (await caches.match(url)) !== undefined : false;
+    if (!window.caches) return false;
+    return (await caches.match(url, build ? { cacheName: `rinjapel-${build}` } : {})) !== undefined;
   }
   window.addEventListener('online', () => songs.networkBack());
 
@@ -334,8 +356,38 @@
     if (took) location.reload();
     return took;
   }
+  // A newer build that took over from another tab while this page runs an
+  // older one: this page starts again on it the next time it is hidden.
+  function followWorker() {
+    const sw = navigator.serviceWorker;
+    sw.addEventListener('message', (e) => {
+      if (e.data === 'which-build') e.ports[0]?.postMessage(build ?? '');
+    });
+    sw.startMessages();
+    sw.addEventListener('controllerchange', () => {
+      if (build === null) build = versionOf(sw.controller); // the first worker, from this visit's server
+      outdated = versionOf(sw.controller) !== build;
+    });
+    document.addEventListener('visibilitychange', () => {
+      if (outdated && document.visibilityState === 'hidden') location.reload();
+    });
+  }
+  // Tells the worker this page runs, so that the caches of builds no page
+  // runs any more go; done when it answers (or a while has passed).
+  function tellStarted() {
+    if (!worker) return Promise.resolve();
+    return new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = resolve;
+      setTimeout(resolve, 3000);
+      worker.postMessage('started', [channel.port2]);
+    });
+  }
   async function registerWorker() {
-    if (automation || !navigator.serviceWorker || !navigator.onLine) return;
+    if (automation || !navigator.serviceWorker) return;
+    followWorker();
+    await tellStarted();
+    if (!navigator.onLine) return;
     try {
       const text = await (await fetch('service-worker.js', { cache: 'no-store' })).text();
       const version = text.match(/const VERSION = "([^"]+)"/)[1];
@@ -365,8 +417,10 @@
     if (ended) return;
     fitCanvas();
     const t0 = performance.now();
+    art.drew = false;
     Module._web_animation_frame(now, canvas.width, canvas.height);
     frameTimes.push(performance.now() - t0);
+    if (art.checkFirst()) firstFrameShown();
     if (frameTimes.length > 600) frameTimes.shift();
     requestAnimationFrame(loop);
   }
@@ -426,19 +480,92 @@
     document.getElementById('again').addEventListener('click', () => location.reload());
   }
 
-  async function loadAssets() {
-    const list = await (await fetch('assets.json')).json();
-    const art = list.art.map((file) => new Promise((resolve) => {
+  // One art file, loaded once; its Image, or null when it cannot be (its art
+  // is then drawn as the plain shape).
+  function loadImage(file) {
+    if (!loading.has(file)) loading.set(file, new Promise((resolve) => {
       const img = new Image();
-      img.onload = () => { images.set(file, img); resolve(); };
-      img.onerror = () => resolve(); // drawn as the plain shape
+      img.onload = () => { images.set(file, img); resolve(img); };
+      img.onerror = () => { art.failed.add(file); resolve(null); };
       img.src = assetsBase + file;
     }));
+    return loading.get(file);
+  }
+
+  // The art files: those the first screen drew at the last start are loaded
+  // before it (all of them at a first start), the others once it shows. Art
+  // composed before its file has come is composed again once it has: until
+  // then the canvas of a first screen stays hidden.
+  const firstArtKey = 'rinjapel-first-art';
+  const art = {
+    shown: false, // the first screen has shown, whole
+    drew: false, // the latest frame drew on the page's canvas
+    asked: new Set(), // the files the first screen drew
+    waiting: new Set(), // files composed before they came
+    blanks: 0, // art composed blank since the files last came
+    failed: new Set(), // files that cannot be loaded
+    first() {
+      try {
+        const files = JSON.parse(localStorage.getItem(firstArtKey));
+        return Array.isArray(files) ? files : null;
+      } catch (e) {
+        return null;
+      }
+    },
+    // A file composed before it came: drawn blank now, composed again later.
+    awaitImage(file) {
+      if (!assetsList?.art.includes(file) || this.failed.has(file)) return 0;
+      if (!this.waiting.size) queueMicrotask(() => this.whenCome());
+      this.waiting.add(file);
+      this.blanks++;
+      loadImage(file);
+      return 1;
+    },
+    async whenCome() {
+      while (this.waiting.size) {
+        const files = [...this.waiting];
+        await Promise.all(files.map(loadImage));
+        files.forEach((f) => this.waiting.delete(f));
+      }
+      this.blanks = 0;
+      Module._web_art_arrived(); // everything composed again, the frame drawn whole
+    },
+    // After a frame: whether the first screen has now shown whole.
+    checkFirst() {
+      if (this.shown || !this.drew) return false;
+      this.shown = this.blanks === 0 && this.waiting.size === 0;
+      canvas.style.visibility = this.shown ? '' : 'hidden';
+      if (this.shown) this.firstShown();
+      return this.shown;
+    },
+    // Remembers what the first screen drew, then loads the rest.
+    firstShown() {
+      const drawn = [...this.asked].sort();
+      if (JSON.stringify(drawn) !== JSON.stringify(this.first())) {
+        try { localStorage.setItem(firstArtKey, JSON.stringify(drawn)); } catch (e) { /* not kept */ }
+      }
+      setTimeout(() => assetsList.art.forEach(loadImage), 0);
+    },
+  };
+
+  async function loadAssets() {
+    const list = await (await fetch('assets.json')).json();
+    const first = automation ? null : art.first();
+    const early = list.art.filter((f) => !first || first.includes(f)).map(loadImage);
     const fonts = list.fonts.map((f) => new FontFace(f.family, `url(${assetsBase}${f.file})`).load()
       .then((face) => document.fonts.add(face)));
     const catalogue = fetch(assetsBase + list.catalogue).then((r) => r.text());
-    const [text] = await Promise.all([catalogue, ...art, ...fonts]);
+    const [text] = await Promise.all([catalogue, ...early, ...fonts]);
     return { list, catalogue: text };
+  }
+
+  // The first frame with the whole first screen on it.
+  function firstFrameShown() {
+    window.rinjapelFirstFrame = performance.now(); // since navigation
+    // Sound is set up once the title screen shows: it stays silent until
+    // the first tap anyway, and the frames queue their sound meanwhile.
+    audio.setup().catch((e) => console.warn('rinjapel: no sound:', e.message))
+      .then(() => { window.rinjapelReady = true; });
   }
 
   async function fetchAllSongs(list) {
@@ -470,7 +597,7 @@
   const runtimeReady = new Promise((resolve) => { window.Module.onRuntimeInitialized = resolve; });
 
   async function start() {
-    const [assets] = await Promise.all([loadAssets(), runtimeReady, automation ? null : audio.setup().catch((e) => console.warn('rinjapel: no sound:', e.message))]);
+    const [assets] = await Promise.all([loadAssets(), runtimeReady]);
     assetsList = assets.list;
     Module.FS.mkdirTree('/assets/songs');
     Module.FS.writeFile('/assets/songs/catalogue.tsv', assets.catalogue);
@@ -510,11 +637,7 @@
       state: audio.ctx ? audio.ctx.state : 'none', rate: audio.ctx ? audio.ctx.sampleRate : 0,
       posted: audio.posted, played: audio.played, gaps: audio.gaps, level: audio.level(),
     });
-    requestAnimationFrame((now) => {
-      loop(now);
-      window.rinjapelFirstFrame = performance.now(); // since navigation
-      window.rinjapelReady = true;
-    });
+    requestAnimationFrame(loop);
   }
 
   let assetsList = null; // assets.json

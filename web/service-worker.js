@@ -1,71 +1,166 @@
 // Rinjapel's service worker: the app offline. The shell (page, program, art,
-// fonts, icons, lists) is kept on install; each song is kept the first time
-// it comes whole. Everything lives in one cache named by this build's
-// version, a hash of every file it serves, so a new build fills a cache of
-// its own and, once it takes over, deletes the old one: the files of two
-// builds are never served together.
+// fonts, icons, lists) is kept on install, each file checked against this
+// build's list; each song is kept the first time it comes whole. A build's
+// files live in one cache named by its version, a hash of every file it
+// serves, so a new build fills a cache of its own. A page is only ever served
+// the files of the build it runs: a page still running an older build when
+// this one took over (another tab) is served from that build's cache, which
+// is kept until no open page runs it.
 //
-// web/manifest.js writes the version and the shell's list into the copy in
-// the build folder.
+// web/manifest.js writes the version and the shell's list (each file's
+// SHA-256) into the copy in the build folder.
 'use strict';
 
 const VERSION = '@VERSION@';
 const SHELL = ['@SHELL@'];
-const CACHE = `rinjapel-${VERSION}`;
+const PREFIX = 'rinjapel-';
+const CACHE = PREFIX + VERSION;
 
-// Install: the whole shell, fetched past the browser's HTTP cache, or nothing.
+// The hex SHA-256 of some bytes.
+async function sha256(bytes) {
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+  return Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// Install: the whole shell, fetched past the browser's HTTP cache, each file
+// as this build lists it, or nothing: a file that does not match (a server or
+// a proxy still serving an older one) fails the install and the build
+// running stays. The shell's files are then served from the cache by the
+// browser itself, without waking this worker.
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) =>
-    cache.addAll(SHELL.map((url) => new Request(url, { cache: 'reload' })))));
+  event.waitUntil((async () => {
+    const files = await Promise.all(SHELL.map(async (f) => {
+      const response = await fetch(new Request(f.url, { cache: 'reload' }));
+      const bytes = await response.clone().arrayBuffer();
+      if (!response.ok || (await sha256(bytes)) !== f.sha256)
+        throw new Error(`${f.url}: not this build's file (${response.status}, ${bytes.byteLength} bytes)`);
+      return [f.url, response];
+    }));
+    const cache = await caches.open(CACHE);
+    try {
+      for (const [url, response] of files) await cache.put(url, response);
+    } catch (e) {
+      await caches.delete(CACHE);
+      throw e;
+    }
+  })());
+  if (!event.addRoutes) return; // the fetch handler below serves them as well
+  const paths = SHELL.filter((f) => f.url !== './').map((f) => new URL(f.url, self.registration.scope).pathname);
+  event.waitUntil(event.addRoutes({
+    condition: { or: paths.map((pathname) => ({ urlPattern: new URLPattern({ pathname, search: '' }) })) },
+    source: { cacheName: CACHE },
+  }));
 });
 
-// Activate: every other build's cache goes; the open pages are ours.
+// The builds the open pages run, asked of each page, with this one and any
+// newer one installing or waiting; null when a page does not answer (it may
+// run any build).
+async function buildsInUse() {
+  const reg = self.registration;
+  const builds = new Set([VERSION]);
+  for (const w of [reg.installing, reg.waiting]) if (w) builds.add(new URL(w.scriptURL).searchParams.get('v'));
+  for (const client of await self.clients.matchAll({ type: 'window', includeUncontrolled: true })) {
+    const build = await new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = (e) => resolve(e.data);
+      setTimeout(() => resolve(null), 1000);
+      client.postMessage('which-build', [channel.port2]);
+    });
+    if (build === null) return null;
+    if (build) builds.add(build);
+  }
+  return builds;
+}
+
+// The active worker deletes the cache of every other build that no open page
+// runs.
+async function prune() {
+  if (self.registration.active !== self.serviceWorker) return;
+  const builds = await buildsInUse();
+  if (!builds) return;
+  for (const name of await caches.keys())
+    if (name.startsWith(PREFIX) && !builds.has(name.slice(PREFIX.length))) await caches.delete(name);
+}
+
+// Activate: the caches no page needs go; the open pages are ours.
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
-    for (const name of await caches.keys())
-      if (name.startsWith('rinjapel-') && name !== CACHE) await caches.delete(name);
+    await prune();
     await self.clients.claim();
   })());
 });
 
-// A page that finds this build waiting lets it take over before it loads anything.
+// A page that finds this build waiting lets it take over before it loads
+// anything; a page that starts has older builds' caches pruned, and is told
+// when that is done.
 self.addEventListener('message', (event) => {
   if (event.data === 'take-over') self.skipWaiting();
+  if (event.data === 'started') event.waitUntil(prune().finally(() => event.ports[0]?.postMessage('pruned')));
 });
 
-// The size of each song as the build lists it, by its URL's path.
-let songSizes = null;
-async function songSize(cache, url) {
-  if (!songSizes) {
-    const list = await cache.match('assets.json');
-    if (!list) return -1;
-    songSizes = new Map((await list.json()).songs.map((s) =>
-      [new URL(`assets/${s.file}`, self.registration.scope).pathname, s.bytes]));
+// A song's size and SHA-256 as a build lists them, by its URL's path.
+const songLists = new Map(); // cache name -> Map(path -> {bytes, sha256})
+async function songFacts(cacheName, url) {
+  if (!songLists.has(cacheName)) {
+    const list = await (await caches.open(cacheName)).match('assets.json');
+    if (!list) return null;
+    songLists.set(cacheName, new Map((await list.json()).songs.map((s) =>
+      [new URL(`assets/${s.file}`, self.registration.scope).pathname, s])));
   }
-  return songSizes.get(new URL(url).pathname) ?? -1;
+  return songLists.get(cacheName).get(new URL(url).pathname) ?? null;
 }
 
-// Keeps a song once it has come whole: as many bytes as the server announced
-// and the build listed. A cut or broken download is never kept.
+// A song's bytes when they are that build's file: as many as announced, and
+// the size and SHA-256 the build lists; else null.
+async function asListed(cacheName, url, response) {
+  const bytes = await response.arrayBuffer();
+  const announced = Number(response.headers.get('Content-Length') ?? bytes.byteLength);
+  const facts = await songFacts(cacheName, url);
+  if (!facts || bytes.byteLength !== announced || bytes.byteLength !== facts.bytes) return null;
+  return (await sha256(bytes)) === facts.sha256 ? bytes : null;
+}
+
+function songResponse(bytes) {
+  return new Response(bytes, { headers: { 'Content-Type': 'audio/ogg', 'Content-Length': String(bytes.byteLength) } });
+}
+
+// Keeps a song once it has come whole and as listed; a cut or broken
+// download is never kept, nor one that came after a newer build took over.
 async function keepSong(cache, url, response) {
   try {
-    const bytes = await response.arrayBuffer();
-    const announced = Number(response.headers.get('Content-Length') ?? bytes.byteLength);
-    if (bytes.byteLength !== announced || bytes.byteLength !== await songSize(cache, url)) return;
-    if (self.registration.active !== self.serviceWorker) return; // a newer build took over meanwhile
-    await cache.put(url, new Response(bytes, {
-      headers: { 'Content-Type': 'audio/ogg', 'Content-Length': String(bytes.byteLength) },
-    }));
+    const bytes = await asListed(CACHE, url, response);
+    if (!bytes || self.registration.active !== self.serviceWorker) return;
+    await cache.put(url, songResponse(bytes));
   } catch (e) {
     // the download broke off: nothing kept
   }
 }
 
-// A song: from the cache, else from the network (revalidated, so never an
+// A page still running an older build gets that build's song: from its
+// cache, else the network's file when it is the very file that build lists
+// (a song the two builds share). Anything else is gone (410): the page then
+// starts again on this build.
+async function olderBuildSong(build, url) {
+  const name = PREFIX + build;
+  const gone = new Response('', { status: 410, statusText: 'Gone: this build was replaced' });
+  if (!(await caches.has(name))) return gone;
+  const cache = await caches.open(name);
+  const kept = await cache.match(url);
+  if (kept) return kept;
+  const bytes = await asListed(name, url, await fetch(url, { cache: 'no-cache' }));
+  if (!bytes) return gone;
+  await cache.put(url, songResponse(bytes));
+  return songResponse(bytes);
+}
+
+// A song, for the build the page runs (named in its query; this one when
+// not): from the cache, else from the network (revalidated, so never an
 // older build's file from the HTTP cache), kept when it is whole.
 async function song(event) {
-  const cache = await caches.open(CACHE);
   const url = event.request.url.split('?')[0];
+  const build = new URL(event.request.url).searchParams.get('v') || VERSION;
+  if (build !== VERSION) return olderBuildSong(build, url);
+  const cache = await caches.open(CACHE);
   const kept = await cache.match(url);
   if (kept) return kept;
   const response = await fetch(new Request(event.request, { cache: 'no-cache' }));

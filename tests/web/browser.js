@@ -29,7 +29,13 @@ async function launch(extraArgs = []) {
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   try {
     const browser = await puppeteer.launch({ executablePath: CHROMIUM, args, headless: true, userDataDir: profile });
-    browser.on('disconnected', () => setTimeout(() => fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5 }), 200));
+    browser.on('disconnected', () => setTimeout(() => {
+      try {
+        fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
+      } catch (e) {
+        // a browser process still writing into it: the profile stays in the temporary folder
+      }
+    }, 200));
     return { browser };
   } catch (e) {
     fs.rmSync(profile, { recursive: true, force: true });

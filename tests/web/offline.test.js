@@ -9,6 +9,7 @@
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
@@ -19,18 +20,27 @@ const { serve } = require('../../scripts/serve.js');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let browser = null, skip = false, proxy = null, url = '';
 const backends = {}; // build name -> its server's port
-const state = { backend: 'a', cut: null, songsOpen: 0, mostSongsOpen: 0 }; // cut: the path to cut short
-let tmp = '';
+// cut: the path to cut short; stale: a path served from the first build
+// whatever the backend
+const state = { backend: 'a', cut: null, stale: null, songsOpen: 0, mostSongsOpen: 0 };
+let tmp = '', versions = {}; // build name -> its version
 
-// A second build beside the first: the same files, another version and a
-// marked page.
+// A second build beside the first: a marked page, song 5 another song's
+// file and song 7 a few bytes longer, its lists and worker written anew; its
+// version.
 function secondBuild(from, to) {
   fs.cpSync(from, to, { recursive: true });
-  const sw = path.join(to, 'service-worker.js');
-  fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(/const VERSION = "[0-9a-f]+"/, 'const VERSION = "second-build"'));
   const page = path.join(to, 'index.html');
   fs.writeFileSync(page, fs.readFileSync(page, 'utf8').replace('<title>', '<!-- second build --><title>'));
+  const songs = path.join(to, 'assets', 'songs');
+  fs.copyFileSync(path.join(songs, 'sound_6.ogg'), path.join(songs, 'sound_5.ogg'));
+  fs.appendFileSync(path.join(songs, 'sound_7.ogg'), Buffer.alloc(16));
+  const manifest = path.join(web.ROOT, 'web', 'manifest.js');
+  execFileSync(process.execPath, [manifest, to]);
+  execFileSync(process.execPath, [manifest, to, '--worker', path.join(web.ROOT, 'web', 'service-worker.js')]);
+  return versionOf(to);
 }
+const versionOf = (dir) => fs.readFileSync(path.join(dir, 'service-worker.js'), 'utf8').match(/const VERSION = "([^"]+)"/)[1];
 
 before(async () => {
   const launched = await web.launch();
@@ -40,11 +50,11 @@ before(async () => {
   }
   browser = launched.browser;
   tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'rinjapel-builds-'));
-  secondBuild(path.join(web.ROOT, 'build-web'), path.join(tmp, 'b'));
+  versions = { a: versionOf(path.join(web.ROOT, 'build-web')), b: secondBuild(path.join(web.ROOT, 'build-web'), path.join(tmp, 'b')) };
   for (const [name, dir] of [['a', path.join(web.ROOT, 'build-web')], ['b', path.join(tmp, 'b')]])
     backends[name] = { server: await serve({ dir, port: 0 }) };
   proxy = http.createServer((req, res) => {
-    const port = backends[state.backend].server.address().port;
+    const port = backends[req.url === state.stale ? 'a' : state.backend].server.address().port;
     const song = req.url.endsWith('.ogg');
     if (song) {
       state.mostSongsOpen = Math.max(state.mostSongsOpen, ++state.songsOpen);
@@ -150,15 +160,15 @@ test('a new build replaces the whole cache on the next visit, never mixing the t
         worker: navigator.serviceWorker.controller.scriptURL, keys: await caches.keys(),
       }));
       if (html.includes('second build')) {
-        assert.ok(seen.worker.endsWith('?v=second-build'), seen.worker);
-        assert.deepEqual(seen.keys, ['rinjapel-second-build']);
+        assert.ok(seen.worker.endsWith(`?v=${versions.b}`), seen.worker);
+        assert.deepEqual(seen.keys, [`rinjapel-${versions.b}`]);
       } else {
         assert.ok(seen.worker.endsWith(`?v=${first[0].slice('rinjapel-'.length)}`), seen.worker);
       }
     } while (!html.includes('second build') && ++visits < 4);
     assert.ok(html.includes('second build'), `still the first build after ${visits} visits`);
     assert.ok(visits >= 1, 'the visit that found the new build still ran the first');
-    const shell = await page.evaluate(async () => (await (await caches.open('rinjapel-second-build')).match('index.html')).text());
+    const shell = await page.evaluate(async (v) => (await (await caches.open(`rinjapel-${v}`)).match('index.html')).text(), versions.b);
     assert.ok(shell.includes('second build'));
     assert.deepEqual(errors, []);
   } finally {
@@ -167,9 +177,114 @@ test('a new build replaces the whole cache on the next visit, never mixing the t
   }
 });
 
+// The registration once no worker is installing: its waiting and active
+// workers' versions.
+async function installed(page) {
+  await waitFor(page, async () => !(await navigator.serviceWorker.getRegistration()).installing, 'the install to end');
+  return page.evaluate(async () => {
+    const reg = await navigator.serviceWorker.getRegistration();
+    const v = (w) => (w ? new URL(w.scriptURL).searchParams.get('v') : null);
+    return { waiting: v(reg.waiting), active: v(reg.active), caches: await caches.keys() };
+  });
+}
+
+// Visits (the app closed and opened again) until a page runs that build,
+// from its own active worker; that page.
+async function settleOn(name) {
+  for (let visit = 0; visit < 5; visit++) {
+    const opened = await web.openPage(browser, url, web.DEVICES.phone, '?sdk=manual');
+    await waitFor(opened.page, () => navigator.serviceWorker.controller !== null && window.rinjapelWorkerLooked === true, 'a visit');
+    const seen = await installed(opened.page);
+    if (seen.active === versions[name] && !seen.waiting &&
+        (await opened.page.content()).includes('second build') === (name === 'b')) return opened;
+    await opened.page.close();
+  }
+  assert.fail(`no visit ran build ${name}`);
+}
+
+test('a new build whose server still serves an old shell file does not install; once right, it does', async (t) => {
+  if (skip) return t.skip(skip);
+  let { page } = await settleOn('a');
+  await page.close();
+  state.backend = 'b';
+  state.stale = '/index.html'; // the first build's page under the second build's worker
+  try {
+    ({ page } = await web.openPage(browser, url, web.DEVICES.phone, '?sdk=manual'));
+    await waitFor(page, () => window.rinjapelWorkerLooked === true, 'a visit');
+    assert.deepEqual(await installed(page), { waiting: null, active: versions.a, caches: [`rinjapel-${versions.a}`] });
+    await page.close();
+    // The next visit still runs the first build, whole, and tries again.
+    ({ page } = await web.openPage(browser, url, web.DEVICES.phone, '?sdk=manual'));
+    await waitFor(page, () => window.rinjapelWorkerLooked === true, 'a visit');
+    assert.ok(!(await page.content()).includes('second build'));
+    assert.equal((await installed(page)).waiting, null);
+    await page.close();
+    state.stale = null;
+    ({ page } = await web.openPage(browser, url, web.DEVICES.phone, '?sdk=manual'));
+    await waitFor(page, () => window.rinjapelWorkerLooked === true, 'a visit');
+    assert.equal((await installed(page)).waiting, versions.b);
+  } finally {
+    state.backend = 'a';
+    state.stale = null;
+    await page?.close();
+  }
+});
+
+test('a tab left open on the old build is served its own build\'s songs after a new one took over in another', async (t) => {
+  if (skip) return t.skip(skip);
+  const device = web.DEVICES.phone;
+  const built = JSON.parse(fs.readFileSync(path.join(web.ROOT, 'build-web', 'assets.json'), 'utf8'));
+  const size = (n) => built.songs[n - 1].bytes;
+  const old = await settleOn('a');
+  await forgetSongs(old.page);
+  // Song 7 kept by the old build; songs 5 and 6 not.
+  await old.page.evaluate(async (v) => (await fetch(`assets/songs/sound_7.ogg?v=${v}`)).arrayBuffer(), versions.a);
+  await waitFor(old.page, async () => (await caches.match('assets/songs/sound_7.ogg')) !== undefined, 'song 7 to be kept');
+  state.backend = 'b';
+  let fresh;
+  try {
+    // The new build installs in a second tab and takes over at its next visit.
+    for (let visit = 0; visit < 4; visit++) {
+      fresh = await web.openPage(browser, url, device, '?sdk=manual');
+      await waitFor(fresh.page, () => window.rinjapelWorkerLooked === true, 'a visit');
+      if ((await fresh.page.content()).includes('second build')) break;
+      await fresh.page.close();
+    }
+    assert.ok((await fresh.page.content()).includes('second build'), 'the new build took over');
+    const keys = await old.page.evaluate(() => caches.keys());
+    assert.deepEqual(keys.sort(), [`rinjapel-${versions.a}`, `rinjapel-${versions.b}`].sort());
+    // In the old tab: the song its build kept, then one the two builds share,
+    // each its own build's file; then one the new build changed: the tab
+    // starts again on the new build.
+    await old.page.bringToFront(); // the parent goes back to the old tab
+    const app = web.screenTaps(old.page, device);
+    const fileSize = (n) => old.page.evaluate((f) => { try { return Module.FS.stat(f).size; } catch (e) { return 0; } }, `/assets/songs/sound_${n}.ogg`);
+    await app.tapKind('o_main');
+    for (const n of [7, 6]) {
+      await app.tapKind(`j${n}`);
+      await waitFor(old.page, (s) => window.rinjapelDump().voices.some((v) => v.sound === s && v.position > 0.2), `song ${n} to play`, `sound_${n}`);
+      assert.equal(await fileSize(n), size(n), `song ${n}`);
+      assert.ok(!(await old.page.content()).includes('second build'));
+      await app.tapKind('object7'); // the list
+      await waitFor(old.page, () => window.rinjapelDump().elements.some((e) => e.kind === 'j5'), 'the list');
+    }
+    await app.tapKind('j5');
+    await waitFor(old.page, () => document.documentElement.outerHTML.includes('second build') && window.rinjapelReady === true,
+      'the old tab to start again on the new build');
+    await waitFor(old.page, async (v) => (await caches.keys()).join() === `rinjapel-${v}`, 'the old build\'s cache to go', versions.b);
+    // The browser names each song the worker answered "gone" (410); nothing else.
+    assert.deepEqual(old.errors.filter((e) => !e.includes('status of 410')), []);
+    assert.ok(old.errors.length >= 1, 'song 5 was answered gone');
+  } finally {
+    state.backend = 'a';
+    await fresh?.page.close();
+    await old.page.close();
+  }
+});
+
 test('a song whose download is cut halfway is not kept and comes whole the next time', async (t) => {
   if (skip) return t.skip(skip);
-  const { page } = await web.openPage(browser, url, web.DEVICES.phone, '?sdk=manual');
+  const { page } = await settleOn('a'); // the build the server serves, from its own worker
   await waitFor(page, () => navigator.serviceWorker.controller !== null, 'the worker');
   const song = '/assets/songs/sound_12.ogg';
   const size = (await page.evaluate(async () => (await fetch('assets.json')).json())).songs[11].bytes;
@@ -201,7 +316,7 @@ test('a song whose download is cut halfway is not kept and comes whole the next 
 test('once a song has played, the others are kept in the background, one at a time', async (t) => {
   if (skip) return t.skip(skip);
   const device = web.DEVICES.phone;
-  const { page, errors } = await web.openPage(browser, url, device, '?sdk=manual');
+  const { page, errors } = await settleOn('a'); // the build the server serves, from its own worker
   await waitFor(page, () => navigator.serviceWorker.controller !== null, 'the worker');
   await forgetSongs(page);
   await page.reload(); // a first visit, as far as the songs go
@@ -224,7 +339,7 @@ test('once a song has played, the others are kept in the background, one at a ti
 test('offline: a reload starts the app, a kept song plays, a song never fetched waits at 00:00', async (t) => {
   if (skip) return t.skip(skip);
   const device = web.DEVICES.phone;
-  const { page, errors } = await web.openPage(browser, url, device, '?sdk=manual');
+  const { page, errors } = await settleOn('a'); // the build the server serves, from its own worker
   await waitFor(page, () => navigator.serviceWorker.controller !== null, 'the worker');
   await forgetSongs(page);
   const app = web.screenTaps(page, device);

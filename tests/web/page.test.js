@@ -205,3 +205,85 @@ test('sharing copies the text and says so where there is no share sheet; a store
   assert.deepEqual(app.errors, []);
   await app.page.close();
 });
+
+// On phones, landscape and portrait, with and without a notch (the screen at
+// a fractional scale), the screen's art meets the sky-blue letterbox: no
+// column or row of the screen's clear colour shows beside it.
+test('the letterbox meets the screen with no dark column or row at its edges', async (t) => {
+  if (skip) return t.skip(skip);
+  const notch = { top: 0, right: 47, bottom: 21, left: 47 }, portraitNotch = { top: 47, right: 0, bottom: 34, left: 0 };
+  for (const [width, height, dpr, insets] of [[844, 390, 3, notch], [740, 360, 2, null], [667, 375, 2, null],
+    [390, 844, 3, portraitNotch]]) {
+    const device = { width, height, deviceScaleFactor: dpr, isMobile: true, hasTouch: true };
+    const { page, errors } = await web.openPage(browser, url, device, '?sdk=manual');
+    if (insets) await (await page.createCDPSession()).send('Emulation.setSafeAreaInsetsOverride', { insets });
+    await sleep(300);
+    const edges = await page.evaluate(() => {
+      const c = document.getElementById('screen');
+      const s = Math.min(c.width / 480, c.height / 640);
+      const ox = Math.floor((c.width - 480 * s) / 2), oy = Math.floor((c.height - 640 * s) / 2);
+      const right = ox + Math.round(480 * s), bottom = oy + Math.round(640 * s);
+      const px = (x, y) => Array.from(c.getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)).join(',');
+      const out = [];
+      // Beside the screen (where the canvas has room) and below it, along its length.
+      for (let i = 1; i < 8; i++) {
+        const y = Math.floor(oy + (bottom - oy) * i / 8), x = Math.floor(ox + (right - ox) * i / 8);
+        if (right < c.width) out.push(`right ${y}: ${px(right, y)}`);
+        if (ox > 0) out.push(`left ${y}: ${px(ox - 1, y)}`);
+        if (bottom < c.height) out.push(`bottom ${x}: ${px(x, bottom)}`);
+      }
+      return out;
+    });
+    assert.ok(edges.length > 0);
+    for (const e of edges) assert.match(e, /: 92,194,242$/, `${width}x${height} at ${dpr}x: ${e}`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  }
+});
+
+// The first frame shown is the whole title screen however much of its art
+// was loaded before it: all at a first start, what the title screen drew the
+// last time, nothing, or the wrong files. The screen at its first visible
+// frame (downscaled) matches the screen a second later.
+test('the first frame shown is the whole title screen, whichever art was loaded before it', async (t) => {
+  if (skip) return t.skip(skip);
+  const device = web.DEVICES.phone;
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.evaluateOnNewDocument(() => {
+    const small = () => {
+      const c = document.getElementById('screen'), s = document.createElement('canvas');
+      s.width = 48;
+      s.height = 64;
+      s.getContext('2d').drawImage(c, 0, 0, 48, 64);
+      return Array.from(s.getContext('2d').getImageData(0, 0, 48, 64).data);
+    };
+    window.screenNow = small;
+    const raf = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (cb) => raf((now) => {
+      cb(now);
+      if (!window.firstShown && window.rinjapelFirstFrame) window.firstShown = small(); // the frame the page shows first
+    });
+  });
+  await page.setViewport(device);
+  await page.goto(url + '?sdk=manual');
+  const remembered = await page.evaluate(async () => {
+    while (!window.rinjapelReady) await new Promise((r) => setTimeout(r, 50));
+    return localStorage.getItem('rinjapel-first-art');
+  });
+  assert.ok(JSON.parse(remembered).includes('art/backgr_title.svg'), remembered);
+  for (const [what, list] of [['the first start', null], ['what it drew', remembered], ['nothing', '[]'],
+    ['the wrong files', '["art/back.svg","art/nothing.svg"]']]) {
+    await page.evaluate((l) => (l === null ? localStorage.clear() : localStorage.setItem('rinjapel-first-art', l)), list);
+    await page.reload();
+    await page.waitForFunction('window.rinjapelReady === true', { timeout: 20000 });
+    await sleep(1000);
+    const [first, later] = await page.evaluate(() => [window.firstShown, window.screenNow()]);
+    assert.ok(first, `${what}: no frame shown`);
+    const diff = first.reduce((sum, v, i) => sum + Math.abs(v - later[i]), 0) / first.length;
+    assert.ok(diff < 6, `${what}: the first frame shown differs from the screen by ${diff.toFixed(1)} a channel`);
+  }
+  assert.deepEqual(errors, []);
+  await page.close();
+});

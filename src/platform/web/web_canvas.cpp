@@ -83,11 +83,13 @@ const WebCanvas::FontCss& WebCanvas::font(const std::string& name) {
     return css_[key] = f;
 }
 
-// Fills the screen's device rectangle, leaving the letterbox alone
+// Fills the screen's device rectangle, leaving the letterbox alone: as wide
+// and high as the screen's art is drawn (rounded, not raised), so that no
+// column of the clear colour shows beside a background at a fractional scale.
 void WebCanvas::clear(Color c) {
     begin_frame();  // drawn without a draw list, a frame begins with its clear
-    rj_clear(surface_, off_x_, off_y_, std::ceil(kScreenWidth * scale_),
-             std::ceil(kScreenHeight * scale_), pack(c));
+    rj_clear(surface_, off_x_, off_y_, double(std::lround(kScreenWidth * scale_)),
+             double(std::lround(kScreenHeight * scale_)), pack(c));
 }
 
 void WebCanvas::fill_rect(double x1, double y1, double x2, double y2) {

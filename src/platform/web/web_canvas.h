@@ -41,6 +41,9 @@ public:
     double text_width(const std::string& text) override;
     View view() const override { return View{scale_, off_x_, off_y_}; }
     void begin_frame() override { art_.begin_frame(); }
+    // Forgets every composed art, composed again when next drawn (with the
+    // image files that have come since).
+    void drop_art();
 
 private:
     struct FontCss {
@@ -51,7 +54,6 @@ private:
     const FontCss& font(const std::string& name);
     void compose(int id, int w, int h, const Art& art, int frame);
     void set_text(int id, const ArtText& t);
-    void drop_art();
     void report_once(const std::string& what);
 
     int surface_;

@@ -114,6 +114,12 @@ public:
         if (visible && awake_) rj_keep_awake();
     }
     void audio_unlocked() { audio_->unlock(); }
+    // Art files came that art was composed without: all composed again, the
+    // next frame drawn whole.
+    void art_arrived() {
+        if (canvas_) canvas_->drop_art();
+        redraw_ = true;
+    }
     void sound_arrived(int id, bool ok) {
         const AudioHandle sound{AudioHandle::Type::Sound, uint32_t(id)};
         if (!ok || !host_->mixer().sound_arrived(sound)) return;
@@ -250,6 +256,9 @@ EMSCRIPTEN_KEEPALIVE void web_visible(int visible) {
 }
 EMSCRIPTEN_KEEPALIVE void web_audio_unlocked() {
     if (g_driver) g_driver->audio_unlocked();
+}
+EMSCRIPTEN_KEEPALIVE void web_art_arrived() {
+    if (g_driver) g_driver->art_arrived();
 }
 EMSCRIPTEN_KEEPALIVE void web_sound_arrived(int sound_id, int ok) {
     if (g_driver) g_driver->sound_arrived(sound_id, ok != 0);
