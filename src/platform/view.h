@@ -45,12 +45,6 @@ inline int device_round(double v) {
     return int(std::lround(v));
 }
 
-// The screen's rectangle on the device.
-inline DeviceRect device_screen_rect(const View& v) {
-    return DeviceRect{int(v.off_x), int(v.off_y), int(std::ceil(kScreenWidth * v.scale)),
-                      int(std::ceil(kScreenHeight * v.scale))};
-}
-
 // The rectangle a fill from (x1, y1) to (x2, y2) covers: one thinner than a
 // device pixel shows as one whole device pixel on its centre line.
 inline DeviceRect device_fill_rect(const View& v, double x1, double y1, double x2, double y2) {
@@ -75,6 +69,14 @@ inline DeviceRect device_fill_rect(const View& v, double x1, double y1, double x
 // The size in device pixels an art is rasterised at.
 inline int device_size(double screen_pixels, const View& v) {
     return std::max(1, device_round(screen_pixels * v.scale));
+}
+
+// The screen's rectangle on the device: exactly what a full-screen art at
+// (0, 0) covers, so that a clear never shows a column of its own colour
+// beside the screen's background at a fractional scale.
+inline DeviceRect device_screen_rect(const View& v) {
+    return DeviceRect{device_round(v.off_x), device_round(v.off_y), device_size(kScreenWidth, v),
+                      device_size(kScreenHeight, v)};
 }
 
 // The rectangle an art drawn with its origin at (x, y) covers.
