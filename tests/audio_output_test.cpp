@@ -1,5 +1,6 @@
 // The SDL audio output on SDL's dummy driver, or on none at all, and the WAV
 // writer of the headless driver's recordings.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <unistd.h>
@@ -172,6 +173,71 @@ TEST(SdlAudioOutputTest, APauseClosesTheDeviceAndAResumeOpensIt) {
     output.set_paused(false);
     EXPECT_TRUE(output.has_device());
     EXPECT_TRUE(mixer.is_playing(v));
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+// After a stretch of silence the device rests (SDL's device thread stops)
+// and opens again as soon as a voice sounds, within the frame that started
+// it; no voice moves while it rests, so each goes on from its exact sample.
+TEST(SdlAudioOutputTest, TheDeviceRestsInASilenceAndWakesForASound) {
+    TempDir dir;
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Mixer mixer(false, plat::make_sndfile_decoder);
+    const AudioHandle sound = mixer.load_sound("short", write_short_sound(dir, 0.12));
+    SdlAudioOutput output(mixer);
+    ASSERT_TRUE(output.has_device());
+    const double rest = SdlAudioOutput::kRestSeconds;
+    output.tick(1.0);
+    output.tick(1.0 + 0.9 * rest);
+    EXPECT_FALSE(output.resting()) << "a short silence keeps the device";
+    output.tick(1.0 + rest);
+    EXPECT_TRUE(output.resting());
+    EXPECT_EQ(output.device_id(), 0u);
+    EXPECT_TRUE(output.has_device());
+
+    // A voice started while it rests waits at its first sample for it.
+    const AudioHandle v = mixer.start(sound, 0, true);
+    EXPECT_EQ(mixer.position(v), 0.0);
+    output.after_frame();
+    EXPECT_FALSE(output.resting());
+    EXPECT_NE(output.device_id(), 0u);
+    SDL_Delay(100);
+    EXPECT_GT(mixer.position(v), 0.0);
+
+    // A playing voice keeps the device however long it plays.
+    output.tick(10.0);
+    output.tick(10.0 + 2 * rest);
+    EXPECT_FALSE(output.resting());
+
+    // A paused voice lets it rest, and holds its sample meanwhile.
+    mixer.pause(v);
+    SDL_Delay(100);  // the fade-out is played
+    const double held = mixer.position(v);
+    output.tick(20.0);
+    output.tick(20.0 + rest);
+    EXPECT_TRUE(output.resting());
+    SDL_Delay(50);
+    EXPECT_EQ(mixer.position(v), held);
+    mixer.resume(v);
+    output.tick(20.0 + rest + 0.1);
+    EXPECT_FALSE(output.resting());
+    SDL_Delay(100);
+    EXPECT_NE(mixer.position(v), held);
+
+    // Away, the rested device stays closed; back, it wakes for the voice.
+    mixer.pause(v);
+    SDL_Delay(100);
+    output.tick(30.0);
+    output.tick(30.0 + rest);
+    ASSERT_TRUE(output.resting());
+    output.set_paused(true);
+    mixer.resume(v);
+    output.tick(31.0);
+    output.after_frame();
+    EXPECT_EQ(output.device_id(), 0u) << "no device while away";
+    output.set_paused(false);
+    output.tick(32.0);
+    EXPECT_NE(output.device_id(), 0u);
     unsetenv("SDL_AUDIODRIVER");
 }
 

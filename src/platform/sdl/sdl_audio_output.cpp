@@ -93,9 +93,42 @@ void SdlAudioOutput::close_device() {
     device_ = 0;
 }
 
-// Runs the virtual clock while there is no device, and retries for one
+// Opens a resting device again once a voice sounds; the voices start on
+// its first callback, where they would have started on a running device.
+void SdlAudioOutput::wake_device() {
+    if (!resting_ || paused_ || !mixer_.sounding()) return;
+    resting_ = false;
+    quiet_set_ = false;
+    if (!open_device()) {
+        std::fprintf(stderr, "audio: output device gone (%s); playing on a virtual clock\n",
+                     SDL_GetError());
+        retry_due_set_ = false;
+    }
+}
+
+// A voice the frame started reaches a resting device at once
+void SdlAudioOutput::after_frame() {
+    wake_device();
+}
+
+// Rests the device after a silence and wakes it for a sound; runs the
+// virtual clock while there is no device, and retries for one
 void SdlAudioOutput::tick(double now_seconds) {
-    if (device_ != 0 || paused_) return;
+    if (paused_) return;
+    wake_device();
+    if (device_ != 0) {
+        if (mixer_.sounding()) {
+            quiet_set_ = false;
+        } else if (!quiet_set_) {
+            quiet_set_ = true;
+            quiet_since_ = now_seconds;
+        } else if (now_seconds - quiet_since_ >= kRestSeconds) {
+            close_device();  // the last fade has been played out
+            resting_ = true;
+        }
+        return;
+    }
+    if (resting_) return;
     if (!retry_due_set_) {
         retry_due_ = now_seconds + kRetrySeconds;
         retry_due_set_ = true;
@@ -141,6 +174,7 @@ void SdlAudioOutput::set_paused(bool paused) {
         reopen_ = false;
         if (!open_device()) retry_due_set_ = false;  // the virtual clock, retrying
     }
+    quiet_set_ = false;      // the silence is counted afresh
     clock_running_ = false;  // the clock starts afresh on the next tick
 }
 
