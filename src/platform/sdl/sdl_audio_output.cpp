@@ -60,6 +60,9 @@ SdlAudioOutput::~SdlAudioOutput() {
 // The device thread's callback: the mixer writes the whole buffer
 void SdlAudioOutput::device_callback(void* userdata, uint8_t* stream, int len) {
     auto* self = static_cast<SdlAudioOutput*>(userdata);
+    if (self->woken_at_.load(std::memory_order_relaxed) != 0 &&
+        self->first_called_.load(std::memory_order_relaxed) == 0)
+        self->first_called_.store(SDL_GetPerformanceCounter(), std::memory_order_release);
     const int samples = len / static_cast<int>(sizeof(float) * Mixer::kChannels);
     self->mixer_.mix(reinterpret_cast<float*>(stream), samples);
 }
@@ -99,7 +102,12 @@ void SdlAudioOutput::wake_device() {
     if (!resting_ || paused_ || !mixer_.sounding()) return;
     resting_ = false;
     quiet_set_ = false;
+    if (timing_) {
+        first_called_.store(0);
+        woken_at_ = SDL_GetPerformanceCounter();
+    }
     if (!open_device()) {
+        woken_at_ = 0;
         std::fprintf(stderr, "audio: output device gone (%s); playing on a virtual clock\n",
                      SDL_GetError());
         retry_due_set_ = false;
@@ -115,6 +123,13 @@ void SdlAudioOutput::after_frame() {
 // virtual clock while there is no device, and retries for one
 void SdlAudioOutput::tick(double now_seconds) {
     if (paused_) return;
+    if (const uint64_t woken = woken_at_.load(); woken != 0) {
+        if (const uint64_t called = first_called_.load(std::memory_order_acquire)) {
+            std::fprintf(stderr, "audio: woken device's first callback %.1f ms after the wake\n",
+                         double(called - woken) * 1000 / double(SDL_GetPerformanceFrequency()));
+            woken_at_ = 0;
+        }
+    }
     wake_device();
     if (device_ != 0) {
         if (mixer_.sounding()) {

@@ -5,6 +5,7 @@
 // silence) and opens again as soon as a voice sounds.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +38,9 @@ public:
     uint32_t device_id() const { return device_; }
     // The window driver forwards SDL_AUDIODEVICEREMOVED here.
     void on_device_removed(uint32_t device_id);
+    // Each wake of a resting device prints, on a later tick, how long it
+    // took from the frame that wanted a sound to the device's first callback.
+    void set_timing(bool timing) { timing_ = timing; }
 
 private:
     bool open_device();
@@ -58,6 +62,9 @@ private:
     bool retry_due_set_ = false;
     double retry_due_ = 0;
     std::vector<float> scratch_;
+    bool timing_ = false;
+    std::atomic<uint64_t> woken_at_{0};      // when the device was woken; 0: no wake timed
+    std::atomic<uint64_t> first_called_{0};  // when its first callback came after
 };
 
 }  // namespace plat
