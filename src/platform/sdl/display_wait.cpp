@@ -27,7 +27,8 @@ DisplayConnection display_connection(SDL_Window* window) {
 bool display_wait(const DisplayConnection& connection, int timeout_ms) {
     if (connection.fd < 0) return true;
 #if defined(SDL_VIDEO_DRIVER_X11)
-    if (QLength(static_cast<Display*>(connection.display)) > 0) return true;
+    if (connection.display != nullptr && QLength(static_cast<Display*>(connection.display)) > 0)
+        return true;
 #endif
     pollfd p{connection.fd, POLLIN, 0};
     return poll(&p, 1, timeout_ms < 0 ? 0 : timeout_ms) != 0;  // an error or a signal: look

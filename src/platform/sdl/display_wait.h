@@ -10,7 +10,7 @@ namespace plat {
 
 // The window's display connection, where the loop can wait on it.
 struct DisplayConnection {
-    void* display = nullptr;  // X11's Display
+    void* display = nullptr;  // X11's Display, whose queue is looked at first; may be null
     int fd = -1;              // -1: none to wait on (not X11); SDL waits instead
 };
 
