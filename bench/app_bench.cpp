@@ -37,9 +37,10 @@ void operator delete(void* p, size_t) noexcept {
 
 namespace {
 
-std::unique_ptr<plat::HeadlessSession> session() {
+std::unique_ptr<plat::HeadlessSession> session(bool sdk_auto = false) {
     plat::Options o;
     o.headless = true;
+    o.sdk_auto = sdk_auto;
     o.assets = RINJAPEL_ASSETS_DIR;
     return std::make_unique<plat::HeadlessSession>(o, rinjapel::make_app(true),
                                                    plat::desktop_headless_backend());
@@ -164,6 +165,16 @@ BENCHMARK(BM_SongDragRedrawn)
     ->ArgsProduct({{1, 3}, {0, 1}})
     ->ArgNames({"scale", "in_part"})
     ->Unit(benchmark::kMicrosecond);
+
+// An unchanged frame through the host, as the window runs it while idle:
+// recorded, compared and not drawn. The title screen (arg 0), and the
+// simulated SDK's consent form over it (arg 1).
+void BM_UnchangedFrame(benchmark::State& state) {
+    auto s = session(state.range(0) != 0);
+    s->run_text("frames 300\n");
+    step_frames(state, *s, 1, false);
+}
+BENCHMARK(BM_UnchangedFrame)->ArgName("consent_form")->Arg(0)->Arg(1);
 
 // From nothing to the first frame drawn: catalogue, sounds, kinds, fonts and
 // art, the title screen and its first frame.

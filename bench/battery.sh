@@ -8,11 +8,15 @@
 #   - ffplay -nodisp playing the same song file on the same audio driver,
 #     and the ratio of the app's song figure to it;
 #   - in a 1620 x 2160 window: peak memory after opening all 34 songs by
-#     clicks, and CPU while a song plays there.
+#     clicks, and CPU while a song plays there;
+#   - how long the audio device, resting after the silent title screen,
+#     takes from the frame of the tap on a song to its first callback
+#     (rinjapel --timing prints it).
 # Not a test: it takes about three minutes. It installs nothing; it needs
 # Xvfb, xdotool, xwininfo (x11-utils), jq and, for the comparison, ffplay
 # (Debian's ffmpeg), and says which is missing.
-#   bench/battery.sh [BUILD_DIR] [SECONDS]   (BATTERY_ONLY=big: the big window alone)
+#   bench/battery.sh [BUILD_DIR] [SECONDS]   (BATTERY_ONLY=big: the big window alone;
+#   BATTERY_ONLY=small: all but the big window)
 set -euo pipefail
 build="${1:-build}"
 secs="${2:-20}"
@@ -90,11 +94,12 @@ song="$assets/songs/sound_7.ogg"
 
 if [ "${BATTERY_ONLY:-}" != big ]; then
 echo "CPU of the window process over $secs s (% of one core), $prog:"
-start_app --sdk manual
+start_app --sdk manual --timing
 title=$(cpu_share "$app")
 echo "  idle title screen:        $title"
 click 240 200 1
 click "$x7" "$y7" 2
+wake=$(awk '/woken device/ { print $(NF - 4) " ms" }' "$tmp/app.err" | head -1)
 playing=$(cpu_share "$app")
 echo "  song 7 playing:           $playing"
 how=minimised
@@ -109,6 +114,7 @@ sleep 1
 away=$(cpu_share "$app")
 echo "  $how, song 7 held: $away"
 stop_app
+echo "  first sound after the silent title, its frame to the woken device's first callback: ${wake:-no wake (the device did not rest)}"
 
 start_app --sdk auto
 sleep 3  # the simulated SDK shows its consent form after a short delay
@@ -129,6 +135,7 @@ if [ "$have_ffplay" = 1 ]; then
 fi
 fi
 
+[ "${BATTERY_ONLY:-}" = small ] && exit 0
 echo "In a 1620 x 2160 window:"
 start_app --sdk manual
 xdotool windowsize "$wid" 1620 2160

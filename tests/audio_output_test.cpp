@@ -1,5 +1,6 @@
 // The SDL audio output on SDL's dummy driver, or on none at all, and the WAV
 // writer of the headless driver's recordings.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <unistd.h>
@@ -88,47 +89,49 @@ TEST(WavWriterTest, UnwritablePathIsNamedOnStderr) {
     writer.write(frame, 1);  // does nothing
 }
 
+// A mixer with a short sound, shorter than its head so that nothing needs
+// the decoder, and SDL's dummy driver (a test may name another) until the end.
+class SdlAudioOutputTest : public ::testing::Test {
+protected:
+    SdlAudioOutputTest() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+    ~SdlAudioOutputTest() override { unsetenv("SDL_AUDIODRIVER"); }
+
+    static constexpr double kLength = 0.12;  // seconds of the sound
+    TempDir dir_;
+    Mixer mixer_{false, plat::make_sndfile_decoder};
+    const AudioHandle sound_ = mixer_.load_sound("short", write_short_sound(dir_, kLength));
+};
+
 // With no device the frame loop's ticks move the voices on in real time;
 // a paused output moves nothing, and a long stall is not caught up whole.
-TEST(SdlAudioOutputTest, WithoutADeviceTheVirtualClockPlays) {
-    TempDir dir;
+TEST_F(SdlAudioOutputTest, WithoutADeviceTheVirtualClockPlays) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    Mixer mixer(false, plat::make_sndfile_decoder);
-    // Shorter than the sound's head, so nothing needs the decoder.
-    const double len = 0.12;
-    const AudioHandle sound = mixer.load_sound("short", write_short_sound(dir, len));
     ::testing::internal::CaptureStderr();
-    SdlAudioOutput output(mixer);
+    SdlAudioOutput output(mixer_);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(output.has_device());
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 
-    const AudioHandle v = mixer.start(sound, 0, true);
+    const AudioHandle v = mixer_.start(sound_, 0, true);
     output.tick(10.0);
     output.tick(10.1);
-    EXPECT_NEAR(mixer.position(v), 0.1, 1e-9);
+    EXPECT_NEAR(mixer_.position(v), 0.1, 1e-9);
     output.set_paused(true);
     output.tick(10.2);
     output.tick(11.0);
-    EXPECT_NEAR(mixer.position(v), 0.1, 1e-9);
+    EXPECT_NEAR(mixer_.position(v), 0.1, 1e-9);
     output.set_paused(false);
     output.tick(11.5);
     output.tick(11.55);
-    EXPECT_NEAR(mixer.position(v), std::fmod(0.15, len), 1e-9);
+    EXPECT_NEAR(mixer_.position(v), std::fmod(0.15, kLength), 1e-9);
     output.tick(11.55 + 0.9);  // a stall: at most kMaxCatchUp is mixed
-    EXPECT_NEAR(mixer.position(v), std::fmod(0.15 + SdlAudioOutput::kMaxCatchUp, len), 1e-9);
-    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_NEAR(mixer_.position(v), std::fmod(0.15 + SdlAudioOutput::kMaxCatchUp, kLength), 1e-9);
 }
 
 // A lost device falls back on the virtual clock, and a device is taken up
 // again at the next retry.
-TEST(SdlAudioOutputTest, LostDeviceFallsBackAndComesBack) {
-    TempDir dir;
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    Mixer mixer(false, plat::make_sndfile_decoder);
-    const double len = 0.12;  // shorter than the sound's head
-    const AudioHandle sound = mixer.load_sound("short", write_short_sound(dir, len));
-    SdlAudioOutput output(mixer);
+TEST_F(SdlAudioOutputTest, LostDeviceFallsBackAndComesBack) {
+    SdlAudioOutput output(mixer_);
     ASSERT_TRUE(output.has_device());
     output.on_device_removed(output.device_id() + 1);  // another device
     EXPECT_TRUE(output.has_device());
@@ -139,40 +142,94 @@ TEST(SdlAudioOutputTest, LostDeviceFallsBackAndComesBack) {
     EXPECT_FALSE(output.has_device());
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 
-    const AudioHandle v = mixer.start(sound, 0, true);
+    const AudioHandle v = mixer_.start(sound_, 0, true);
     output.tick(5.0);
     output.tick(5.2);
-    EXPECT_NEAR(mixer.position(v), std::fmod(0.2, len), 1e-9);
+    EXPECT_NEAR(mixer_.position(v), std::fmod(0.2, kLength), 1e-9);
     output.tick(5.0 + 0.9 * SdlAudioOutput::kRetrySeconds);
     EXPECT_FALSE(output.has_device());
     ::testing::internal::CaptureStderr();
     output.tick(5.0 + SdlAudioOutput::kRetrySeconds);
     ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(output.has_device());
-    unsetenv("SDL_AUDIODRIVER");
 }
 
 // While the app is away its device is closed (SDL's device thread would
 // wake to play silence), and opened again when it comes back; the voice
 // holds its place meanwhile.
-TEST(SdlAudioOutputTest, APauseClosesTheDeviceAndAResumeOpensIt) {
-    TempDir dir;
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    Mixer mixer(false, plat::make_sndfile_decoder);
-    const AudioHandle sound = mixer.load_sound("short", write_short_sound(dir, 0.12));
-    SdlAudioOutput output(mixer);
+TEST_F(SdlAudioOutputTest, APauseClosesTheDeviceAndAResumeOpensIt) {
+    SdlAudioOutput output(mixer_);
     ASSERT_TRUE(output.has_device());
-    const AudioHandle v = mixer.start(sound, 0, true);
+    const AudioHandle v = mixer_.start(sound_, 0, true);
     output.set_paused(true);
     EXPECT_FALSE(output.has_device());
-    const double held = mixer.position(v);
+    const double held = mixer_.position(v);
     output.tick(3.0);
     output.tick(3.5);
-    EXPECT_EQ(mixer.position(v), held) << "no virtual clock while away";
+    EXPECT_EQ(mixer_.position(v), held) << "no virtual clock while away";
     output.set_paused(false);
     EXPECT_TRUE(output.has_device());
-    EXPECT_TRUE(mixer.is_playing(v));
-    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_TRUE(mixer_.is_playing(v));
+}
+
+// After a stretch of silence the device rests (SDL's device thread stops)
+// and opens again as soon as a voice sounds, within the frame that started
+// it; no voice moves while it rests, so each goes on from its exact sample.
+TEST_F(SdlAudioOutputTest, TheDeviceRestsInASilenceAndWakesForASound) {
+    SdlAudioOutput output(mixer_);
+    ASSERT_TRUE(output.has_device());
+    const double rest = SdlAudioOutput::kRestSeconds;
+    output.tick(1.0);
+    output.tick(1.0 + 0.9 * rest);
+    EXPECT_FALSE(output.resting()) << "a short silence keeps the device";
+    output.tick(1.0 + rest);
+    EXPECT_TRUE(output.resting());
+    EXPECT_EQ(output.device_id(), 0u);
+    EXPECT_TRUE(output.has_device());
+
+    // A voice started while it rests waits at its first sample for it.
+    const AudioHandle v = mixer_.start(sound_, 0, true);
+    EXPECT_EQ(mixer_.position(v), 0.0);
+    output.after_frame();
+    EXPECT_FALSE(output.resting());
+    EXPECT_NE(output.device_id(), 0u);
+    SDL_Delay(100);
+    EXPECT_GT(mixer_.position(v), 0.0);
+
+    // A playing voice keeps the device however long it plays.
+    output.tick(10.0);
+    output.tick(10.0 + 2 * rest);
+    EXPECT_FALSE(output.resting());
+
+    // A paused voice lets it rest, and holds its sample meanwhile.
+    mixer_.pause(v);
+    SDL_Delay(100);  // the fade-out is played
+    const double held = mixer_.position(v);
+    output.tick(20.0);
+    output.tick(20.0 + rest);
+    EXPECT_TRUE(output.resting());
+    SDL_Delay(50);
+    EXPECT_EQ(mixer_.position(v), held);
+    mixer_.resume(v);
+    output.tick(20.0 + rest + 0.1);
+    EXPECT_FALSE(output.resting());
+    SDL_Delay(100);
+    EXPECT_NE(mixer_.position(v), held);
+
+    // Away, the rested device stays closed; back, it wakes for the voice.
+    mixer_.pause(v);
+    SDL_Delay(100);
+    output.tick(30.0);
+    output.tick(30.0 + rest);
+    ASSERT_TRUE(output.resting());
+    output.set_paused(true);
+    mixer_.resume(v);
+    output.tick(31.0);
+    output.after_frame();
+    EXPECT_EQ(output.device_id(), 0u) << "no device while away";
+    output.set_paused(false);
+    output.tick(32.0);
+    EXPECT_NE(output.device_id(), 0u);
 }
 
 }  // namespace

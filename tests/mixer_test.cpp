@@ -572,6 +572,42 @@ TEST_F(MixerTest, SuspendedMixerHoldsEveryVoice) {
     expect_plays(run(mixer_, 4000), source("song"), 4000, 0);
 }
 
+// An output may stop its device while nothing sounds: at every step, a mix
+// right after sounding() answers false is silence, and one after true is not.
+TEST_F(MixerTest, SoundingTellsWhetherTheNextMixIsSilence) {
+    const AudioHandle song = load_ramp("song", 1.0);
+    AudioHandle v;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool sounding;
+    };
+    const std::vector<Step> steps = {
+        {"no voice", [] {}, false},
+        {"a voice starts", [&] { v = mixer_.start(song, 0, false); }, true},
+        {"it plays on", [] {}, true},
+        {"it is paused: its fade-out is due", [&] { mixer_.pause(v); }, true},
+        {"the fade has been played", [] {}, false},
+        {"it resumes", [&] { mixer_.resume(v); }, true},
+        {"it is stopped: its fade-out is due", [&] { mixer_.stop(v); }, true},
+        {"the fade has been played", [] {}, false},
+        {"another starts while suspended",
+         [&] {
+             mixer_.set_suspended(true);
+             v = mixer_.start(song, 0, false);
+         },
+         false},
+        {"the mixer lets it go on", [&] { mixer_.set_suspended(false); }, true},
+        {"it jumps to its end", [&] { mixer_.set_position(v, 1.0); }, true},
+        {"it has ended", [] {}, false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(mixer_.sounding(), step.sounding) << step.what;
+        EXPECT_EQ(!silent_from(run(mixer_, 4 * kRamp), 0), step.sounding) << step.what;
+    }
+}
+
 TEST_F(MixerTest, VoicesListsTheLiveOnesOldestFirst) {
     const AudioHandle a = load_ramp("a", 0.3);
     const AudioHandle b = load_ramp("b", 0.6);

@@ -67,7 +67,9 @@ bool Host::step(const StepInput& input, Canvas* target) {
         share_->tick();
         if (canvas) draw_toast(*canvas, share_->toast());
     }
-    if (!output_) {
+    if (output_) {
+        output_->after_frame();
+    } else {
         mixer_.pump();
         mixer_.mix(audio_, kSamplesPerFrame);
     }

@@ -11,6 +11,9 @@ public:
     virtual ~AudioOutput() = default;
     // Called by the frame loop every frame, with a monotonic clock.
     virtual void tick(double now_seconds) = 0;
+    // Called by the frame loop after the frame's logic, so that a sound the
+    // frame started reaches the device without waiting for the next tick.
+    virtual void after_frame() {}
     // Holds all sound while the app is in the background.
     virtual void set_paused(bool paused) = 0;
     // Whether sound reaches a real device just now.

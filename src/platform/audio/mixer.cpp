@@ -928,6 +928,17 @@ void Mixer::set_suspended(bool suspended) {
     }
 }
 
+// Whether any voice or fade would be mixed out just now
+bool Mixer::sounding() const {
+    std::lock_guard lock(impl_->m);
+    if (impl_->suspended) return false;
+    for (const auto& v : impl_->voices)
+        if (!v->ended && !v->paused && !v->sound->on_its_way) return true;
+    for (const Tail& t : impl_->tails)
+        if (t.left > 0) return true;
+    return false;
+}
+
 // Fills the voices' ring buffers; see the header
 void Mixer::pump() {
     impl_->pump();

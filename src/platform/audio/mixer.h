@@ -115,6 +115,10 @@ public:
 
     // Holds every voice still while the app is in the background.
     void set_suspended(bool suspended);
+    // Whether a mix now gives anything but silence: a live voice that is not
+    // paused, or the fade-out of one that left. An output may stop its device
+    // while this stays false; no voice moves meanwhile.
+    bool sounding() const;
 
     // Decoding work: fills the voices' buffers. Called by the worker thread
     // in a threaded mixer, and by the headless driver before every mix().

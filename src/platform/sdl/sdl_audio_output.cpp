@@ -60,6 +60,9 @@ SdlAudioOutput::~SdlAudioOutput() {
 // The device thread's callback: the mixer writes the whole buffer
 void SdlAudioOutput::device_callback(void* userdata, uint8_t* stream, int len) {
     auto* self = static_cast<SdlAudioOutput*>(userdata);
+    if (self->woken_at_.load(std::memory_order_relaxed) != 0 &&
+        self->first_called_.load(std::memory_order_relaxed) == 0)
+        self->first_called_.store(SDL_GetPerformanceCounter(), std::memory_order_release);
     const int samples = len / static_cast<int>(sizeof(float) * Mixer::kChannels);
     self->mixer_.mix(reinterpret_cast<float*>(stream), samples);
 }
@@ -93,9 +96,54 @@ void SdlAudioOutput::close_device() {
     device_ = 0;
 }
 
-// Runs the virtual clock while there is no device, and retries for one
+// Opens a resting device again once a voice sounds; the voices start on
+// its first callback, where they would have started on a running device.
+void SdlAudioOutput::wake_device() {
+    if (!resting_ || paused_ || !mixer_.sounding()) return;
+    resting_ = false;
+    quiet_set_ = false;
+    if (timing_) {
+        first_called_.store(0);
+        woken_at_ = SDL_GetPerformanceCounter();
+    }
+    if (!open_device()) {
+        woken_at_ = 0;
+        std::fprintf(stderr, "audio: output device gone (%s); playing on a virtual clock\n",
+                     SDL_GetError());
+        retry_due_set_ = false;
+    }
+}
+
+// A voice the frame started reaches a resting device at once
+void SdlAudioOutput::after_frame() {
+    wake_device();
+}
+
+// Rests the device after a silence and wakes it for a sound; runs the
+// virtual clock while there is no device, and retries for one
 void SdlAudioOutput::tick(double now_seconds) {
-    if (device_ != 0 || paused_) return;
+    if (paused_) return;
+    if (const uint64_t woken = woken_at_.load(); woken != 0) {
+        if (const uint64_t called = first_called_.load(std::memory_order_acquire)) {
+            std::fprintf(stderr, "audio: woken device's first callback %.1f ms after the wake\n",
+                         double(called - woken) * 1000 / double(SDL_GetPerformanceFrequency()));
+            woken_at_ = 0;
+        }
+    }
+    wake_device();
+    if (device_ != 0) {
+        if (mixer_.sounding()) {
+            quiet_set_ = false;
+        } else if (!quiet_set_) {
+            quiet_set_ = true;
+            quiet_since_ = now_seconds;
+        } else if (now_seconds - quiet_since_ >= kRestSeconds) {
+            close_device();  // the last fade has been played out
+            resting_ = true;
+        }
+        return;
+    }
+    if (resting_) return;
     if (!retry_due_set_) {
         retry_due_ = now_seconds + kRetrySeconds;
         retry_due_set_ = true;
@@ -141,6 +189,7 @@ void SdlAudioOutput::set_paused(bool paused) {
         reopen_ = false;
         if (!open_device()) retry_due_set_ = false;  // the virtual clock, retrying
     }
+    quiet_set_ = false;      // the silence is counted afresh
     clock_running_ = false;  // the clock starts afresh on the next tick
 }
 

@@ -1,8 +1,11 @@
 // The audio output on SDL's default device: the device's callback mixes
 // straight from the mixer; without a device it plays on a virtual clock and
-// tries again for one every few seconds.
+// tries again for one every few seconds. After a stretch of silence the
+// device rests (it is closed, so that SDL's device thread stops playing
+// silence) and opens again as soon as a voice sounds.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +19,7 @@ public:
     static constexpr double kRetrySeconds = 2.0;  // between attempts to open a device
     static constexpr double kMaxCatchUp = 0.5;    // longest stretch one tick mixes
     static constexpr int kDeviceSamples = 1024;   // samples per device callback
+    static constexpr double kRestSeconds = 1.5;   // of silence before the device rests
 
     // Opens the default output device (48 kHz stereo float, SDL converting
     // for a device that differs); without one, plays on the virtual clock.
@@ -25,29 +29,42 @@ public:
     SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
 
     void tick(double now_seconds) override;
+    void after_frame() override;
     void set_paused(bool paused) override;
-    bool has_device() const override { return device_ != 0; }
-    // The SDL id of the device in use, 0 for none.
+    bool has_device() const override { return device_ != 0 || resting_; }
+    // Whether the device is closed for a silence, to open when a voice sounds.
+    bool resting() const { return resting_; }
+    // The SDL id of the device in use, 0 for none (or while it rests).
     uint32_t device_id() const { return device_; }
     // The window driver forwards SDL_AUDIODEVICEREMOVED here.
     void on_device_removed(uint32_t device_id);
+    // Each wake of a resting device prints, on a later tick, how long it
+    // took from the frame that wanted a sound to the device's first callback.
+    void set_timing(bool timing) { timing_ = timing; }
 
 private:
     bool open_device();
     void close_device();
+    void wake_device();
     static void device_callback(void* userdata, uint8_t* stream, int len);
 
     Mixer& mixer_;
     bool subsystem_ = false;  // SDL's audio subsystem is initialised by us
     uint32_t device_ = 0;
     bool paused_ = false;
-    bool reopen_ = false;  // the device was closed by a pause
+    bool reopen_ = false;   // the device was closed by a pause
+    bool resting_ = false;  // the device was closed for a silence
+    bool quiet_set_ = false;
+    double quiet_since_ = 0;  // when the silence began
     bool clock_running_ = false;
     double clock_start_ = 0;     // the virtual clock's time zero
     int64_t clock_samples_ = 0;  // samples mixed on it since
     bool retry_due_set_ = false;
     double retry_due_ = 0;
     std::vector<float> scratch_;
+    bool timing_ = false;
+    std::atomic<uint64_t> woken_at_{0};      // when the device was woken; 0: no wake timed
+    std::atomic<uint64_t> first_called_{0};  // when its first callback came after
 };
 
 }  // namespace plat

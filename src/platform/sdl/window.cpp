@@ -12,6 +12,7 @@
 #include "platform/pointer_queue.h"
 #include "platform/sdl/desktop.h"
 #include "platform/sdl/desktop_services.h"
+#include "platform/sdl/display_wait.h"
 #include "platform/sdl/sdl_audio_output.h"
 #include "platform/sdl/sdl_canvas.h"
 #include "platform/sndfile/sndfile_decoder.h"
@@ -22,6 +23,9 @@ namespace {
 
 // The colour round the screen where the window's shape differs from it.
 constexpr Color kLetterbox{24, 28, 40, 255};
+// The longest the loop goes without letting SDL pump its events, for its
+// own upkeep (a signal's quit, the screen saver's keep-alive).
+constexpr double kPumpSeconds = 1.0;
 
 class Window {
 public:
@@ -31,6 +35,7 @@ public:
                                    SDL_WINDOWPOS_CENTERED, kScreenWidth, kScreenHeight,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) return;
+        SDL_StopTextInput();  // the app takes no typed text: no input method to keep up
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) return;
@@ -52,7 +57,9 @@ public:
         host_->set_partial_redraw(software_);
         canvas_ = std::make_unique<SdlCanvas>(renderer_, options.assets, host_->runtime().fonts());
         audio_ = std::make_unique<SdlAudioOutput>(host_->mixer());
+        audio_->set_timing(options.timing);
         host_->set_audio_output(audio_.get());
+        display_ = display_connection(window_);
         host_->start();
     }
 
@@ -78,14 +85,14 @@ public:
         long long frames_run = 0;
         while (!quit_ && !host_->runtime().ended() && frames_run != max_frames_) {
             double now = seconds_now();
-            // The waits read the display's connection; after one that ran
-            // out with nothing come, there is nothing to take.
-            bool events = true;
-            if (background_)
+            if (background_) {
                 SDL_WaitEvent(nullptr);
-            else if (now < next)
-                events = SDL_WaitEventTimeout(nullptr, int(std::ceil((next - now) * 1000))) != 0;
-            if (events) poll_events();
+                pump_ = true;
+            } else {
+                const int wait_ms = now < next ? int(std::ceil((next - now) * 1000)) : 0;
+                if (wait_for_display(wait_ms) || now - last_pump_ >= kPumpSeconds) pump_ = true;
+            }
+            take_events();
             if (quit_) break;
             now = seconds_now();
             if (background_) {
@@ -147,11 +154,26 @@ private:
         input_.frame.display_width = pw;
     }
 
-    // Takes every queued event, reading the display's connection once.
-    void poll_events() {
-        SDL_PumpEvents();
+    // Sleeps up to timeout_ms for the display; true when it has something
+    // to read. Off X11, SDL waits (and reads the connection itself).
+    bool wait_for_display(int timeout_ms) {
+        if (display_.fd >= 0) return display_wait(display_, timeout_ms);
+        return timeout_ms == 0 || SDL_WaitEventTimeout(nullptr, timeout_ms) != 0;
+    }
+
+    // Takes every queued event: SDL reads the display's connection once
+    // when it may hold some (or its upkeep is due), and what other threads
+    // posted (an audio device gone) is taken every time.
+    void take_events() {
+        if (pump_) {
+            SDL_PumpEvents();
+            last_pump_ = seconds_now();
+            pump_ = false;
+        }
         SDL_Event ev;
         while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            // Whatever it does may talk to the display: it is read again.
+            pump_ = true;
             switch (ev.type) {
                 case SDL_QUIT:
                     quit_ = true;
@@ -247,9 +269,13 @@ private:
         if (!host_->runtime().power_saving() && !screensaver_off_) {
             SDL_DisableScreenSaver();
             screensaver_off_ = true;
+            pump_ = true;
         }
         if (!drawn) return;
         SDL_RenderPresent(renderer_);
+        // The present waits for the display's answer, and Xlib may take
+        // events in with it where waiting on the socket does not see them.
+        pump_ = true;
         if (timing_) {
             std::fprintf(stderr, "rinjapel: first frame drawn %.1f ms after start\n",
                          (seconds_now() - started_) * 1000);
@@ -289,6 +315,9 @@ private:
     bool software_ = false;
     bool redraw_ = true;  // the next frame is drawn whole, the letterbox too
     bool screensaver_off_ = false;
+    DisplayConnection display_;
+    bool pump_ = true;      // SDL is to read the display before the next events are taken
+    double last_pump_ = 0;  // when it last did
     bool finger_down_ = false;
     SDL_FingerID finger_id_ = 0;
 };
