@@ -4,8 +4,9 @@
 // which pump() fills from a decoder of its own. A voice thus reads its samples
 // from the head while it is in the head, and from its ring past it; a looping
 // voice's ring runs head_samples .. samples-1 and on again from head_samples.
-// Heads and rings hold what the decoder gave; a sample that is not a number
-// (or is infinite) becomes silence as it is mixed. A voice sounding alone is
+// Heads and rings of sounds at the output rate hold what the decoder gave; a
+// sample that is not a number (or is infinite) becomes silence as it is
+// mixed (at other rates, as it is decoded). A voice sounding alone is
 // copied straight into the output, and the sum is clamped only where it
 // leaves [-1, 1].
 //
@@ -133,6 +134,26 @@ void add_numbers(float* __restrict dst, const float* __restrict src, int64_t cou
     for (; i < count; ++i) dst[i] += number_or_zero(src[i]);
 }
 
+// Makes every one of count floats that is not a number silence, in runs the
+// compiler vectorises
+void silence_non_numbers(float* v, int64_t count) {
+    constexpr int kRun = 16;
+    int64_t i = 0;
+    for (; i + kRun <= count; i += kRun)
+        for (int k = 0; k < kRun; ++k) v[i + k] = number_or_zero(v[i + k]);
+    for (; i < count; ++i) v[i] = number_or_zero(v[i]);
+}
+
+// Reads up to samples stereo samples of a sound at rate from a decoder. At
+// the output rate they are kept as they are, to be silenced where they are
+// not numbers as they are mixed; at another rate, where interpolation mixes
+// neighbours, they are silenced now.
+int64_t read_samples(Decoder& decoder, int rate, float* out, int64_t samples) {
+    const int64_t got = decoder.read(out, samples);
+    if (rate != kRate) silence_non_numbers(out, 2 * got);
+    return got;
+}
+
 // Whether every one of count floats is a number within [-1, 1]. A float's
 // magnitude orders as its bits do, sign aside, and NaN and infinity lie above
 // every number: one integer test, four lanes at a time, in two chains.
@@ -179,7 +200,7 @@ void clamp_all(float* out, int64_t count) {
 // linear interpolation, what is not a number as silence; returns the samples
 // rendered, the source samples passed and the last sample rendered. With
 // kStore it writes them there instead, at the output rate as they are (for
-// clamp_all to mend).
+// clamp_all to mend). Samples at another rate are numbers already.
 template <bool kStore>
 int resample(const float* __restrict src, int64_t avail, int rate, int& phase,
              float* __restrict dst, int samples, int64_t& consumed, float* last) {
@@ -213,10 +234,6 @@ int resample(const float* __restrict src, int64_t avail, int rate, int& phase,
         float a[2], b[2], sum[2] = {0, 0};
         std::memcpy(a, src + 2 * (place >> 32), sizeof a);
         std::memcpy(b, src + 2 * (place >> 32) + 2, sizeof b);
-        for (int c = 0; c < 2; ++c) {
-            a[c] = number_or_zero(a[c]);
-            b[c] = number_or_zero(b[c]);
-        }
         if (!kStore) std::memcpy(sum, dst + 2 * j, sizeof sum);
         const float w =
             static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(place) >> 9)) * kFraction;
@@ -613,7 +630,7 @@ struct Mixer::Impl {
                 if (!st.broken && !st.decoder->seek(st.next_sample)) st.broken = true;
             }
             const int64_t d = std::min(k - got, s.samples - st.next_sample);
-            const int64_t r = st.broken ? 0 : st.decoder->read(dst + 2 * got, d);
+            const int64_t r = st.broken ? 0 : read_samples(*st.decoder, s.rate, dst + 2 * got, d);
             std::fill(dst + 2 * (got + r), dst + 2 * (got + d), 0.0f);
             st.next_sample += d;
             got += d;
@@ -728,7 +745,8 @@ bool read_sound(Sound& sound, Decoder& decoder) {
     sound.head.resize(static_cast<size_t>(2 * sound.head_samples));
     int64_t got = 0;
     while (got < sound.head_samples) {
-        const int64_t r = decoder.read(sound.head.data() + 2 * got, sound.head_samples - got);
+        const int64_t r = read_samples(decoder, sound.rate, sound.head.data() + 2 * got,
+                                       sound.head_samples - got);
         if (r <= 0) break;
         got += r;
     }
