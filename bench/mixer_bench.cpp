@@ -1,11 +1,13 @@
 // The mixer's cost against libsndfile's own: playing one Ogg Vorbis voice
 // (decoding, ring buffer, resampling, mixing) versus decoding the same file
-// alone, and the cost of a jump in it. Prints the play/decode ratio at the end.
+// alone (the same samples decoded), and the cost of a jump in it. Prints the
+// play/decode ratio at the end.
 // Then the two decoders side by side on a rendered song: libsndfile's and
 // stb_vorbis's, decoding it whole and jumping in it.
 //
 //   mixer_bench [--benchmark_repetitions=9] [--benchmark_filter=...]
-// With repetitions, the ratio is taken between the medians.
+// With repetitions, the ratio is taken between the medians, and between the
+// kth repetitions of the two for every k (their least and most are printed).
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
@@ -58,16 +60,25 @@ std::string ogg_fixture(int rate) {
     return path.string();
 }
 
-// libsndfile alone: the whole file decoded to float in app-frame-sized reads.
+// libsndfile alone doing what a play of the file asks of it: the file opened,
+// and all of it after the head the mixer holds from the sound's registration
+// decoded to stereo float in app-frame-sized reads. Both benchmarks thus
+// open the file once, jump past the head once and decode the same samples.
 void BM_SndfileDecode(benchmark::State& state) {
     const int rate = static_cast<int>(state.range(0));
     const std::string path = ogg_fixture(rate);
     const auto chunk_frames = static_cast<sf_count_t>(kFrame * rate / plat::Mixer::kOutputRate);
+    const auto head = static_cast<sf_count_t>(std::llround(plat::Mixer::kHeadSeconds * rate));
     std::vector<float> chunk(2 * static_cast<size_t>(chunk_frames));
     int64_t frames = 0;
     for (auto _ : state) {
         SF_INFO info{};
         SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+        if (sf_seek(f, head, SEEK_SET) != head) {
+            state.SkipWithError("cannot jump past the head");
+            sf_close(f);
+            return;
+        }
         sf_count_t got;
         while ((got = sf_readf_float(f, chunk.data(), chunk_frames)) > 0) frames += got;
         benchmark::DoNotOptimize(chunk.data());
@@ -78,8 +89,9 @@ void BM_SndfileDecode(benchmark::State& state) {
 }
 
 // The mixer: one voice of the file played to its end, pump then mix per
-// frame. The sound is registered once, as the app does at its start; each
-// voice opens the file for itself.
+// frame, into the same stereo float. The sound is registered once, as the app
+// does at its start (its head decoded then); each voice opens the file for
+// itself and decodes what follows the head.
 void BM_MixerPlay(benchmark::State& state) {
     const int rate = static_cast<int>(state.range(0));
     plat::Mixer mixer(false, plat::make_sndfile_decoder);
@@ -201,7 +213,8 @@ BENCHMARK(BM_Jump)->Arg(44100)->Arg(48000)->Unit(benchmark::kMicrosecond);
 
 namespace {
 
-// Prints as usual, and keeps every run's time per iteration by name.
+// Prints as usual, and keeps every run's time per iteration by name, in the
+// order the repetitions ran.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -211,7 +224,7 @@ public:
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 medians[run.run_name.str()] = per_iteration;
             else if (run.run_type == Run::RT_Iteration)
-                seconds[run.run_name.str()] = per_iteration;
+                seconds[run.run_name.str()].push_back(per_iteration);
         }
     }
     // The median of the repetitions where there were some, else the run.
@@ -219,24 +232,42 @@ public:
         const auto median = medians.find(name);
         if (median != medians.end()) return median->second;
         const auto run = seconds.find(name);
-        return run != seconds.end() ? run->second : 0;
+        return run != seconds.end() && !run->second.empty() ? run->second.front() : 0;
     }
-    std::map<std::string, double> seconds, medians;
+    // The ratios of the kth repetition of one to the kth of the other.
+    std::vector<double> paired_ratios(const std::string& top, const std::string& bottom) const {
+        std::vector<double> ratios;
+        const auto a = seconds.find(top), b = seconds.find(bottom);
+        if (a == seconds.end() || b == seconds.end()) return ratios;
+        for (size_t k = 0; k < std::min(a->second.size(), b->second.size()); ++k)
+            ratios.push_back(a->second[k] / b->second[k]);
+        return ratios;
+    }
+    std::map<std::string, std::vector<double>> seconds;
+    std::map<std::string, double> medians;
 };
 
 }  // namespace
 
-// Runs the benchmarks, then prints the play/decode ratio per rate.
+// Runs the benchmarks, then prints the play/decode ratio per rate: between
+// the medians, and the least and most of the repetitions paired in order.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* rate : {"44100", "48000"}) {
-        const double play = reporter.time(std::string("BM_MixerPlay/") + rate);
-        const double decode = reporter.time(std::string("BM_SndfileDecode/") + rate);
-        if (play == 0 || decode == 0) continue;
-        std::printf("play/decode ratio at %s Hz: %.3f (goal <= 1.1)\n", rate, play / decode);
+        const std::string play = std::string("BM_MixerPlay/") + rate;
+        const std::string decode = std::string("BM_SndfileDecode/") + rate;
+        if (reporter.time(play) == 0 || reporter.time(decode) == 0) continue;
+        std::printf("play/decode ratio at %s Hz: %.3f", rate,
+                    reporter.time(play) / reporter.time(decode));
+        const std::vector<double> paired = reporter.paired_ratios(play, decode);
+        if (paired.size() > 1)
+            std::printf(", paired repetitions %.3f to %.3f over %zu",
+                        *std::min_element(paired.begin(), paired.end()),
+                        *std::max_element(paired.begin(), paired.end()), paired.size());
+        std::printf("\n");
     }
     benchmark::Shutdown();
     return 0;

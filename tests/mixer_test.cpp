@@ -77,9 +77,10 @@ std::vector<float> decode_all(const std::string& path) {
     return out;
 }
 
-// Pumps and mixes frames in frames of the app, as the headless driver does.
+// Pumps and mixes frames in frames of the app, as the headless driver does,
+// into a buffer holding a value that is not sound: mix must write every sample.
 std::vector<float> run(Mixer& mixer, int frames) {
-    std::vector<float> out(static_cast<size_t>(2 * frames));
+    std::vector<float> out(static_cast<size_t>(2 * frames), 9.0f);
     for (int done = 0; done < frames; done += kFrame) {
         mixer.pump();
         mixer.mix(out.data() + 2 * done, std::min(kFrame, frames - done));
@@ -164,21 +165,27 @@ TEST_F(MixerTest, TwoVoicesOfOneSoundSoundTogether) {
 }
 
 // A float file of NaNs (and infinities) plays as silence, in the part decoded
-// at load and in the streamed part, and leaves every other voice as it is.
+// at load and in the streamed part, and leaves every other voice as it is; at
+// the output rate and interpolated from another.
 TEST_F(MixerTest, SamplesThatAreNotNumbersAreSilence) {
-    const std::string path = dir_.file("nan.wav");
-    write_sound(path, kWavFloat, 48000, 2, 3 * 48000, [](int64_t frame, int channel) {
-        return (frame + channel) % 3 == 2 ? std::numeric_limits<float>::infinity()
-                                          : std::numeric_limits<float>::quiet_NaN();
-    });
-    const AudioHandle bad = mixer_.load_sound("nan", path);
     const AudioHandle song = load_ramp("song", 3.0);
-    mixer_.start(bad, 0, false);
-    EXPECT_TRUE(silent_from(run(mixer_, 2 * 48000), 0));
-    mixer_.stop_all();
-    mixer_.start(bad, 0, false);
-    mixer_.start(song, 0, false);
-    expect_plays(run(mixer_, 2 * 48000), source("song"), 0, 0);
+    for (const int rate : {48000, 44100}) {
+        SCOPED_TRACE(rate);
+        const std::string path = dir_.file("nan_" + std::to_string(rate) + ".wav");
+        write_sound(path, kWavFloat, rate, 2, 3 * rate, [](int64_t frame, int channel) {
+            return (frame + channel) % 3 == 2 ? std::numeric_limits<float>::infinity()
+                                              : std::numeric_limits<float>::quiet_NaN();
+        });
+        const AudioHandle bad = mixer_.load_sound("nan", path);
+        mixer_.start(bad, 0, false);
+        EXPECT_TRUE(silent_from(run(mixer_, 2 * 48000), 0));
+        mixer_.stop_all();
+        mixer_.start(bad, 0, false);
+        mixer_.start(song, 0, false);
+        expect_plays(run(mixer_, 2 * 48000), source("song"), 0, 0);
+        mixer_.stop_all();
+        run(mixer_, kFrame);  // let the song's fade-out pass
+    }
 }
 
 // A decoder that reads through stb_vorbis and hands out NaN and infinity in
@@ -396,6 +403,78 @@ INSTANTIATE_TEST_SUITE_P(
                       JumpCase{"wav44k", kWavFloat, 44100},
                       JumpCase{"ogg_stb_vorbis", kOgg, 48000, plat::make_stb_vorbis_decoder}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct LoudCase {
+    const char* name;
+    struct Part {
+        float left, right;  // the whole sound's value on each channel
+        int rate = 48000;
+    };
+    std::vector<Part> voices;  // started together
+};
+
+void PrintTo(const LoudCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LoudTest : public MixerTest, public ::testing::WithParamInterface<LoudCase> {};
+
+// What the voices sum to is clamped to [-1, 1] (not each voice on its own),
+// through the fade-in and after it, whether one voice sounds or several.
+TEST_P(LoudTest, TheSumIsClampedToOne) {
+    const LoudCase c = GetParam();
+    float left = 0, right = 0;
+    for (size_t i = 0; i < c.voices.size(); ++i) {
+        const LoudCase::Part part = c.voices[i];
+        const std::string path = dir_.file("voice_" + std::to_string(i) + ".wav");
+        write_sound(path, kWavFloat, part.rate, 2, part.rate,
+                    [part](int64_t, int channel) { return channel == 0 ? part.left : part.right; });
+        mixer_.start(mixer_.load_sound("voice_" + std::to_string(i), path), 0, false);
+        left += part.left;
+        right += part.right;
+    }
+    const std::vector<float> out = run(mixer_, 24000);
+    int mismatches = 0;
+    for (int k = 0; k < 24000 && mismatches < 5; ++k) {
+        const float want[2] = {std::clamp(fade_in(k) * left, -1.0f, 1.0f),
+                               std::clamp(fade_in(k) * right, -1.0f, 1.0f)};
+        for (int ch = 0; ch < 2; ++ch) {
+            if (std::fabs(out[2 * k + ch] - want[ch]) > 1e-6f) {
+                ADD_FAILURE() << "frame " << k << " channel " << ch << ": got " << out[2 * k + ch]
+                              << ", want " << want[ch];
+                ++mismatches;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sums, LoudTest,
+    ::testing::Values(LoudCase{"AloneWithinOne", {{0.25f, -0.75f}}},
+                      LoudCase{"AloneAtOne", {{1.0f, -1.0f}}},
+                      LoudCase{"AloneOverOne", {{1.5f, -3.0f}}},
+                      LoudCase{"Alone44kOverOne", {{1.5f, -3.0f, 44100}}},
+                      LoudCase{"TwoOverOne", {{0.7f, -0.7f}, {0.7f, -0.4f}}},
+                      LoudCase{"LoudAndQuietWithinOne", {{1.2f, -1.2f}, {-0.5f, 0.5f}}},
+                      LoudCase{"ThreeWithin44k",
+                               {{0.3f, 0.3f}, {0.3f, 0.3f, 44100}, {-0.9f, 0.3f}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A voice that ends within a block sounds up to its last sample and is
+// silent from there on: at the output rate exactly, interpolated within one.
+TEST_F(MixerTest, AVoiceEndingWithinABlockIsSilentAfterItsLastSample) {
+    for (const int rate : {48000, 44100}) {
+        SCOPED_TRACE(rate);
+        const std::string path = dir_.file("short_" + std::to_string(rate) + ".wav");
+        write_sound(path, kWavFloat, rate, 2, 1000, [](int64_t, int) { return 0.5f; });
+        const AudioHandle v = mixer_.start(mixer_.load_sound("short", path), 0, false);
+        const std::vector<float> out = run(mixer_, 4000);
+        EXPECT_FALSE(mixer_.is_playing(v));
+        const int end = static_cast<int>(1000 * 48000 / rate);
+        EXPECT_FLOAT_EQ(out[2 * (end - 2)], 0.5f);
+        EXPECT_TRUE(silent_from(out, end + 1));
+    }
+}
 
 TEST_F(MixerTest, SoundWhoseVoiceEndedReadsItsLength) {
     // An odd number of frames at 44.1 kHz: the length has a fraction.

@@ -4,6 +4,11 @@
 // which pump() fills from a decoder of its own. A voice thus reads its samples
 // from the head while it is in the head, and from its ring past it; a looping
 // voice's ring runs head_samples .. samples-1 and on again from head_samples.
+// Heads and rings of sounds at the output rate hold what the decoder gave; a
+// sample that is not a number (or is infinite) becomes silence as it is
+// mixed (at other rates, as it is decoded). A voice sounding alone is
+// copied straight into the output, and the sum is clamped only where it
+// leaves [-1, 1].
 //
 // One lock guards all the shared state; it is held for bookkeeping, for
 // copying into or out of the rings and for the mix itself, never while a file
@@ -28,7 +33,6 @@ namespace plat {
 namespace {
 
 constexpr int kRate = Mixer::kOutputRate;
-constexpr double kHeadSeconds = 0.15;         // decoded at load, per sound
 constexpr double kRingSeconds = 1.0;          // streamed ahead, per voice
 constexpr int kBlockSamples = 512;            // output samples a voice renders at a time
 constexpr int kLowWaterOutputSamples = 4096;  // a pump always covers this much of every voice
@@ -114,13 +118,65 @@ int64_t source_samples_for(int64_t output_samples, int rate) {
     return (output_samples * rate + kRate - 1) / kRate;
 }
 
-// Adds count floats of src into dst, in runs the compiler vectorises
-void add_into(float* __restrict dst, const float* __restrict src, int64_t count) {
+// A sample that is not a number, or is infinite, is silence (v - v is NaN
+// for those alone)
+inline float number_or_zero(float v) {
+    return v - v == 0.0f ? v : 0.0f;
+}
+
+// Adds count floats of src into dst, what is not a number as silence, in
+// runs the compiler vectorises
+void add_numbers(float* __restrict dst, const float* __restrict src, int64_t count) {
     constexpr int kRun = 16;
     int64_t i = 0;
     for (; i + kRun <= count; i += kRun)
-        for (int k = 0; k < kRun; ++k) dst[i + k] += src[i + k];
-    for (; i < count; ++i) dst[i] += src[i];
+        for (int k = 0; k < kRun; ++k) dst[i + k] += number_or_zero(src[i + k]);
+    for (; i < count; ++i) dst[i] += number_or_zero(src[i]);
+}
+
+// Makes every one of count floats that is not a number silence, in runs the
+// compiler vectorises
+void silence_non_numbers(float* v, int64_t count) {
+    constexpr int kRun = 16;
+    int64_t i = 0;
+    for (; i + kRun <= count; i += kRun)
+        for (int k = 0; k < kRun; ++k) v[i + k] = number_or_zero(v[i + k]);
+    for (; i < count; ++i) v[i] = number_or_zero(v[i]);
+}
+
+// Reads up to samples stereo samples of a sound at rate from a decoder. At
+// the output rate they are kept as they are, to be silenced where they are
+// not numbers as they are mixed; at another rate, where interpolation mixes
+// neighbours, they are silenced now.
+int64_t read_samples(Decoder& decoder, int rate, float* out, int64_t samples) {
+    const int64_t got = decoder.read(out, samples);
+    if (rate != kRate) silence_non_numbers(out, 2 * got);
+    return got;
+}
+
+// Whether every one of count floats is a number within [-1, 1]. A float's
+// magnitude orders as its bits do, sign aside, and NaN and infinity lie above
+// every number: one integer test, four lanes at a time, in two chains.
+bool within_unit(const float* v, int64_t count) {
+    using Lanes = int32_t __attribute__((vector_size(16)));
+    constexpr int32_t kOneBits = 0x3f800000;
+    Lanes outside = {}, outside_too = {};
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        Lanes a, b;
+        std::memcpy(&a, v + i, sizeof a);
+        std::memcpy(&b, v + i + 4, sizeof b);
+        outside |= (a & 0x7fffffff) > kOneBits;
+        outside_too |= (b & 0x7fffffff) > kOneBits;
+    }
+    outside |= outside_too;
+    int32_t any = outside[0] | outside[1] | outside[2] | outside[3];
+    for (; i < count; ++i) {
+        int32_t bits;
+        std::memcpy(&bits, v + i, sizeof bits);
+        any |= (bits & 0x7fffffff) > kOneBits;
+    }
+    return any == 0;
 }
 
 // Opens a decoder on path, a regular file within the size of a sound; false
@@ -133,45 +189,31 @@ bool open_checked(Decoder& decoder, const std::string& path, std::string& why) {
     return false;
 }
 
-// Reads up to samples stereo samples from a decoder; a sample that is not a
-// number (or is infinite) becomes silence, in runs the compiler vectorises
-int64_t read_numbers(Decoder& decoder, float* out, int64_t samples) {
-    const int64_t got = decoder.read(out, samples);
-    // v - v is NaN for NaN and infinity alone.
-    auto number_or_zero = [](float v) { return v - v == 0.0f ? v : 0.0f; };
-    constexpr int kRun = 16;
-    const int64_t count = 2 * got;
-    int64_t i = 0;
-    for (; i + kRun <= count; i += kRun)
-        for (int k = 0; k < kRun; ++k) out[i + k] = number_or_zero(out[i + k]);
-    for (; i < count; ++i) out[i] = number_or_zero(out[i]);
-    return got;
-}
-
-// Clamps a float to [-1, 1]; a NaN becomes 0
-inline float clamp_unit(float v) {
-    v = v < 1.0f ? v : (v >= 1.0f ? 1.0f : 0.0f);  // not a number: silence
-    return v > -1.0f ? v : -1.0f;
-}
-
-// Clamps count floats to [-1, 1], in runs the compiler vectorises
+// Clamps count floats to [-1, 1] where any lies outside; what is not a
+// number, or is infinite, becomes silence
 void clamp_all(float* out, int64_t count) {
-    constexpr int kRun = 16;
-    int64_t i = 0;
-    for (; i + kRun <= count; i += kRun)
-        for (int k = 0; k < kRun; ++k) out[i + k] = clamp_unit(out[i + k]);
-    for (; i < count; ++i) out[i] = clamp_unit(out[i]);
+    if (within_unit(out, count)) return;
+    for (int64_t i = 0; i < count; ++i) out[i] = std::clamp(number_or_zero(out[i]), -1.0f, 1.0f);
 }
 
 // Adds samples of a contiguous run of source samples at rate into dst, by
-// linear interpolation; returns the samples rendered, the source samples
-// passed and the last sample rendered
+// linear interpolation, what is not a number as silence; returns the samples
+// rendered, the source samples passed and the last sample rendered. With
+// kStore it writes them there instead, at the output rate as they are (for
+// clamp_all to mend). Samples at another rate are numbers already.
+template <bool kStore>
 int resample(const float* __restrict src, int64_t avail, int rate, int& phase,
              float* __restrict dst, int samples, int64_t& consumed, float* last) {
     if (rate == kRate) {
         const int n = static_cast<int>(std::min<int64_t>(avail, samples));
-        add_into(dst, src, 2 * n);
-        if (n > 0) std::copy(src + 2 * (n - 1), src + 2 * n, last);
+        if (kStore)
+            std::memcpy(dst, src, sizeof(float) * 2 * static_cast<size_t>(n));
+        else
+            add_numbers(dst, src, 2 * n);
+        if (n > 0) {
+            last[0] = number_or_zero(src[2 * n - 2]);
+            last[1] = number_or_zero(src[2 * n - 1]);
+        }
         consumed = n;
         return n;
     }
@@ -189,10 +231,10 @@ int resample(const float* __restrict src, int64_t avail, int rate, int& phase,
     float left = last[0], right = last[1];
     for (int j = 0; j < n; ++j, place += step) {
         // Samples move as 8-byte pairs, which the compiler keeps in one register.
-        float a[2], b[2], sum[2];
+        float a[2], b[2], sum[2] = {0, 0};
         std::memcpy(a, src + 2 * (place >> 32), sizeof a);
         std::memcpy(b, src + 2 * (place >> 32) + 2, sizeof b);
-        std::memcpy(sum, dst + 2 * j, sizeof sum);
+        if (!kStore) std::memcpy(sum, dst + 2 * j, sizeof sum);
         const float w =
             static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(place) >> 9)) * kFraction;
         left = a[0] + (b[0] - a[0]) * w;
@@ -226,6 +268,7 @@ struct Mixer::Impl {
     std::array<EndedVoice, kEndedRecords> ended{};
     size_t ended_next = 0;
     std::array<Tail, kMaxTails> tails{};
+    int fading_tails = 0;  // tails with samples left
     uint32_t next_voice = 1;
     uint64_t serial = 0;
     bool suspended = false;
@@ -301,6 +344,7 @@ struct Mixer::Impl {
                 t.value[0] = v.last[0];
                 t.value[1] = v.last[1];
                 t.left = kRampSamples;
+                ++fading_tails;
                 break;
             }
         }
@@ -422,9 +466,10 @@ struct Mixer::Impl {
         return got;
     }
 
-    // Adds up to samples of a voice into dst, fewer if its ring runs dry;
-    // its last output sample is kept in v.last
-    int render(Voice& v, float* dst, int samples) {
+    // Adds up to samples of a voice into dst (or, with store, writes them
+    // there), fewer if its ring runs dry; its last output sample is kept in
+    // v.last
+    int render(Voice& v, float* dst, int samples, bool store) {
         const Sound& s = *v.sound;
         int j = 0;
         while (j < samples) {
@@ -435,10 +480,14 @@ struct Mixer::Impl {
                 }
                 v.pos = 0;
             }
+            // At the output rate any run is taken as it lies; interpolation
+            // needs the samples the stretch reaches, gathered across seams.
             const int64_t need =
-                (static_cast<int64_t>(v.phase) + static_cast<int64_t>(samples - j) * s.rate) /
-                    kRate +
-                3;
+                s.rate == kRate
+                    ? 1
+                    : (static_cast<int64_t>(v.phase) + static_cast<int64_t>(samples - j) * s.rate) /
+                              kRate +
+                          3;
             const float* src = nullptr;
             int64_t avail = 0;
             if (v.pos < s.head_samples) {
@@ -454,8 +503,10 @@ struct Mixer::Impl {
                 src = gathered.data();
             }
             int64_t consumed = 0;
-            const int done =
-                resample(src, avail, s.rate, v.phase, dst + 2 * j, samples - j, consumed, v.last);
+            const int done = store ? resample<true>(src, avail, s.rate, v.phase, dst + 2 * j,
+                                                    samples - j, consumed, v.last)
+                                   : resample<false>(src, avail, s.rate, v.phase, dst + 2 * j,
+                                                     samples - j, consumed, v.last);
             advance(v, consumed);
             j += done;
             if (done == 0) break;
@@ -468,34 +519,52 @@ struct Mixer::Impl {
         return j;
     }
 
-    // Adds the voices and the fades of left sounds into out
+    // Whether a voice adds to the mix
+    static bool audible(const Voice& v) { return !v.ended && !v.paused && !v.sound->on_its_way; }
+
+    // Writes the sum of the voices and the fades of left sounds into out,
+    // clamped to [-1, 1]. A voice sounding alone is written straight into
+    // out, without the adding.
     void mix_block(float* out, int samples) {
+        int sounding = 0;
+        for (const auto& v : voices) sounding += audible(*v) ? 1 : 0;
+        const bool alone = sounding == 1 && fading_tails == 0;
+        if (!alone) std::fill(out, out + 2 * samples, 0.0f);
         for (const auto& vp : voices) {
             Voice& v = *vp;
-            if (v.ended || v.paused || v.sound->on_its_way) continue;
-            if (v.ramp >= kRampSamples) {
-                render(v, out, samples);
-            } else {
-                // Fading in: render apart, scale, then add.
-                std::fill(block.begin(), block.begin() + 2 * samples, 0.0f);
-                const int n = render(v, block.data(), samples);
+            if (!audible(v)) continue;
+            // Fading in, a voice that does not sound alone is rendered apart,
+            // scaled, then added.
+            const bool fading = v.ramp < kRampSamples;
+            float* dst = fading && !alone ? block.data() : out;
+            if (dst != out) std::fill(dst, dst + 2 * samples, 0.0f);
+            const int n = render(v, dst, samples, alone);
+            if (alone) std::fill(out + 2 * n, out + 2 * samples, 0.0f);
+            if (fading) {
                 for (int i = 0; i < n && v.ramp < kRampSamples; ++i, ++v.ramp) {
                     const float g = static_cast<float>(v.ramp + 1) / kRampSamples;
-                    block[2 * i] *= g;
-                    block[2 * i + 1] *= g;
+                    dst[2 * i] *= g;
+                    dst[2 * i + 1] *= g;
                 }
-                add_into(out, block.data(), 2 * n);
-                if (n > 0) std::copy(block.begin() + 2 * (n - 1), block.begin() + 2 * n, v.last);
+                if (dst != out) add_numbers(out, dst, 2 * n);
+                if (n > 0) {
+                    v.last[0] = number_or_zero(dst[2 * n - 2]);
+                    v.last[1] = number_or_zero(dst[2 * n - 1]);
+                }
             }
             if (v.ended) v.last[0] = v.last[1] = 0;
         }
         for (Tail& t : tails) {
+            if (fading_tails == 0) break;
+            if (t.left == 0) continue;
             for (int i = 0; i < samples && t.left > 0; ++i, --t.left) {
                 const float g = static_cast<float>(t.left) / (kRampSamples + 1);
                 out[2 * i] += t.value[0] * g;
                 out[2 * i + 1] += t.value[1] * g;
             }
+            if (t.left == 0) --fading_tails;
         }
+        clamp_all(out, 2 * static_cast<int64_t>(samples));
     }
 
     // Decodes a voice's samples into its ring until it holds target samples
@@ -561,7 +630,7 @@ struct Mixer::Impl {
                 if (!st.broken && !st.decoder->seek(st.next_sample)) st.broken = true;
             }
             const int64_t d = std::min(k - got, s.samples - st.next_sample);
-            const int64_t r = st.broken ? 0 : read_numbers(*st.decoder, dst + 2 * got, d);
+            const int64_t r = st.broken ? 0 : read_samples(*st.decoder, s.rate, dst + 2 * got, d);
             std::fill(dst + 2 * (got + r), dst + 2 * (got + d), 0.0f);
             st.next_sample += d;
             got += d;
@@ -671,12 +740,13 @@ bool read_sound(Sound& sound, Decoder& decoder) {
                      static_cast<double>(info.samples) / info.rate);
     sound.samples = info.samples;
     sound.rate = info.rate;
-    sound.head_samples = std::min<int64_t>(info.samples, std::llround(kHeadSeconds * info.rate));
+    sound.head_samples =
+        std::min<int64_t>(info.samples, std::llround(Mixer::kHeadSeconds * info.rate));
     sound.head.resize(static_cast<size_t>(2 * sound.head_samples));
     int64_t got = 0;
     while (got < sound.head_samples) {
-        const int64_t r =
-            read_numbers(decoder, sound.head.data() + 2 * got, sound.head_samples - got);
+        const int64_t r = read_samples(decoder, sound.rate, sound.head.data() + 2 * got,
+                                       sound.head_samples - got);
         if (r <= 0) break;
         got += r;
     }
@@ -947,11 +1017,13 @@ void Mixer::pump() {
 // Mixes samples of all the unpaused voices into out, clamped to [-1, 1], and
 // wakes the worker when a ring has run down
 void Mixer::mix(float* out, int samples) {
-    std::fill(out, out + 2 * std::max(samples, 0), 0.0f);
     bool wake_worker = false;
     {
         std::lock_guard lock(impl_->m);
-        if (impl_->suspended) return;
+        if (impl_->suspended) {
+            std::fill(out, out + 2 * std::max(samples, 0), 0.0f);
+            return;
+        }
         for (int done = 0; done < samples; done += kBlockSamples)
             impl_->mix_block(out + 2 * done, std::min(kBlockSamples, samples - done));
         if (impl_->threaded && (impl_->wake || impl_->wants_pump())) {
@@ -960,7 +1032,6 @@ void Mixer::mix(float* out, int samples) {
         }
     }
     if (wake_worker) impl_->wake_cv.notify_one();
-    clamp_all(out, 2 * static_cast<int64_t>(samples));
 }
 
 // How many times the worker has woken to pump

@@ -52,6 +52,10 @@ public:
     // A voice fades in over this many output samples when it starts, resumes
     // or jumps, and the sound it leaves fades out as long (2 ms).
     static constexpr int kRampSamples = 96;
+    // Every sound's first seconds are decoded when it is registered (its
+    // head), so that a voice sounds the moment it starts; a voice decodes
+    // only what comes after.
+    static constexpr double kHeadSeconds = 0.15;
 
     // threaded: start a decoding worker thread that calls pump() by itself.
     // make_decoder makes the decoder of each sound's load and of each voice.
