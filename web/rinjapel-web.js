@@ -23,6 +23,7 @@
   const canvas = document.getElementById('screen');
   const surfaces = [canvas, document.createElement('canvas')];
   const contexts = surfaces.map((c) => c.getContext('2d'));
+  const clipped = [false, false]; // a surface's context holds a clip (saved state)
   const images = new Map(); // "art/x.svg" -> a loaded Image
   const arts = new Map(); // composed art: id -> canvas
   const metrics = new Map(); // css font -> {ascent, height}
@@ -94,9 +95,23 @@
       ctx.textBaseline = 'alphabetic';
       ctx.fillText(text, x, baseline);
     },
-    textWidth(font, text) {
+    // The advance, and the ink's reach left, right, above and below the pen.
+    textExtent(font, text) {
       measure.font = font;
-      return measure.measureText(text).width;
+      const t = measure.measureText(text);
+      return [t.width, t.actualBoundingBoxLeft, t.actualBoundingBoxRight, t.actualBoundingBoxAscent,
+        t.actualBoundingBoxDescent];
+    },
+    // Drawing only inside a rectangle of device pixels, until lifted.
+    clip(s, on, x, y, w, h) {
+      const ctx = contexts[s];
+      if (clipped[s]) ctx.restore();
+      clipped[s] = on;
+      if (!on) return;
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(x, y, w, h);
+      ctx.clip();
     },
     fontAscent: (font) => fontMetrics(font).ascent,
     fontHeight: (font) => fontMetrics(font).height,
@@ -135,6 +150,18 @@
         ctx.fillText(line, Math.round(left), Math.round(top + i * m.height) + m.ascent);
       });
     },
+    // Whether every pixel of a composed art is opaque: its corners first,
+    // which most art leaves transparent, then every pixel.
+    artOpaque(id) {
+      const a = arts.get(id);
+      if (!a || !a.width || !a.height) return 0;
+      const ctx = a.getContext('2d');
+      for (const [x, y] of [[0, 0], [a.width - 1, 0], [0, a.height - 1], [a.width - 1, a.height - 1]])
+        if (ctx.getImageData(x, y, 1, 1).data[3] !== 255) return 0;
+      const d = ctx.getImageData(0, 0, a.width, a.height).data;
+      for (let i = 3; i < d.length; i += 4) if (d[i] !== 255) return 0;
+      return 1;
+    },
     artDraw(s, id, x, y) {
       const a = arts.get(id);
       if (a) contexts[s].drawImage(a, x, y);
@@ -145,6 +172,7 @@
       arts.delete(id);
     },
     surfaceSize(s, w, h) {
+      clipped[s] = false; // a new size resets the context
       surfaces[s].width = w;
       surfaces[s].height = h;
     },
@@ -501,6 +529,10 @@
     document.getElementById('version').textContent = `Version ${version()}`;
     window.rinjapelDump = () => JSON.parse(Module.UTF8ToString(Module._web_dump()));
     window.rinjapelFrameTimes = () => frameTimes.slice();
+    // The frames run, drawn, and drawn in part (round what changed).
+    window.rinjapelDrawStats = () => ({
+      frames: Module._web_draw_stats(0), drawn: Module._web_draw_stats(1), partial: Module._web_draw_stats(2),
+    });
     window.rinjapelMemory = () => ({
       wasm: Module._web_memory_bytes(),
       files: Object.values(Module.FS.lookupPath('/assets/songs').node.contents)

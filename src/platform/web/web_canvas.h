@@ -39,19 +39,29 @@ public:
     void draw_art(const Art& art, int frame, double x, double y) override;
     double text_width(const std::string& text) override;
     View view() const override { return View{scale_, off_x_, off_y_}; }
+    DeviceRect text_rect(double x, double y, const std::string& text) override;
+    void set_clip(std::optional<DeviceRect> clip) override;
+    bool art_opaque(const Art& art, int frame) override;
 
 private:
     struct Composed {
         int id = 0;
         int w = 0, h = 0;        // device pixels
         uint64_t last_used = 0;  // the draw count when it was last drawn
+        bool opaque = false;     // every pixel opaque
     };
     struct FontCss {
         std::string css;  // e.g. 28px "rj-Andika-Bold"
         double ascent = 0, height = 0;
     };
+    // A text's measures in a font, in device pixels from its pen position.
+    struct TextExtent {
+        double advance = 0, left = 0, right = 0, above = 0, below = 0;
+    };
 
     const FontCss& font(const std::string& name);
+    const TextExtent& extent(const FontCss& f, const std::string& text);
+    double text_top(double y, const FontCss& f) const;
     void compose(const Composed& c, const Art& art, int frame);
     void set_text(int id, const ArtText& t);
     void drop_art();
@@ -66,6 +76,7 @@ private:
     std::string font_;
     VAlign valign_ = VAlign::Top;
     std::map<std::string, FontCss> css_;
+    std::map<std::pair<std::string, std::string>, TextExtent> extents_;  // css font, text
     std::map<std::pair<const Art*, int>, Composed> art_;
     size_t art_bytes_ = 0;
     uint64_t art_draws_ = 0;

@@ -80,9 +80,8 @@ public:
         canvas_.emplace(0, kAssetsDir, host_->runtime().fonts());
         audio_ = std::make_unique<WebAudioOutput>(host_->mixer());
         host_->set_audio_output(audio_.get());
-        // The page's canvas keeps its pixels, but the web canvas has no clip
-        // yet: a changed frame is drawn whole, an unchanged one not at all.
-        host_->set_partial_redraw(false);
+        // The page's canvas keeps its pixels: an unchanged frame is not
+        // drawn, one changed a little is redrawn round what changed.
         host_->start();
     }
 
@@ -127,6 +126,7 @@ public:
             }
         }
     }
+    const DrawList::Stats& draw_stats() const { return host_->draw_list().stats(); }
     const char* dump() {
         dump_ = dump_json(host_->runtime(), DumpRecords{});
         return dump_.c_str();
@@ -256,6 +256,12 @@ EMSCRIPTEN_KEEPALIVE void web_sound_arrived(int sound_id, int ok) {
 }
 EMSCRIPTEN_KEEPALIVE double web_memory_bytes() {
     return double(__builtin_wasm_memory_size(0)) * 65536;
+}
+// The page's frames: 0 recorded, 1 drawn, 2 of those drawn in part.
+EMSCRIPTEN_KEEPALIVE double web_draw_stats(int which) {
+    if (!g_driver) return 0;
+    const plat::DrawList::Stats& s = g_driver->draw_stats();
+    return double(which == 0 ? s.frames : which == 1 ? s.drawn : s.partial);
 }
 EMSCRIPTEN_KEEPALIVE const char* web_dump() {
     return g_driver ? g_driver->dump() : "{}";
