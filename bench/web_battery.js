@@ -3,17 +3,21 @@
 // viewport, 390 x 844 at 3x): CPU time of the page's renderer processes over
 // 20 s on the idle title screen and with song 7 playing, for the page as it
 // is and for the same page with frame skipping turned off (?redraw=every:
-// every frame drawn whole). It builds nothing: build-web/ must hold a web
-// build.
+// every frame drawn whole), with how many of the frames were drawn, and of
+// those how many in part. It builds nothing: build-web/ must hold a web
+// build; other builds named after the seconds are measured in the same run,
+// one after the other (an earlier build, to compare).
 //
-//   node bench/web_battery.js [SECONDS]
+//   node bench/web_battery.js [SECONDS [BUILD_DIR...]]
 'use strict';
 
 const fs = require('fs');
+const path = require('path');
 const web = require('../tests/web/browser.js');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const seconds = Number(process.argv[2] || 20);
+const builds = process.argv.length > 3 ? process.argv.slice(3) : [path.join(web.ROOT, 'build-web')];
 const TICKS = 100; // clock ticks a second in /proc/PID/stat
 
 // The browser's renderer processes: children of its process whose command
@@ -46,11 +50,16 @@ function cpu(pids) {
   return t;
 }
 
-async function share(browser) {
+// The renderers' share of one core over the seconds, and the frames drawn
+// meanwhile (where the page counts them).
+async function share(browser, page) {
   const pids = renderers(browser.process().pid);
-  const a = cpu(pids);
+  const stats = () => page.evaluate(() => (window.rinjapelDrawStats ? window.rinjapelDrawStats() : null));
+  const a = cpu(pids), s0 = await stats();
   await sleep(seconds * 1000);
-  return ((cpu(pids) - a) / seconds * 100).toFixed(2);
+  const used = ((cpu(pids) - a) / seconds * 100).toFixed(2), s1 = await stats();
+  if (!s0) return used;
+  return `${used} (${s1.drawn - s0.drawn} of ${s1.frames - s0.frames} frames drawn, ${s1.partial - s0.partial} in part)`;
 }
 
 // A tap on the first element of a kind, on the phone viewport.
@@ -66,25 +75,30 @@ async function tap(page, kind) {
   await sleep(150);
 }
 
-async function main() {
-  const { server, url } = await web.serveBuild();
+async function measure(dir) {
+  const { server, url } = await web.serveBuild(dir);
   try {
-    for (const [name, query] of [['frames skipped', '?sdk=manual'], ['every frame drawn', '?sdk=manual&redraw=every']]) {
+    for (const [name, query] of [['as it runs', '?sdk=manual'], ['changed frames drawn whole', '?sdk=manual&redraw=whole'],
+      ['every frame drawn', '?sdk=manual&redraw=every']]) {
       const { browser, reason } = await web.launch();
       if (!browser) throw new Error(`chromium cannot start: ${reason}`);
       const { page } = await web.openPage(browser, url, web.DEVICES.phone, query);
       await sleep(2000);
-      const title = await share(browser);
+      const title = await share(browser, page);
       await tap(page, 'o_main');
       await tap(page, 'j7');
       await page.waitForFunction(() => window.rinjapelDump().voices.some((v) => v.position > 0.5), { timeout: 20000 });
-      const playing = await share(browser);
-      console.log(`renderer CPU over ${seconds} s (% of one core), ${name}: idle title screen ${title}, song 7 playing ${playing}`);
+      const playing = await share(browser, page);
+      console.log(`${dir}: renderer CPU over ${seconds} s (% of one core), ${name}: idle title screen ${title}, song 7 playing ${playing}`);
       await browser.close();
     }
   } finally {
     server.close();
   }
+}
+
+async function main() {
+  for (const dir of builds) await measure(dir);
 }
 
 main().catch((e) => { console.error(e); process.exit(1); });

@@ -18,8 +18,9 @@
   const automation = query.has('automation');
   // ?sdk=manual: the simulated ad SDK answers only when told, as headless.
   const sdkAuto = query.get('sdk') !== 'manual';
-  // ?redraw=every: every frame drawn whole, as before frames were compared.
-  const redrawEvery = query.get('redraw') === 'every';
+  // ?redraw=every: every frame drawn whole, as before frames were compared;
+  // ?redraw=whole: frames that changed drawn whole (for measuring).
+  const redraw = { every: 1, whole: 2 }[query.get('redraw')] || 0;
   const canvas = document.getElementById('screen');
   const surfaces = [canvas, document.createElement('canvas')];
   const contexts = surfaces.map((c) => c.getContext('2d'));
@@ -187,6 +188,7 @@
     audioQueued: () => audio.queued(),
     audioPush: (samples) => audio.push(samples),
     audioPause: (paused) => audio.pause(paused),
+    audioIdle: (idle) => audio.setIdle(idle),
     fetchSound(id, path) {
       songs.fetchForPlaying(id, assetsBase + path.replace(/^\/assets\//, ''), path);
     },
@@ -216,10 +218,13 @@
 
   // Sound: a context at 48 kHz where the device allows, the worklet that
   // plays the program's queue, and an analyser on its output. Until the
-  // first tap the context stays suspended and the program mixes silently.
+  // first tap the context stays suspended and the program mixes silently;
+  // it is suspended again while the page is hidden and while no voice plays
+  // (idle: nothing queued), so that the worklet does not run on silence.
   const audio = {
     ctx: null, node: null, analyser: null, posted: 0, played: 0, gaps: 0,
-    pending: [], unlocked: false, paused: false,
+    pending: [], unlocked: false, paused: false, idle: false,
+    resumedAt: 0, resumeMs: [], // how long each resume took to run, for measuring
     async setup() {
       if (!window.AudioContext) return;
       try {
@@ -236,14 +241,31 @@
       this.analyser.fftSize = 2048;
       this.node.connect(this.analyser);
       this.analyser.connect(this.ctx.destination);
-      this.ctx.onstatechange = () => this.flush();
+      this.ctx.onstatechange = () => {
+        if (this.ctx.state === 'running' && this.resumedAt) {
+          this.resumeMs.push(performance.now() - this.resumedAt);
+          this.resumedAt = 0;
+        }
+        this.flush();
+      };
+      if (!this.unlocked) this.ctx.suspend(); // some browsers let it start untouched
+    },
+    // Runs the context where sound is unlocked, the page shown and a voice plays.
+    run() {
+      if (!this.ctx || !this.unlocked) return;
+      if (this.paused || this.idle) {
+        this.ctx.suspend();
+      } else if (this.ctx.state !== 'running') {
+        this.resumedAt = performance.now();
+        this.ctx.resume();
+      }
     },
     // The first gesture: the context may start, and the program's frames
     // fill the queue from now on, so the sound a tap starts is heard whole.
     unlock() {
       if (this.unlocked || !this.node || !Module._web_audio_unlocked) return;
       this.unlocked = true;
-      this.ctx.resume();
+      this.run();
       Module._web_audio_unlocked();
     },
     queued() { return this.posted - this.played; },
@@ -262,9 +284,19 @@
       if (!this.node || paused === this.paused) return;
       this.paused = paused;
       this.node.port.postMessage({ pause: paused });
-      if (!this.unlocked) return;
-      if (paused) this.ctx.suspend();
-      else this.ctx.resume();
+      this.run();
+    },
+    // No voice plays and all queued is silence: the queue is dropped and the
+    // context suspended, until a voice plays again.
+    setIdle(idle) {
+      if (!this.node || idle === this.idle) return;
+      this.idle = idle;
+      if (idle) {
+        this.pending = [];
+        this.played = this.posted;
+        this.node.port.postMessage({ drop: true, played: this.posted });
+      }
+      this.run();
     },
     // The output's level just now (root mean square), for tests.
     level() {
@@ -393,10 +425,29 @@
     if (ended) return;
     fitCanvas();
     const t0 = performance.now();
-    Module._web_animation_frame(now, canvas.width, canvas.height);
+    const drew = Module._web_animation_frame(now, canvas.width, canvas.height) !== 0;
     frameTimes.push(performance.now() - t0);
     if (frameTimes.length > 600) frameTimes.shift();
-    requestAnimationFrame(loop);
+    if (document.visibilityState !== 'hidden') schedule(drew);
+  }
+
+  // The frames come on the display's animation frames while the picture
+  // changes. After one that drew nothing they come by a timer, every other
+  // frame's time (the app still runs 60 frames a second, two at a time): an
+  // animation frame costs the browser a frame's work even when nothing is
+  // drawn, a timer far less. A frame that draws, and any input, go back to
+  // animation frames. While the page is hidden nothing comes.
+  const IDLE_MS = 1000 / 30;
+  const pacing = { timer: 0, frame: 0 };
+  function schedule(onDisplay) {
+    if (ended || pacing.timer || pacing.frame) return;
+    if (onDisplay) pacing.frame = requestAnimationFrame((now) => { pacing.frame = 0; loop(now); });
+    else pacing.timer = setTimeout(() => { pacing.timer = 0; loop(performance.now()); }, IDLE_MS);
+  }
+  function wake() {
+    if (pacing.timer) clearTimeout(pacing.timer);
+    pacing.timer = 0;
+    schedule(true);
   }
 
   // The first pointer is the app's pointer, in canvas device pixels.
@@ -407,6 +458,8 @@
       (e.clientY - r.top) * (canvas.height / r.height));
   }
   function listen() {
+    for (const t of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel', 'keydown'])
+      window.addEventListener(t, wake, { capture: true, passive: true });
     canvas.addEventListener('pointerdown', (e) => {
       e.preventDefault();
       audio.unlock();
@@ -444,11 +497,13 @@
     window.addEventListener('popstate', () => {
       if (ended) return;
       Module._web_back();
+      wake();
       history.pushState({ rinjapel: true }, '');
     });
     document.addEventListener('visibilitychange', () => {
       const visible = document.visibilityState === 'visible';
       Module._web_visible(visible ? 1 : 0);
+      if (visible) wake();
       if (visible && wakeLock.wanted) rj.keepAwake();
     });
     document.getElementById('again').addEventListener('click', () => location.reload());
@@ -523,7 +578,7 @@
     listen();
     for (const song of assets.list.songs)
       Module.ccall('web_announce', null, ['string', 'number', 'number'], ['/assets/' + song.file, song.samples, song.rate]);
-    Module._web_start(sdkAuto ? 1 : 0, redrawEvery ? 1 : 0);
+    Module._web_start(sdkAuto ? 1 : 0, redraw);
     // rinjapelWorkerLooked: this visit has looked for a newer build (tests).
     registerWorker().catch(() => {}).then(() => { window.rinjapelWorkerLooked = true; });
     document.getElementById('version').textContent = `Version ${version()}`;
@@ -541,6 +596,7 @@
     window.rinjapelAudio = () => ({
       state: audio.ctx ? audio.ctx.state : 'none', rate: audio.ctx ? audio.ctx.sampleRate : 0,
       posted: audio.posted, played: audio.played, gaps: audio.gaps, level: audio.level(),
+      resumeMs: audio.resumeMs.slice(),
     });
     requestAnimationFrame((now) => {
       loop(now);

@@ -178,6 +178,36 @@ test('hiding the page holds the frames and the voice; showing it goes on from th
   await app.page.close();
 });
 
+test('with no voice playing the sound stops running; a song started runs it again, heard with no gap', async (t) => {
+  if (skip) return t.skip(skip);
+  const app = await open(web.DEVICES.phone);
+  assert.equal((await app.audio()).state, 'suspended', 'before the first tap');
+  await app.tapKind('o_main'); // the first tap unlocks sound; the list plays nothing
+  const state = async (want) => {
+    for (let i = 0; i < 60 && (await app.audio()).state !== want; i++) await sleep(50);
+    return (await app.audio()).state;
+  };
+  assert.equal(await state('suspended'), 'suspended', 'silent, it stops running');
+  await app.tapKind('j7');
+  await app.waitFor((d) => d.voices.some((v) => v.sound === 'sound_7' && v.position > 0.5), 'song 7 to play');
+  assert.equal(await state('running'), 'running');
+  let level = 0;
+  for (let i = 0; i < 40 && level < 0.01; i++) {
+    level = (await app.audio()).level;
+    await sleep(50);
+  }
+  assert.ok(level >= 0.01, `the output is silent (rms ${level})`);
+  const a = await app.audio();
+  assert.equal(a.gaps, 0, 'no sample missing since it ran again');
+  assert.ok(a.resumeMs.length >= 1);
+  // Back to the list: the song ends, and the sound stops running again.
+  await app.tapKind('object7');
+  await app.waitFor((d) => d.voices.length === 0, 'the song to stop');
+  assert.equal(await state('suspended'), 'suspended');
+  assert.deepEqual(app.errors, []);
+  await app.page.close();
+});
+
 test('ending the app shows a goodbye page whose button starts it again', async (t) => {
   if (skip) return t.skip(skip);
   const app = await open(web.DEVICES.phone);

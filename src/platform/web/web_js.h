@@ -39,6 +39,9 @@ void rj_letterbox(uint32_t rgba);
 double rj_audio_queued();
 void rj_audio_push(const float* samples, int count);
 void rj_audio_pause(int paused);
+// Nothing will be queued until a voice plays (1): what is queued is silence,
+// dropped, and the page's audio stops running; or a voice plays again (0).
+void rj_audio_idle(int idle);
 // Fetches a sound file into the file system; web_sound_arrived follows.
 void rj_fetch_sound(int sound_id, const char* path);
 // Removes a file from the file system (a song file given back).
