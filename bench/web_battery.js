@@ -1,12 +1,14 @@
 #!/usr/bin/env node
 // What the web build costs, in headless chromium on localhost (the phone
 // viewport, 390 x 844 at 3x): CPU time of the page's renderer processes over
-// 20 s on the idle title screen and with song 7 playing, for the page as it
-// is and for the same page with frame skipping turned off (?redraw=every:
-// every frame drawn whole), with how many of the frames were drawn, and of
-// those how many in part. It builds nothing: build-web/ must hold a web
-// build; other builds named after the seconds are measured in the same run,
-// one after the other (an earlier build, to compare).
+// 20 s on the idle title screen, with song 7 playing and with its knob
+// dragged to and fro; for the page as it is, with each changed frame drawn
+// whole (?redraw=whole) and with every frame drawn whole (?redraw=every);
+// with how many frames were drawn, and of those how many in part, and how
+// long the audio context took to run again each time it was resumed. It
+// builds nothing: build-web/ must hold a web build; other builds named after
+// the seconds are measured in the same run, one after the other (an earlier
+// build, to compare).
 //
 //   node bench/web_battery.js [SECONDS [BUILD_DIR...]]
 'use strict';
@@ -52,26 +54,44 @@ function cpu(pids) {
 
 // The renderers' share of one core over the seconds, and the frames drawn
 // meanwhile (where the page counts them).
-async function share(browser, page) {
+async function share(browser, page, meanwhile = () => sleep(seconds * 1000)) {
   const pids = renderers(browser.process().pid);
   const stats = () => page.evaluate(() => (window.rinjapelDrawStats ? window.rinjapelDrawStats() : null));
   const a = cpu(pids), s0 = await stats();
-  await sleep(seconds * 1000);
+  await meanwhile();
   const used = ((cpu(pids) - a) / seconds * 100).toFixed(2), s1 = await stats();
   if (!s0) return used;
-  return `${used} (${s1.drawn - s0.drawn} of ${s1.frames - s0.frames} frames drawn, ${s1.partial - s0.partial} in part)`;
+  return `${used} (${s1.drawn - s0.drawn} drawn of ${s1.frames - s0.frames} frames looked at, ${s1.partial - s0.partial} in part)`;
+}
+
+// Screen pixels to the phone viewport's page pixels.
+function pagePoint(x, y) {
+  const d = web.DEVICES.phone, dpr = d.deviceScaleFactor;
+  const w = d.width * dpr, h = d.height * dpr, scale = Math.min(w / 480, h / 640);
+  const ox = Math.floor((w - 480 * scale) / 2), oy = Math.floor((h - 640 * scale) / 2);
+  return { x: (ox + x * scale) / dpr, y: (oy + y * scale) / dpr };
+}
+
+// A finger on the seek bar, going to and fro along it for the seconds.
+async function dragKnob(page) {
+  const cdp = await page.createCDPSession();
+  const touch = (type, x) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [pagePoint(x, 533)] });
+  await touch('touchStart', 150);
+  const end = Date.now() + seconds * 1000;
+  for (let i = 0; Date.now() < end; i++) {
+    await touch('touchMove', 150 + 100 * Math.abs(((i / 120) % 2) - 1));
+    await sleep(16);
+  }
+  await touch('touchEnd');
 }
 
 // A tap on the first element of a kind, on the phone viewport.
 async function tap(page, kind) {
-  const d = web.DEVICES.phone, dpr = d.deviceScaleFactor;
-  const w = d.width * dpr, h = d.height * dpr, scale = Math.min(w / 480, h / 640);
-  const ox = Math.floor((w - 480 * scale) / 2), oy = Math.floor((h - 640 * scale) / 2);
   const dump = await page.evaluate(() => window.rinjapelDump());
   const e = dump.elements.find((el) => el.kind === kind);
   if (!e) throw new Error(`no ${kind} on ${dump.screen}`);
-  const x = (e.bbox[0] + e.bbox[2]) / 2, y = (e.bbox[1] + e.bbox[3]) / 2;
-  await page.touchscreen.tap((ox + x * scale) / dpr, (oy + y * scale) / dpr);
+  const p = pagePoint((e.bbox[0] + e.bbox[2]) / 2, (e.bbox[1] + e.bbox[3]) / 2);
+  await page.touchscreen.tap(p.x, p.y);
   await sleep(150);
 }
 
@@ -89,7 +109,10 @@ async function measure(dir) {
       await tap(page, 'j7');
       await page.waitForFunction(() => window.rinjapelDump().voices.some((v) => v.position > 0.5), { timeout: 20000 });
       const playing = await share(browser, page);
-      console.log(`${dir}: renderer CPU over ${seconds} s (% of one core), ${name}: idle title screen ${title}, song 7 playing ${playing}`);
+      const dragged = await share(browser, page, () => dragKnob(page));
+      const resumed = (await page.evaluate(() => window.rinjapelAudio().resumeMs)) || [];
+      console.log(`${dir}: renderer CPU over ${seconds} s (% of one core), ${name}: idle title screen ${title}, song 7 playing ${playing}, its knob dragged ${dragged}` +
+        (resumed.length ? `; the sound ran again in ${resumed.map((ms) => ms.toFixed(1)).join(', ')} ms` : ''));
       await browser.close();
     }
   } finally {

@@ -27,6 +27,8 @@
   const clipped = [false, false]; // a surface's context holds a clip (saved state)
   const images = new Map(); // "art/x.svg" -> a loaded Image
   const arts = new Map(); // composed art: id -> canvas
+  const opacity = new Map(); // composed art: id -> 1 opaque or 0, once known
+  const opacityDue = new Set(); // composed art to look at just after the frame
   const metrics = new Map(); // css font -> {ascent, height}
   const measure = document.createElement('canvas').getContext('2d');
   const wakeLock = { wanted: false, lock: null }; // "keep the display awake"
@@ -47,6 +49,17 @@
       metrics.set(font, m);
     }
     return m;
+  }
+
+  // Whether every pixel of a canvas is opaque, read a band of rows at a time
+  // (what is read stays small).
+  function allOpaque(c) {
+    const ctx = c.getContext('2d'), rows = Math.max(1, Math.floor(65536 / c.width));
+    for (let y = 0; y < c.height; y += rows) {
+      const band = new Uint32Array(ctx.getImageData(0, y, c.width, Math.min(rows, c.height - y)).data.buffer);
+      for (let i = 0; i < band.length; i++) if (band[i] >>> 24 !== 255) return 0; // alpha: the top byte
+    }
+    return 1;
   }
 
   // Breaks a text into lines as the desktop does: at "\n" always, and where
@@ -151,17 +164,29 @@
         ctx.fillText(line, Math.round(left), Math.round(top + i * m.height) + m.ascent);
       });
     },
-    // Whether every pixel of a composed art is opaque: its corners first,
-    // which most art leaves transparent, then every pixel.
-    artOpaque(id) {
+    // Whether every pixel of a composed art is opaque: 1 or 0, or -1 while
+    // not known yet. Its corners tell at once for most art; one they do not
+    // is looked at whole just after the frame (or at once with now), a band
+    // of rows at a time.
+    artOpaque(id, now) {
+      if (opacity.has(id)) return opacity.get(id);
       const a = arts.get(id);
       if (!a || !a.width || !a.height) return 0;
       const ctx = a.getContext('2d');
       for (const [x, y] of [[0, 0], [a.width - 1, 0], [0, a.height - 1], [a.width - 1, a.height - 1]])
         if (ctx.getImageData(x, y, 1, 1).data[3] !== 255) return 0;
-      const d = ctx.getImageData(0, 0, a.width, a.height).data;
-      for (let i = 3; i < d.length; i += 4) if (d[i] !== 255) return 0;
-      return 1;
+      if (now) {
+        opacity.set(id, allOpaque(a));
+        return opacity.get(id);
+      }
+      if (!opacityDue.has(id)) {
+        opacityDue.add(id);
+        setTimeout(() => {
+          opacityDue.delete(id);
+          if (arts.get(id) === a) opacity.set(id, allOpaque(a));
+        }, 0);
+      }
+      return -1;
     },
     artDraw(s, id, x, y) {
       const a = arts.get(id);
@@ -171,6 +196,7 @@
       const a = arts.get(id);
       if (a) a.width = a.height = 0; // gives its memory back at once
       arts.delete(id);
+      opacity.delete(id);
     },
     surfaceSize(s, w, h) {
       clipped[s] = false; // a new size resets the context

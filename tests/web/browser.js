@@ -79,4 +79,24 @@ function screenTaps(page, device) {
   };
 }
 
-module.exports = { DEVICES, launch, serveBuild, openPage, screenTaps, ROOT };
+// One browser and the build served, for a test file: launched before its
+// tests and closed after them; skip says why where chromium cannot start.
+function sharedBrowser(before, after) {
+  const shared = { browser: null, server: null, url: '', skip: false };
+  before(async () => {
+    const launched = await launch();
+    if (!launched.browser) {
+      shared.skip = `chromium cannot start: ${launched.reason}`;
+      return;
+    }
+    shared.browser = launched.browser;
+    ({ server: shared.server, url: shared.url } = await serveBuild());
+  });
+  after(async () => {
+    if (shared.browser) await shared.browser.close();
+    if (shared.server) shared.server.close();
+  });
+  return shared;
+}
+
+module.exports = { DEVICES, launch, serveBuild, openPage, screenTaps, sharedBrowser, ROOT };

@@ -16,22 +16,7 @@ const web = require('./browser.js');
 const HEADLESS = path.join(web.ROOT, 'build', 'rinjapel');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-let browser = null, server = null, url = '', skip = false;
-
-before(async () => {
-  const launched = await web.launch();
-  if (!launched.browser) {
-    skip = `chromium cannot start: ${launched.reason}`;
-    return;
-  }
-  browser = launched.browser;
-  ({ server, url } = await web.serveBuild());
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
+const shared = web.sharedBrowser(before, after);
 
 // The centre of an element's press area, in screen pixels.
 function centre(dump, kind) {
@@ -48,7 +33,7 @@ function contents(dump) {
 
 // A page on a device, with the screen's mapping into page pixels.
 async function open(device) {
-  const { page, errors, requests } = await web.openPage(browser, url, device, '?sdk=manual');
+  const { page, errors, requests } = await web.openPage(shared.browser, shared.url, device, '?sdk=manual');
   const dpr = device.deviceScaleFactor;
   const w = device.width * dpr, h = device.height * dpr;
   const scale = Math.min(w / 480, h / 640);
@@ -89,7 +74,7 @@ function headless(script) {
 for (const [name, device] of Object.entries({ phone: web.DEVICES.phone, tablet: web.DEVICES.tablet })) {
   describe(`on a ${name} (${device.width} x ${device.height} at ${device.deviceScaleFactor}x)`, () => {
     test('loads with no console error, fetching no song before the title screen', async (t) => {
-      if (skip) return t.skip(skip);
+      if (shared.skip) return t.skip(shared.skip);
       const app = await open(device);
       const d = await app.dump();
       assert.equal(d.screen, 'cover');
@@ -100,7 +85,7 @@ for (const [name, device] of Object.entries({ phone: web.DEVICES.phone, tablet: 
     });
 
     test('taps open the list and a song, whose voice plays and is heard; its song is fetched first', async (t) => {
-      if (skip) return t.skip(skip);
+      if (shared.skip) return t.skip(shared.skip);
       const app = await open(device);
       await app.tapKind('o_main');
       assert.equal((await app.dump()).screen, 'rm_main');
@@ -121,7 +106,7 @@ for (const [name, device] of Object.entries({ phone: web.DEVICES.phone, tablet: 
     });
 
     test('next, previous, the list, home, the games menu and back go where the desktop app goes', async (t) => {
-      if (skip) return t.skip(skip);
+      if (shared.skip) return t.skip(shared.skip);
       const app = await open(device);
       let script = 'frames 2\n';
       const steps = [['tap', 'o_main'], ['tap', 'j7'], ['tap', 'o_next7'], ['tap', 'o_back8'],
@@ -150,7 +135,7 @@ for (const [name, device] of Object.entries({ phone: web.DEVICES.phone, tablet: 
 }
 
 test('hiding the page holds the frames and the voice; showing it goes on from there', async (t) => {
-  if (skip) return t.skip(skip);
+  if (shared.skip) return t.skip(shared.skip);
   const app = await open(web.DEVICES.phone);
   await app.tapKind('o_main');
   await app.tapKind('j3');
@@ -179,7 +164,7 @@ test('hiding the page holds the frames and the voice; showing it goes on from th
 });
 
 test('with no voice playing the sound stops running; a song started runs it again, heard with no gap', async (t) => {
-  if (skip) return t.skip(skip);
+  if (shared.skip) return t.skip(shared.skip);
   const app = await open(web.DEVICES.phone);
   assert.equal((await app.audio()).state, 'suspended', 'before the first tap');
   await app.tapKind('o_main'); // the first tap unlocks sound; the list plays nothing
@@ -209,7 +194,7 @@ test('with no voice playing the sound stops running; a song started runs it agai
 });
 
 test('ending the app shows a goodbye page whose button starts it again', async (t) => {
-  if (skip) return t.skip(skip);
+  if (shared.skip) return t.skip(shared.skip);
   const app = await open(web.DEVICES.phone);
   await app.tapKind('exit_game');
   await app.page.waitForSelector('#goodbye:not([hidden])', { timeout: 5000 });
@@ -221,15 +206,15 @@ test('ending the app shows a goodbye page whose button starts it again', async (
 });
 
 test('sharing copies the text and says so where there is no share sheet; a store link opens a new tab', async (t) => {
-  if (skip) return t.skip(skip);
-  const context = browser.defaultBrowserContext();
-  await context.overridePermissions(url, ['clipboard-read', 'clipboard-sanitized-write']);
+  if (shared.skip) return t.skip(shared.skip);
+  const context = shared.browser.defaultBrowserContext();
+  await context.overridePermissions(shared.url, ['clipboard-read', 'clipboard-sanitized-write']);
   const app = await open(web.DEVICES.phone);
   assert.equal(await app.page.evaluate(() => typeof navigator.share), 'undefined');
   await app.tapKind('o_share');
   const copied = await app.page.evaluate(() => navigator.clipboard.readText());
   assert.match(copied, /^Aplikasi Rinjapel at https:\/\/play\.google\.com\/store\/apps\/details\?id=/);
-  const opened = new Promise((resolve) => browser.once('targetcreated', (target) => resolve(target.url())));
+  const opened = new Promise((resolve) => shared.browser.once('targetcreated', (target) => resolve(target.url())));
   await app.tapKind('o_promo1');
   assert.match(await opened, /^https:\/\/play\.google\.com\/store\/apps\/details\?id=/);
   assert.deepEqual(app.errors, []);

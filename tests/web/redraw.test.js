@@ -11,22 +11,7 @@ const assert = require('node:assert/strict');
 const web = require('./browser.js');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-let browser = null, server = null, url = '', skip = false;
-
-before(async () => {
-  const launched = await web.launch();
-  if (!launched.browser) {
-    skip = `chromium cannot start: ${launched.reason}`;
-    return;
-  }
-  browser = launched.browser;
-  ({ server, url } = await web.serveBuild());
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
+const shared = web.sharedBrowser(before, after);
 
 const OPEN_SONG_7 = 'frames 1\ntap 240 200\nframes 1\ntap 30 245\n';
 const times = (n, stretch) => Array(n).fill(stretch);
@@ -45,8 +30,8 @@ const cases = [
 
 for (const c of cases) {
   test(`a screenshot after frames redrawn in part is the one drawn whole: ${c.name}`, async (t) => {
-    if (skip) return t.skip(skip);
-    const { page } = await web.openPage(browser, url, web.DEVICES.phone, '?automation');
+    if (shared.skip) return t.skip(shared.skip);
+    const { page } = await web.openPage(shared.browser, shared.url, web.DEVICES.phone, '?automation');
     // Each stretch ends in a screenshot (the frame compared with the one
     // drawn before it); the other run draws only its last frame.
     let stepwise = c.before, once = c.before;
@@ -79,8 +64,8 @@ function differing() {
 }
 
 test('on the page, a song played and its knob dragged, redrawn in part, is the same canvas as drawn whole', async (t) => {
-  if (skip) return t.skip(skip);
-  const { page, errors } = await web.openPage(browser, url, web.DEVICES.phone, '?sdk=manual');
+  if (shared.skip) return t.skip(shared.skip);
+  const { page, errors } = await web.openPage(shared.browser, shared.url, web.DEVICES.phone, '?sdk=manual');
   const app = web.screenTaps(page, web.DEVICES.phone);
   const stats = () => page.evaluate(() => window.rinjapelDrawStats());
   await app.tapKind('o_main');

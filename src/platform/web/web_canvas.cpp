@@ -163,10 +163,14 @@ void WebCanvas::set_clip(std::optional<DeviceRect> clip) {
         rj_clip(surface_, 0, 0, 0, 0, 0);
 }
 
-// Known once the art has been composed at this scale
+// Known once the art has been composed at this scale and the page has
+// looked at its pixels: at once on the offscreen picture, on the page just
+// after the frame that composed it (so that no frame waits for it)
 bool WebCanvas::art_opaque(const Art& art, int frame) {
     auto it = art_.find(std::make_pair(&art, frame));
-    return it != art_.end() && it->second.opaque;
+    if (it == art_.end()) return false;
+    if (it->second.opaque < 0) it->second.opaque = rj_art_opaque(it->second.id, surface_ == 1);
+    return it->second.opaque == 1;
 }
 
 // Sets one text over a composed art, in device pixels.
@@ -220,7 +224,6 @@ void WebCanvas::draw_art(const Art& art, int frame, double x, double y) {
         c.w = std::max(1, int(std::lround(art.w * scale_)));
         c.h = std::max(1, int(std::lround(art.h * scale_)));
         compose(c, art, frame);
-        c.opaque = rj_art_opaque(c.id) != 0;
         c.last_used = ++art_draws_;
         art_bytes_ += size_t(c.w) * size_t(c.h) * 4;
         art_.emplace(key, c);

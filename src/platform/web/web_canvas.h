@@ -48,7 +48,7 @@ private:
         int id = 0;
         int w = 0, h = 0;        // device pixels
         uint64_t last_used = 0;  // the draw count when it was last drawn
-        bool opaque = false;     // every pixel opaque
+        int opaque = -1;         // every pixel opaque: 1 or 0, -1 not known yet
     };
     struct FontCss {
         std::string css;  // e.g. 28px "rj-Andika-Bold"

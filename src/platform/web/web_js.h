@@ -26,8 +26,9 @@ int rj_art_image(int id, const char* file);  // 0 where the image is missing
 void rj_art_fill(int id, uint32_t rgba);
 void rj_art_text(int id, const char* text, const char* css_font, uint32_t rgba, double x, double y,
                  double w, double h, int halign, int valign, int wrap);
-// 1 where every pixel of the composed art is opaque.
-int rj_art_opaque(int id);
+// 1 where every pixel of the composed art is opaque, 0 where not, -1 while
+// the page has not looked yet (now: it looks at once).
+int rj_art_opaque(int id, int now);
 void rj_art_draw(int surface, int id, double x, double y);
 void rj_art_drop(int id);
 // The offscreen surface's size, and saving it as a PNG under a name.
