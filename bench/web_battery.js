@@ -2,8 +2,9 @@
 // What the web build costs, in headless chromium on localhost (the phone
 // viewport, 390 x 844 at 3x): CPU time of the page's renderer processes over
 // 20 s on the idle title screen, with song 7 playing and with its knob
-// dragged to and fro; for the page as it is, with each changed frame drawn
-// whole (?redraw=whole) and with every frame drawn whole (?redraw=every);
+// dragged to and fro; for the page as it is (each changed frame drawn
+// whole), with changed frames redrawn only round what changed
+// (?redraw=partial) and with every frame drawn whole (?redraw=every);
 // with how many frames were drawn, and of those how many in part, and how
 // long the audio context took to run again each time it was resumed. It
 // builds nothing: build-web/ must hold a web build; other builds named after
@@ -98,7 +99,8 @@ async function tap(page, kind) {
 async function measure(dir) {
   const { server, url } = await web.serveBuild(dir);
   try {
-    for (const [name, query] of [['as it runs', '?sdk=manual'], ['changed frames drawn whole', '?sdk=manual&redraw=whole'],
+    for (const [name, query] of [['as it runs (changed frames drawn whole)', '?sdk=manual'],
+      ['changed frames redrawn in part', '?sdk=manual&redraw=partial'],
       ['every frame drawn', '?sdk=manual&redraw=every']]) {
       const { browser, reason } = await web.launch();
       if (!browser) throw new Error(`chromium cannot start: ${reason}`);

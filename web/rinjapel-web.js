@@ -18,9 +18,11 @@
   const automation = query.has('automation');
   // ?sdk=manual: the simulated ad SDK answers only when told, as headless.
   const sdkAuto = query.get('sdk') !== 'manual';
-  // ?redraw=every: every frame drawn whole, as before frames were compared;
-  // ?redraw=whole: frames that changed drawn whole (for measuring).
-  const redraw = { every: 1, whole: 2 }[query.get('redraw')] || 0;
+  // How frames are drawn: those that changed, whole (redrawing only round
+  // what changed measured no cheaper here); ?redraw=partial: a frame that
+  // changed a little redrawn only round what changed, under a clip;
+  // ?redraw=every: every frame drawn whole, as before frames were compared.
+  const redraw = { partial: 0, every: 1 }[query.get('redraw')] ?? 2;
   const canvas = document.getElementById('screen');
   const surfaces = [canvas, document.createElement('canvas')];
   const contexts = surfaces.map((c) => c.getContext('2d'));

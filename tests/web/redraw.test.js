@@ -2,8 +2,9 @@
 // whole: a script's screenshot after frames redrawn round what changed (a
 // song playing, a knob dragged, the consent form) is the same picture as one
 // drawn once from scratch, at scale 1 and at a phone's scale; and on the
-// page itself, the canvas after a song has played and its knob was dragged
-// holds the same pixels as the same frame drawn whole.
+// page itself, redrawing in part (?redraw=partial), the canvas after a song
+// has played and its knob was dragged holds the same pixels as the same
+// frame drawn whole.
 'use strict';
 
 const { test, before, after } = require('node:test');
@@ -65,7 +66,7 @@ function differing() {
 
 test('on the page, a song played and its knob dragged, redrawn in part, is the same canvas as drawn whole', async (t) => {
   if (shared.skip) return t.skip(shared.skip);
-  const { page, errors } = await web.openPage(shared.browser, shared.url, web.DEVICES.phone, '?sdk=manual');
+  const { page, errors } = await web.openPage(shared.browser, shared.url, web.DEVICES.phone, '?sdk=manual&redraw=partial');
   const app = web.screenTaps(page, web.DEVICES.phone);
   const stats = () => page.evaluate(() => window.rinjapelDrawStats());
   await app.tapKind('o_main');

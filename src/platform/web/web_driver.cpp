@@ -56,8 +56,8 @@ private:
 };
 
 // How the page's frames are drawn: those that changed, a little changed
-// only round what changed (as the app runs); those that changed, whole; or
-// every frame whole.
+// only round what changed; those that changed, whole (what the page asks
+// for unless told); or every frame whole.
 enum class Redraw { Changed, ChangedWhole, EveryFrameWhole };
 
 // The platform's own state: the songs' lengths, announced by the page
@@ -85,7 +85,8 @@ public:
         audio_ = std::make_unique<WebAudioOutput>(host_->mixer());
         host_->set_audio_output(audio_.get());
         // The page's canvas keeps its pixels: an unchanged frame is not
-        // drawn, one changed a little is redrawn round what changed.
+        // drawn, and with Changed one changed a little is redrawn only round
+        // what changed.
         host_->set_partial_redraw(redraw == Redraw::Changed);
         host_->start();
     }

@@ -29,8 +29,8 @@ extern "C" {
 void web_announce(const char* path, double samples, int rate);
 // Builds the app on a host whose sounds arrive later, and shows it; the
 // simulated ad SDK answers by itself (sdk_auto) or only when told; redraw
-// 0 draws frames as the app runs, 1 every frame whole, 2 the frames that
-// changed whole (for measuring).
+// 0 redraws a frame that changed a little only round what changed, 1 draws
+// every frame whole, 2 the frames that changed whole (the page's choice).
 void web_start(int sdk_auto, int redraw);
 // The frames owed at now_ms; the canvas is width x height device pixels.
 // 1 where they drew.
