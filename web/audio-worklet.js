@@ -19,7 +19,18 @@ class RinjapelOutput extends AudioWorkletProcessor {
     this.port.onmessage = (e) => {
       if (e.data instanceof Float32Array) this.queue.push(e.data);
       else if ('pause' in e.data) this.paused = e.data.pause;
+      else if (e.data.drop) this.drop(e.data.played);
     };
+  }
+
+  // Drops the queue (silence, the page going idle): the count goes on from
+  // what the page posted, and a dry queue is no gap until sound comes again.
+  drop(played) {
+    this.queue = [];
+    this.index = 0;
+    this.played = played;
+    this.started = false;
+    this.port.postMessage({ played: this.played, gaps: this.gaps });
   }
 
   // Reads the next source sample into tl, tr; false where the queue is dry.
@@ -66,7 +77,7 @@ class RinjapelOutput extends AudioWorkletProcessor {
       left[i] = this.pl + (this.ll - this.pl) * this.frac;
       right[i] = this.pr + (this.lr - this.pr) * this.frac;
     }
-    if (++this.blocks % 4 === 0) this.port.postMessage({ played: this.played, gaps: this.gaps });
+    if (++this.blocks % 8 === 0) this.port.postMessage({ played: this.played, gaps: this.gaps });
     return true;
   }
 }

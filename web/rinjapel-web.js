@@ -18,14 +18,20 @@
   const automation = query.has('automation');
   // ?sdk=manual: the simulated ad SDK answers only when told, as headless.
   const sdkAuto = query.get('sdk') !== 'manual';
+  // How frames are drawn: those that changed, whole (redrawing only round
+  // what changed measured no cheaper here); ?redraw=partial: a frame that
+  // changed a little redrawn only round what changed, under a clip;
   // ?redraw=every: every frame drawn whole, as before frames were compared.
-  const redrawEvery = query.get('redraw') === 'every';
+  const redraw = { partial: 0, every: 1 }[query.get('redraw')] ?? 2;
   const canvas = document.getElementById('screen');
   const surfaces = [canvas, document.createElement('canvas')];
   const contexts = surfaces.map((c) => c.getContext('2d'));
+  const clipped = [false, false]; // a surface's context holds a clip (saved state)
   const images = new Map(); // "art/x.svg" -> a loaded Image
   const loading = new Map(); // "art/x.svg" -> its Image once loaded, null if it cannot be
   const arts = new Map(); // composed art: id -> canvas
+  const opacity = new Map(); // composed art: id -> 1 opaque or 0, once known
+  const opacityDue = new Set(); // composed art to look at just after the frame
   const metrics = new Map(); // css font -> {ascent, height}
   const measure = document.createElement('canvas').getContext('2d');
   const wakeLock = { wanted: false, lock: null }; // "keep the display awake"
@@ -56,6 +62,17 @@
       metrics.set(font, m);
     }
     return m;
+  }
+
+  // Whether every pixel of a canvas is opaque, read a band of rows at a time
+  // (what is read stays small).
+  function allOpaque(c) {
+    const ctx = c.getContext('2d'), rows = Math.max(1, Math.floor(65536 / c.width));
+    for (let y = 0; y < c.height; y += rows) {
+      const band = new Uint32Array(ctx.getImageData(0, y, c.width, Math.min(rows, c.height - y)).data.buffer);
+      for (let i = 0; i < band.length; i++) if (band[i] >>> 24 !== 255) return 0; // alpha: the top byte
+    }
+    return 1;
   }
 
   // Breaks a text into lines as the desktop does: at "\n" always, and where
@@ -106,9 +123,23 @@
       ctx.textBaseline = 'alphabetic';
       ctx.fillText(text, x, baseline);
     },
-    textWidth(font, text) {
+    // The advance, and the ink's reach left, right, above and below the pen.
+    textExtent(font, text) {
       measure.font = font;
-      return measure.measureText(text).width;
+      const t = measure.measureText(text);
+      return [t.width, t.actualBoundingBoxLeft, t.actualBoundingBoxRight, t.actualBoundingBoxAscent,
+        t.actualBoundingBoxDescent];
+    },
+    // Drawing only inside a rectangle of device pixels, until lifted.
+    clip(s, on, x, y, w, h) {
+      const ctx = contexts[s];
+      if (clipped[s]) ctx.restore();
+      clipped[s] = on;
+      if (!on) return;
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(x, y, w, h);
+      ctx.clip();
     },
     fontAscent: (font) => fontMetrics(font).ascent,
     fontHeight: (font) => fontMetrics(font).height,
@@ -148,6 +179,30 @@
         ctx.fillText(line, Math.round(left), Math.round(top + i * m.height) + m.ascent);
       });
     },
+    // Whether every pixel of a composed art is opaque: 1 or 0, or -1 while
+    // not known yet. Its corners tell at once for most art; one they do not
+    // is looked at whole just after the frame (or at once with now), a band
+    // of rows at a time.
+    artOpaque(id, now) {
+      if (opacity.has(id)) return opacity.get(id);
+      const a = arts.get(id);
+      if (!a || !a.width || !a.height) return 0;
+      const ctx = a.getContext('2d');
+      for (const [x, y] of [[0, 0], [a.width - 1, 0], [0, a.height - 1], [a.width - 1, a.height - 1]])
+        if (ctx.getImageData(x, y, 1, 1).data[3] !== 255) return 0;
+      if (now) {
+        opacity.set(id, allOpaque(a));
+        return opacity.get(id);
+      }
+      if (!opacityDue.has(id)) {
+        opacityDue.add(id);
+        setTimeout(() => {
+          opacityDue.delete(id);
+          if (arts.get(id) === a) opacity.set(id, allOpaque(a));
+        }, 0);
+      }
+      return -1;
+    },
     artDraw(s, id, x, y) {
       const a = arts.get(id);
       if (a) contexts[s].drawImage(a, x, y);
@@ -156,8 +211,10 @@
       const a = arts.get(id);
       if (a) a.width = a.height = 0; // gives its memory back at once
       arts.delete(id);
+      opacity.delete(id);
     },
     surfaceSize(s, w, h) {
+      clipped[s] = false; // a new size resets the context
       surfaces[s].width = w;
       surfaces[s].height = h;
     },
@@ -173,6 +230,7 @@
     audioQueued: () => audio.queued(),
     audioPush: (samples) => audio.push(samples),
     audioPause: (paused) => audio.pause(paused),
+    audioIdle: (idle) => audio.setIdle(idle),
     fetchSound(id, path) {
       songs.fetchForPlaying(id, assetsBase + path.replace(/^\/assets\//, ''), path);
     },
@@ -202,10 +260,13 @@
 
   // Sound: a context at 48 kHz where the device allows, the worklet that
   // plays the program's queue, and an analyser on its output. Until the
-  // first tap the context stays suspended and the program mixes silently.
+  // first tap the context stays suspended and the program mixes silently;
+  // it is suspended again while the page is hidden and while no voice plays
+  // (idle: nothing queued), so that the worklet does not run on silence.
   const audio = {
     ctx: null, node: null, analyser: null, posted: 0, played: 0, gaps: 0,
-    pending: [], unlocked: false, unlockWanted: false, paused: false,
+    pending: [], unlocked: false, unlockWanted: false, paused: false, idle: false,
+    resumedAt: 0, resumeMs: [], // how long each resume took to run, for measuring
     async setup() {
       if (!window.AudioContext) return;
       try {
@@ -222,8 +283,25 @@
       this.analyser.fftSize = 2048;
       this.node.connect(this.analyser);
       this.analyser.connect(this.ctx.destination);
-      this.ctx.onstatechange = () => this.flush();
+      this.ctx.onstatechange = () => {
+        if (this.ctx.state === 'running' && this.resumedAt) {
+          this.resumeMs.push(performance.now() - this.resumedAt);
+          this.resumedAt = 0;
+        }
+        this.flush();
+      };
+      if (!this.unlocked) this.ctx.suspend(); // some browsers let it start untouched
       if (this.unlockWanted) this.unlock();
+    },
+    // Runs the context where sound is unlocked, the page shown and a voice plays.
+    run() {
+      if (!this.ctx || !this.unlocked) return;
+      if (this.paused || this.idle) {
+        this.ctx.suspend();
+      } else if (this.ctx.state !== 'running') {
+        this.resumedAt = performance.now();
+        this.ctx.resume();
+      }
     },
     // The first gesture: the context may start, and the program's frames
     // fill the queue from now on, so the sound a tap starts is heard whole.
@@ -231,7 +309,7 @@
       if (!this.node) this.unlockWanted = true; // a tap before the sound was set up: once it is
       if (this.unlocked || !this.node || !Module._web_audio_unlocked) return;
       this.unlocked = true;
-      this.ctx.resume();
+      this.run();
       Module._web_audio_unlocked();
     },
     queued() { return this.posted - this.played; },
@@ -250,9 +328,19 @@
       if (!this.node || paused === this.paused) return;
       this.paused = paused;
       this.node.port.postMessage({ pause: paused });
-      if (!this.unlocked) return;
-      if (paused) this.ctx.suspend();
-      else this.ctx.resume();
+      this.run();
+    },
+    // No voice plays and all queued is silence: the queue is dropped and the
+    // context suspended, until a voice plays again.
+    setIdle(idle) {
+      if (!this.node || idle === this.idle) return;
+      this.idle = idle;
+      if (idle) {
+        this.pending = [];
+        this.played = this.posted;
+        this.node.port.postMessage({ drop: true, played: this.posted });
+      }
+      this.run();
     },
     // The output's level just now (root mean square), for tests.
     level() {
@@ -418,11 +506,30 @@
     fitCanvas();
     const t0 = performance.now();
     art.drew = false;
-    Module._web_animation_frame(now, canvas.width, canvas.height);
+    const drew = Module._web_animation_frame(now, canvas.width, canvas.height) !== 0;
     frameTimes.push(performance.now() - t0);
     if (art.checkFirst()) firstFrameShown();
     if (frameTimes.length > 600) frameTimes.shift();
-    requestAnimationFrame(loop);
+    if (document.visibilityState !== 'hidden') schedule(drew);
+  }
+
+  // The frames come on the display's animation frames while the picture
+  // changes. After one that drew nothing they come by a timer, every other
+  // frame's time (the app still runs 60 frames a second, two at a time): an
+  // animation frame costs the browser a frame's work even when nothing is
+  // drawn, a timer far less. A frame that draws, and any input, go back to
+  // animation frames. While the page is hidden nothing comes.
+  const IDLE_MS = 1000 / 30;
+  const pacing = { timer: 0, frame: 0 };
+  function schedule(onDisplay) {
+    if (ended || pacing.timer || pacing.frame) return;
+    if (onDisplay) pacing.frame = requestAnimationFrame((now) => { pacing.frame = 0; loop(now); });
+    else pacing.timer = setTimeout(() => { pacing.timer = 0; loop(performance.now()); }, IDLE_MS);
+  }
+  function wake() {
+    if (pacing.timer) clearTimeout(pacing.timer);
+    pacing.timer = 0;
+    schedule(true);
   }
 
   // The first pointer is the app's pointer, in canvas device pixels.
@@ -433,6 +540,8 @@
       (e.clientY - r.top) * (canvas.height / r.height));
   }
   function listen() {
+    for (const t of ['pointerdown', 'pointermove', 'pointerup', 'pointercancel', 'keydown'])
+      window.addEventListener(t, wake, { capture: true, passive: true });
     canvas.addEventListener('pointerdown', (e) => {
       e.preventDefault();
       audio.unlock();
@@ -470,11 +579,13 @@
     window.addEventListener('popstate', () => {
       if (ended) return;
       Module._web_back();
+      wake();
       history.pushState({ rinjapel: true }, '');
     });
     document.addEventListener('visibilitychange', () => {
       const visible = document.visibilityState === 'visible';
       Module._web_visible(visible ? 1 : 0);
+      if (visible) wake();
       if (visible && wakeLock.wanted) rj.keepAwake();
     });
     document.getElementById('again').addEventListener('click', () => location.reload());
@@ -622,12 +733,16 @@
     listen();
     for (const song of assets.list.songs)
       Module.ccall('web_announce', null, ['string', 'number', 'number'], ['/assets/' + song.file, song.samples, song.rate]);
-    Module._web_start(sdkAuto ? 1 : 0, redrawEvery ? 1 : 0);
+    Module._web_start(sdkAuto ? 1 : 0, redraw);
     // rinjapelWorkerLooked: this visit has looked for a newer build (tests).
     registerWorker().catch(() => {}).then(() => { window.rinjapelWorkerLooked = true; });
     document.getElementById('version').textContent = `Version ${version()}`;
     window.rinjapelDump = () => JSON.parse(Module.UTF8ToString(Module._web_dump()));
     window.rinjapelFrameTimes = () => frameTimes.slice();
+    // The frames run, drawn, and drawn in part (round what changed).
+    window.rinjapelDrawStats = () => ({
+      frames: Module._web_draw_stats(0), drawn: Module._web_draw_stats(1), partial: Module._web_draw_stats(2),
+    });
     window.rinjapelMemory = () => ({
       wasm: Module._web_memory_bytes(),
       files: Object.values(Module.FS.lookupPath('/assets/songs').node.contents)
@@ -636,6 +751,7 @@
     window.rinjapelAudio = () => ({
       state: audio.ctx ? audio.ctx.state : 'none', rate: audio.ctx ? audio.ctx.sampleRate : 0,
       posted: audio.posted, played: audio.played, gaps: audio.gaps, level: audio.level(),
+      resumeMs: audio.resumeMs.slice(),
     });
     requestAnimationFrame(loop);
   }

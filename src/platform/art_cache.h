@@ -19,10 +19,11 @@
 namespace plat {
 
 struct CachedArt {
-    uintptr_t handle = 0;    // the backend's picture; 0 where there is none
-    int w = 0, h = 0;        // device pixels, 4 bytes each
-    bool opaque = false;     // every pixel opaque
-    uint64_t last_used = 0;  // the use count when it was last drawn
+    uintptr_t handle = 0;      // the backend's picture; 0 where there is none
+    int w = 0, h = 0;          // device pixels, 4 bytes each
+    bool opaque = false;       // every pixel opaque
+    bool opaque_known = true;  // false while the backend has still to look at its pixels
+    uint64_t last_used = 0;    // the use count when it was last drawn
     size_t bytes() const { return size_t(w) * size_t(h) * 4; }
 };
 

@@ -17,6 +17,16 @@ const DEVICES = {
   tablet: { width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
 };
 
+// Removes a closed browser's profile; one still being written as the
+// browser's last processes end is tried again a little later, then left.
+function removeProfile(profile, tries = 3) {
+  try {
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
+  } catch (e) {
+    if (tries > 1) setTimeout(() => removeProfile(profile, tries - 1), 1000);
+  }
+}
+
 // Launches the browser with a fresh profile; null (with the reason) where
 // it cannot start at all.
 async function launch(extraArgs = []) {
@@ -29,13 +39,7 @@ async function launch(extraArgs = []) {
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   try {
     const browser = await puppeteer.launch({ executablePath: CHROMIUM, args, headless: true, userDataDir: profile });
-    browser.on('disconnected', () => setTimeout(() => {
-      try {
-        fs.rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
-      } catch (e) {
-        // a browser process still writing into it: the profile stays in the temporary folder
-      }
-    }, 200));
+    browser.on('disconnected', () => setTimeout(() => removeProfile(profile), 200));
     return { browser };
   } catch (e) {
     fs.rmSync(profile, { recursive: true, force: true });
@@ -85,4 +89,24 @@ function screenTaps(page, device) {
   };
 }
 
-module.exports = { DEVICES, launch, serveBuild, openPage, screenTaps, ROOT };
+// One browser and the build served, for a test file: launched before its
+// tests and closed after them; skip says why where chromium cannot start.
+function sharedBrowser(before, after) {
+  const shared = { browser: null, server: null, url: '', skip: false };
+  before(async () => {
+    const launched = await launch();
+    if (!launched.browser) {
+      shared.skip = `chromium cannot start: ${launched.reason}`;
+      return;
+    }
+    shared.browser = launched.browser;
+    ({ server: shared.server, url: shared.url } = await serveBuild());
+  });
+  after(async () => {
+    if (shared.browser) await shared.browser.close();
+    if (shared.server) shared.server.close();
+  });
+  return shared;
+}
+
+module.exports = { DEVICES, launch, serveBuild, openPage, screenTaps, sharedBrowser, ROOT };

@@ -16,22 +16,7 @@ const web = require('./browser.js');
 const HEADLESS = path.join(web.ROOT, 'build', 'rinjapel');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-let browser = null, server = null, url = '', skip = false;
-
-before(async () => {
-  const launched = await web.launch();
-  if (!launched.browser) {
-    skip = `chromium cannot start: ${launched.reason}`;
-    return;
-  }
-  browser = launched.browser;
-  ({ server, url } = await web.serveBuild());
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
+const shared = web.sharedBrowser(before, after);
 
 // The centre of an element's press area, in screen pixels.
 function centre(dump, kind) {
@@ -48,7 +33,7 @@ function contents(dump) {
 
 // A page on a device, with the screen's mapping into page pixels.
 async function open(device) {
-  const { page, errors, requests } = await web.openPage(browser, url, device, '?sdk=manual');
+  const { page, errors, requests } = await web.openPage(shared.browser, shared.url, device, '?sdk=manual');
   const dpr = device.deviceScaleFactor;
   const w = device.width * dpr, h = device.height * dpr;
   const scale = Math.min(w / 480, h / 640);
@@ -89,7 +74,7 @@ function headless(script) {
 for (const [name, device] of Object.entries({ phone: web.DEVICES.phone, tablet: web.DEVICES.tablet })) {
   describe(`on a ${name} (${device.width} x ${device.height} at ${device.deviceScaleFactor}x)`, () => {
     test('loads with no console error, fetching no song before the title screen', async (t) => {
-      if (skip) return t.skip(skip);
+      if (shared.skip) return t.skip(shared.skip);
       const app = await open(device);
       const d = await app.dump();
       assert.equal(d.screen, 'cover');
@@ -100,7 +85,7 @@ for (const [name, device] of Object.entries({ phone: web.DEVICES.phone, tablet: 
     });
 
     test('taps open the list and a song, whose voice plays and is heard; its song is fetched first', async (t) => {
-      if (skip) return t.skip(skip);
+      if (shared.skip) return t.skip(shared.skip);
       const app = await open(device);
       await app.tapKind('o_main');
       assert.equal((await app.dump()).screen, 'rm_main');
@@ -121,7 +106,7 @@ for (const [name, device] of Object.entries({ phone: web.DEVICES.phone, tablet: 
     });
 
     test('next, previous, the list, home, the games menu and back go where the desktop app goes', async (t) => {
-      if (skip) return t.skip(skip);
+      if (shared.skip) return t.skip(shared.skip);
       const app = await open(device);
       let script = 'frames 2\n';
       const steps = [['tap', 'o_main'], ['tap', 'j7'], ['tap', 'o_next7'], ['tap', 'o_back8'],
@@ -150,7 +135,7 @@ for (const [name, device] of Object.entries({ phone: web.DEVICES.phone, tablet: 
 }
 
 test('hiding the page holds the frames and the voice; showing it goes on from there', async (t) => {
-  if (skip) return t.skip(skip);
+  if (shared.skip) return t.skip(shared.skip);
   const app = await open(web.DEVICES.phone);
   await app.tapKind('o_main');
   await app.tapKind('j3');
@@ -178,8 +163,38 @@ test('hiding the page holds the frames and the voice; showing it goes on from th
   await app.page.close();
 });
 
+test('with no voice playing the sound stops running; a song started runs it again, heard with no gap', async (t) => {
+  if (shared.skip) return t.skip(shared.skip);
+  const app = await open(web.DEVICES.phone);
+  assert.equal((await app.audio()).state, 'suspended', 'before the first tap');
+  await app.tapKind('o_main'); // the first tap unlocks sound; the list plays nothing
+  const state = async (want) => {
+    for (let i = 0; i < 60 && (await app.audio()).state !== want; i++) await sleep(50);
+    return (await app.audio()).state;
+  };
+  assert.equal(await state('suspended'), 'suspended', 'silent, it stops running');
+  await app.tapKind('j7');
+  await app.waitFor((d) => d.voices.some((v) => v.sound === 'sound_7' && v.position > 0.5), 'song 7 to play');
+  assert.equal(await state('running'), 'running');
+  let level = 0;
+  for (let i = 0; i < 40 && level < 0.01; i++) {
+    level = (await app.audio()).level;
+    await sleep(50);
+  }
+  assert.ok(level >= 0.01, `the output is silent (rms ${level})`);
+  const a = await app.audio();
+  assert.equal(a.gaps, 0, 'no sample missing since it ran again');
+  assert.ok(a.resumeMs.length >= 1);
+  // Back to the list: the song ends, and the sound stops running again.
+  await app.tapKind('object7');
+  await app.waitFor((d) => d.voices.length === 0, 'the song to stop');
+  assert.equal(await state('suspended'), 'suspended');
+  assert.deepEqual(app.errors, []);
+  await app.page.close();
+});
+
 test('ending the app shows a goodbye page whose button starts it again', async (t) => {
-  if (skip) return t.skip(skip);
+  if (shared.skip) return t.skip(shared.skip);
   const app = await open(web.DEVICES.phone);
   await app.tapKind('exit_game');
   await app.page.waitForSelector('#goodbye:not([hidden])', { timeout: 5000 });
@@ -191,15 +206,15 @@ test('ending the app shows a goodbye page whose button starts it again', async (
 });
 
 test('sharing copies the text and says so where there is no share sheet; a store link opens a new tab', async (t) => {
-  if (skip) return t.skip(skip);
-  const context = browser.defaultBrowserContext();
-  await context.overridePermissions(url, ['clipboard-read', 'clipboard-sanitized-write']);
+  if (shared.skip) return t.skip(shared.skip);
+  const context = shared.browser.defaultBrowserContext();
+  await context.overridePermissions(shared.url, ['clipboard-read', 'clipboard-sanitized-write']);
   const app = await open(web.DEVICES.phone);
   assert.equal(await app.page.evaluate(() => typeof navigator.share), 'undefined');
   await app.tapKind('o_share');
   const copied = await app.page.evaluate(() => navigator.clipboard.readText());
   assert.match(copied, /^Aplikasi Rinjapel at https:\/\/play\.google\.com\/store\/apps\/details\?id=/);
-  const opened = new Promise((resolve) => browser.once('targetcreated', (target) => resolve(target.url())));
+  const opened = new Promise((resolve) => shared.browser.once('targetcreated', (target) => resolve(target.url())));
   await app.tapKind('o_promo1');
   assert.match(await opened, /^https:\/\/play\.google\.com\/store\/apps\/details\?id=/);
   assert.deepEqual(app.errors, []);
@@ -210,12 +225,12 @@ test('sharing copies the text and says so where there is no share sheet; a store
 // a fractional scale), the screen's art meets the sky-blue letterbox: no
 // column or row of the screen's clear colour shows beside it.
 test('the letterbox meets the screen with no dark column or row at its edges', async (t) => {
-  if (skip) return t.skip(skip);
+  if (shared.skip) return t.skip(shared.skip);
   const notch = { top: 0, right: 47, bottom: 21, left: 47 }, portraitNotch = { top: 47, right: 0, bottom: 34, left: 0 };
   for (const [width, height, dpr, insets] of [[844, 390, 3, notch], [740, 360, 2, null], [667, 375, 2, null],
     [390, 844, 3, portraitNotch]]) {
     const device = { width, height, deviceScaleFactor: dpr, isMobile: true, hasTouch: true };
-    const { page, errors } = await web.openPage(browser, url, device, '?sdk=manual');
+    const { page, errors } = await web.openPage(shared.browser, shared.url, device, '?sdk=manual');
     if (insets) await (await page.createCDPSession()).send('Emulation.setSafeAreaInsetsOverride', { insets });
     await sleep(300);
     const edges = await page.evaluate(() => {
@@ -246,9 +261,9 @@ test('the letterbox meets the screen with no dark column or row at its edges', a
 // last time, nothing, or the wrong files. The screen at its first visible
 // frame (downscaled) matches the screen a second later.
 test('the first frame shown is the whole title screen, whichever art was loaded before it', async (t) => {
-  if (skip) return t.skip(skip);
+  if (shared.skip) return t.skip(shared.skip);
   const device = web.DEVICES.phone;
-  const page = await browser.newPage();
+  const page = await shared.browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.evaluateOnNewDocument(() => {
@@ -267,7 +282,7 @@ test('the first frame shown is the whole title screen, whichever art was loaded 
     });
   });
   await page.setViewport(device);
-  await page.goto(url + '?sdk=manual');
+  await page.goto(shared.url + '?sdk=manual');
   const remembered = await page.evaluate(async () => {
     while (!window.rinjapelReady) await new Promise((r) => setTimeout(r, 50));
     return localStorage.getItem('rinjapel-first-art');

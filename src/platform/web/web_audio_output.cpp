@@ -4,10 +4,30 @@
 
 namespace plat {
 
+namespace {
+
+// Whether a voice plays (one waiting for its file counts as playing).
+bool a_voice_plays(const Mixer& mixer) {
+    for (const VoiceInfo& v : mixer.voices())
+        if (!v.paused) return true;
+    return false;
+}
+
+}  // namespace
+
 // Tops the worklet's queue up to 200 ms ahead, or runs one frame silent
 void WebAudioOutput::tick(double) {
     if (paused_) return;
-    if (!unlocked_) {
+    const bool plays = unlocked_ && a_voice_plays(mixer_);
+    if (plays && idle_) rj_audio_idle(0);
+    if (plays) idle_ = false;
+    // Idle once the whole queue (at most 200 ms and a chunk) was mixed with
+    // no voice playing.
+    if (unlocked_ && !plays && !idle_ && quiet_samples_ >= kAheadSamples + kChunkSamples) {
+        idle_ = true;
+        rj_audio_idle(1);
+    }
+    if (!unlocked_ || idle_) {
         mixer_.pump();
         mixer_.mix(chunk_, kChunkSamples);
         return;
@@ -16,7 +36,9 @@ void WebAudioOutput::tick(double) {
         mixer_.pump();
         mixer_.mix(chunk_, kChunkSamples);
         rj_audio_push(chunk_, kChunkSamples);
+        quiet_samples_ += kChunkSamples;
     }
+    if (plays) quiet_samples_ = 0;
 }
 
 // Holds the voices and the worklet; what is queued plays on afterwards

@@ -2,7 +2,10 @@
 // queue that the page's AudioWorklet plays from. The queue is kept about
 // 200 ms ahead, so a stall of the page's main thread of up to 150 ms leaves
 // no gap. Until the page's first tap unlocks sound, the frames mix on the
-// virtual clock (one frame's samples a frame) and nothing is heard.
+// virtual clock (one frame's samples a frame) and nothing is heard. Once no
+// voice has played for as long as the queue holds, what is queued is silence:
+// the page lets its audio go idle (the worklet stops running) and the frames
+// mix on the virtual clock again, until a voice plays.
 #pragma once
 
 #include "platform/audio/audio_output.h"
@@ -27,6 +30,8 @@ private:
     Mixer& mixer_;
     bool unlocked_ = false;
     bool paused_ = false;
+    bool idle_ = false;      // the page's audio is idle: nothing is queued
+    int quiet_samples_ = 0;  // mixed since a voice last played
     float chunk_[kChunkSamples * Mixer::kChannels] = {};
 };
 

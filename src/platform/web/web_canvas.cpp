@@ -14,6 +14,9 @@ namespace {
 // screens' worth of device pixels at the current scale (what the next
 // screen needs; a song page is a whole screen).
 constexpr double kArtSpareScreens = 1.0;
+// Texts measured kept: a screen's texts, with room to spare; beyond it all
+// are measured again.
+constexpr size_t kTextExtents = 256;
 
 uint32_t pack(Color c) {
     return (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
@@ -83,13 +86,11 @@ const WebCanvas::FontCss& WebCanvas::font(const std::string& name) {
     return css_[key] = f;
 }
 
-// Fills the screen's device rectangle, leaving the letterbox alone: as wide
-// and high as the screen's art is drawn (rounded, not raised), so that no
-// column of the clear colour shows beside a background at a fractional scale.
+// Fills the screen's device rectangle, leaving the letterbox alone
 void WebCanvas::clear(Color c) {
     begin_frame();  // drawn without a draw list, a frame begins with its clear
-    rj_clear(surface_, off_x_, off_y_, double(std::lround(kScreenWidth * scale_)),
-             double(std::lround(kScreenHeight * scale_)), pack(c));
+    const DeviceRect d = device_screen_rect(view());
+    rj_clear(surface_, d.x, d.y, d.w, d.h, pack(c));
 }
 
 void WebCanvas::fill_rect(double x1, double y1, double x2, double y2) {
@@ -108,19 +109,73 @@ void WebCanvas::fill_rect(double x1, double y1, double x2, double y2) {
     rj_fill(surface_, l, t, std::lround(right - left), std::lround(bottom - top), pack(color_));
 }
 
-void WebCanvas::draw_text(double x, double y, const std::string& text) {
-    if (text.empty()) return;
-    const FontCss& f = font(font_);
+// The device row a text's box starts on, by the current alignment
+double WebCanvas::text_top(double y, const FontCss& f) const {
     double top = off_y_ + y * scale_;
     if (valign_ == VAlign::Middle) top -= f.height / 2;
     if (valign_ == VAlign::Bottom) top -= f.height;
+    return double(std::lround(top));
+}
+
+// A text's measures in a font, asked of the page once and kept
+const WebCanvas::TextExtent& WebCanvas::extent(const FontCss& f, const std::string& text) {
+    auto key = std::make_pair(f.css, text);
+    auto it = extents_.find(key);
+    if (it != extents_.end()) return it->second;
+    if (extents_.size() >= kTextExtents) extents_.clear();
+    double m[5] = {};
+    rj_text_extent(f.css.c_str(), text.c_str(), m);
+    return extents_[key] = TextExtent{m[0], m[1], m[2], m[3], m[4]};
+}
+
+void WebCanvas::draw_text(double x, double y, const std::string& text) {
+    if (text.empty()) return;
+    const FontCss& f = font(font_);
     rj_text(surface_, f.css.c_str(), text.c_str(), double(std::lround(off_x_ + x * scale_)),
-            double(std::lround(top)) + f.ascent, pack(color_));
+            text_top(y, f) + f.ascent, pack(color_));
+}
+
+// The text's box (its advance by the font's height) and its ink, with a
+// device pixel round the ink for its smoothed edges
+DeviceRect WebCanvas::text_rect(double x, double y, const std::string& text) {
+    if (text.empty()) return DeviceRect{};
+    const FontCss& f = font(font_);
+    const TextExtent& e = extent(f, text);
+    const double left = double(std::lround(off_x_ + x * scale_)), top = text_top(y, f);
+    const double baseline = top + f.ascent;
+    const int l = int(std::floor(std::min(left, left - e.left - 1)));
+    const int t = int(std::floor(std::min(top, baseline - e.above - 1)));
+    const int r = int(std::ceil(std::max(left + e.advance, left + e.right + 1)));
+    const int b = int(std::ceil(std::max(top + f.height, baseline + e.below + 1)));
+    return DeviceRect{l, t, r - l, b - t};
 }
 
 double WebCanvas::text_width(const std::string& text) {
     if (text.empty()) return 0;
-    return std::round(rj_text_width(font(font_).css.c_str(), text.c_str())) / scale_;
+    const FontCss& f = font(font_);
+    return std::round(extent(f, text).advance) / scale_;
+}
+
+// Drawing goes only inside the rectangle, or everywhere again
+void WebCanvas::set_clip(std::optional<DeviceRect> clip) {
+    if (clip)
+        rj_clip(surface_, 1, clip->x, clip->y, clip->w, clip->h);
+    else
+        rj_clip(surface_, 0, 0, 0, 0, 0);
+}
+
+// Known once the art has been composed at this scale and the page has
+// looked at its pixels: at once on the offscreen picture, on the page just
+// after the frame that composed it (so that no frame waits for it)
+bool WebCanvas::art_opaque(const Art& art, int frame) {
+    CachedArt* e = art_.find(art, frame);
+    if (!e) return false;
+    if (!e->opaque_known) {
+        const int looked = rj_art_opaque(int(e->handle), surface_ == 1);
+        e->opaque_known = looked >= 0;
+        e->opaque = looked == 1;
+    }
+    return e->opaque;
 }
 
 // Sets one text over a composed art, in device pixels.
@@ -156,6 +211,7 @@ void WebCanvas::draw_art(const Art& art, int frame, double x, double y) {
     if (!e) {
         CachedArt c;
         c.handle = uintptr_t(next_id_++);
+        c.opaque_known = false;  // looked at when first asked
         c.w = std::max(1, int(std::lround(art.w * scale_)));
         c.h = std::max(1, int(std::lround(art.h * scale_)));
         const double screen = std::ceil(kScreenWidth * scale_) * std::ceil(kScreenHeight * scale_);

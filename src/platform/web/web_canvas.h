@@ -41,6 +41,9 @@ public:
     double text_width(const std::string& text) override;
     View view() const override { return View{scale_, off_x_, off_y_}; }
     void begin_frame() override { art_.begin_frame(); }
+    DeviceRect text_rect(double x, double y, const std::string& text) override;
+    void set_clip(std::optional<DeviceRect> clip) override;
+    bool art_opaque(const Art& art, int frame) override;
     // Forgets every composed art, composed again when next drawn (with the
     // image files that have come since).
     void drop_art();
@@ -50,8 +53,14 @@ private:
         std::string css;  // e.g. 28px "rj-Andika-Bold"
         double ascent = 0, height = 0;
     };
+    // A text's measures in a font, in device pixels from its pen position.
+    struct TextExtent {
+        double advance = 0, left = 0, right = 0, above = 0, below = 0;
+    };
 
     const FontCss& font(const std::string& name);
+    const TextExtent& extent(const FontCss& f, const std::string& text);
+    double text_top(double y, const FontCss& f) const;
     void compose(int id, int w, int h, const Art& art, int frame);
     void set_text(int id, const ArtText& t);
     void report_once(const std::string& what);
@@ -64,6 +73,7 @@ private:
     std::string font_;
     VAlign valign_ = VAlign::Top;
     std::map<std::string, FontCss> css_;
+    std::map<std::pair<std::string, std::string>, TextExtent> extents_;  // css font, text
     ArtCache art_;  // handles are the page's art ids
     int next_id_;
     std::set<std::string> reported_;

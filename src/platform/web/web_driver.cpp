@@ -55,6 +55,11 @@ private:
     WebCanvas canvas_;
 };
 
+// How the page's frames are drawn: those that changed, a little changed
+// only round what changed; those that changed, whole (what the page asks
+// for unless told); or every frame whole.
+enum class Redraw { Changed, ChangedWhole, EveryFrameWhole };
+
 // The platform's own state: the songs' lengths, announced by the page
 // before their files come.
 std::map<std::string, SoundInfo> g_announced;
@@ -62,10 +67,9 @@ std::map<std::string, SoundInfo> g_announced;
 // The app running in the page.
 class WebDriver {
 public:
-    // redraw_every_frame: each frame is drawn whole, changed or not (to
-    // measure what skipping unchanged frames saves).
-    WebDriver(const App& app, bool sdk_auto, bool redraw_every_frame)
-        : redraw_every_frame_(redraw_every_frame) {
+    // redraw: how frames are drawn, for measuring what comparing them saves.
+    WebDriver(const App& app, bool sdk_auto, Redraw redraw)
+        : redraw_every_frame_(redraw == Redraw::EveryFrameWhole) {
         HostSetup setup;
         setup.decoder = make_stb_vorbis_decoder;
         setup.sdk_auto = sdk_auto;
@@ -80,19 +84,23 @@ public:
         canvas_.emplace(0, kAssetsDir, host_->runtime().fonts());
         audio_ = std::make_unique<WebAudioOutput>(host_->mixer());
         host_->set_audio_output(audio_.get());
-        // The page's canvas keeps its pixels, but the web canvas has no clip
-        // yet: a changed frame is drawn whole, an unchanged one not at all.
-        host_->set_partial_redraw(false);
+        // The page's canvas keeps its pixels: an unchanged frame is not
+        // drawn, and with Changed one changed a little is redrawn only round
+        // what changed.
+        host_->set_partial_redraw(redraw == Redraw::Changed);
         host_->start();
     }
 
-    // Runs the frames that the time since the last callback owes
-    void animation_frame(double now_ms, int width, int height) {
-        if (background_ || ended_) return;
+    // Runs the frames that the time since the last callback owes; whether
+    // the last of them drew
+    bool animation_frame(double now_ms, int width, int height) {
+        if (background_ || ended_) return false;
         layout(width, height);
         const double now = now_ms / 1000;
         const int due = pacer_.due(now);
-        for (int i = 0; i < due && !ended_; ++i) frame(now, i + 1 == due);
+        bool drew = false;
+        for (int i = 0; i < due && !ended_; ++i) drew = frame(now, i + 1 == due);
+        return drew;
     }
 
     void pointer(int type, double x, double y) {
@@ -133,6 +141,7 @@ public:
             }
         }
     }
+    const DrawList::Stats& draw_stats() const { return host_->draw_list().stats(); }
     const char* dump() {
         dump_ = dump_json(host_->runtime(), DumpRecords{});
         return dump_.c_str();
@@ -154,8 +163,9 @@ private:
         input_.frame.display_height = height;
     }
 
-    // Gathers the frame's input, steps the host, and fetches what it wants.
-    void frame(double now, bool draw) {
+    // Gathers the frame's input, steps the host, and fetches what it wants;
+    // whether it drew.
+    bool frame(double now, bool draw) {
         input_.pointer = &pointer_;
         input_.frame.back = back_;
         back_ = false;
@@ -172,7 +182,7 @@ private:
             host_->force_redraw();
             redraw_ = false;
         }
-        host_->step(input_, draw ? &*canvas_ : nullptr);
+        const bool drew = host_->step(input_, draw ? &*canvas_ : nullptr);
         for (const Mixer::Wanted& w : host_->mixer().take_wanted()) {
             paths_[w.sound.id] = w.path;
             rj_fetch_sound(int(w.sound.id), w.path.c_str());
@@ -185,6 +195,7 @@ private:
             ended_ = true;
             rj_app_ended();
         }
+        return drew;
     }
 
     WebShare share_;
@@ -237,13 +248,16 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void web_announce(const char* path, double samples, int rate) {
     plat::g_announced[path] = plat::SoundInfo{int64_t(samples), rate, 2};
 }
-EMSCRIPTEN_KEEPALIVE void web_start(int sdk_auto, int redraw_every_frame) {
+EMSCRIPTEN_KEEPALIVE void web_start(int sdk_auto, int redraw) {
+    using plat::Redraw;
     if (!g_driver && plat::g_app)
-        g_driver =
-            std::make_unique<plat::WebDriver>(*plat::g_app, sdk_auto != 0, redraw_every_frame != 0);
+        g_driver = std::make_unique<plat::WebDriver>(*plat::g_app, sdk_auto != 0,
+                                                     redraw == 1   ? Redraw::EveryFrameWhole
+                                                     : redraw == 2 ? Redraw::ChangedWhole
+                                                                   : Redraw::Changed);
 }
-EMSCRIPTEN_KEEPALIVE void web_animation_frame(double now_ms, int width, int height) {
-    if (g_driver) g_driver->animation_frame(now_ms, width, height);
+EMSCRIPTEN_KEEPALIVE int web_animation_frame(double now_ms, int width, int height) {
+    return g_driver && g_driver->animation_frame(now_ms, width, height) ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE void web_pointer(int type, double x, double y) {
     if (g_driver) g_driver->pointer(type, x, y);
@@ -265,6 +279,11 @@ EMSCRIPTEN_KEEPALIVE void web_sound_arrived(int sound_id, int ok) {
 }
 EMSCRIPTEN_KEEPALIVE double web_memory_bytes() {
     return double(__builtin_wasm_memory_size(0)) * 65536;
+}
+EMSCRIPTEN_KEEPALIVE double web_draw_stats(int which) {
+    if (!g_driver) return 0;
+    const plat::DrawList::Stats& s = g_driver->draw_stats();
+    return double(which == 0 ? s.frames : which == 1 ? s.drawn : s.partial);
 }
 EMSCRIPTEN_KEEPALIVE const char* web_dump() {
     return g_driver ? g_driver->dump() : "{}";

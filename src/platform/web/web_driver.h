@@ -28,10 +28,13 @@ extern "C" {
 // A sound file's length before it is fetched (from the page's assets.json).
 void web_announce(const char* path, double samples, int rate);
 // Builds the app on a host whose sounds arrive later, and shows it; the
-// simulated ad SDK answers by itself (sdk_auto) or only when told.
-void web_start(int sdk_auto, int redraw_every_frame);
-// The animation frame at now_ms; the canvas is width x height device pixels.
-void web_animation_frame(double now_ms, int width, int height);
+// simulated ad SDK answers by itself (sdk_auto) or only when told; redraw
+// 0 redraws a frame that changed a little only round what changed, 1 draws
+// every frame whole, 2 the frames that changed whole (the page's choice).
+void web_start(int sdk_auto, int redraw);
+// The frames owed at now_ms; the canvas is width x height device pixels.
+// 1 where they drew.
+int web_animation_frame(double now_ms, int width, int height);
 // The first pointer: 0 down, 1 move, 2 up, at device pixels of the canvas.
 void web_pointer(int type, double x, double y);
 void web_back();
@@ -40,6 +43,8 @@ void web_visible(int visible);
 void web_audio_unlocked();
 // A sound's file is in the file system (ok 0: it could not be fetched).
 void web_sound_arrived(int sound_id, int ok);
+// The page's frames: 0 recorded, 1 drawn, 2 of those drawn in part.
+double web_draw_stats(int which);
 // The program's memory (the wasm memory), in bytes.
 double web_memory_bytes();
 // The running app's state, as the headless driver's dump (no links or SDK).

@@ -13,8 +13,11 @@ EM_JS(void, rj_clear, (int s, double x, double y, double w, double h, uint32_t c
 EM_JS(void, rj_text, (int s, const char* font, const char* text, double x, double top, uint32_t c), {
     Module.rj.text(s, UTF8ToString(font), UTF8ToString(text), x, top, c >>> 0);
 });
-EM_JS(double, rj_text_width, (const char* font, const char* text), {
-    return Module.rj.textWidth(UTF8ToString(font), UTF8ToString(text));
+EM_JS(void, rj_text_extent, (const char* font, const char* text, double* out), {
+    HEAPF64.set(Module.rj.textExtent(UTF8ToString(font), UTF8ToString(text)), out >> 3);
+});
+EM_JS(void, rj_clip, (int s, int on, double x, double y, double w, double h), {
+    Module.rj.clip(s, on != 0, x, y, w, h);
 });
 EM_JS(double, rj_font_ascent, (const char* font), {
     return Module.rj.fontAscent(UTF8ToString(font));
@@ -32,6 +35,7 @@ EM_JS(void, rj_art_text, (int id, const char* text, const char* font, uint32_t c
     Module.rj.artText(id, UTF8ToString(text), UTF8ToString(font), c >>> 0, x, y, w, h, halign,
                       valign, wrap);
 });
+EM_JS(int, rj_art_opaque, (int id, int now), { return Module.rj.artOpaque(id, now != 0); });
 EM_JS(void, rj_art_draw, (int s, int id, double x, double y), { Module.rj.artDraw(s, id, x, y); });
 EM_JS(void, rj_art_drop, (int id), { Module.rj.artDrop(id); });
 EM_JS(void, rj_surface_size, (int s, int w, int h), { Module.rj.surfaceSize(s, w, h); });
@@ -44,6 +48,7 @@ EM_JS(void, rj_audio_push, (const float* samples, int count), {
     Module.rj.audioPush(HEAPF32.slice(samples >> 2, (samples >> 2) + 2 * count));
 });
 EM_JS(void, rj_audio_pause, (int paused), { Module.rj.audioPause(paused != 0); });
+EM_JS(void, rj_audio_idle, (int idle), { Module.rj.audioIdle(idle != 0); });
 EM_JS(void, rj_fetch_sound, (int id, const char* path), {
     Module.rj.fetchSound(id, UTF8ToString(path));
 });

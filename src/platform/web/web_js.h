@@ -12,7 +12,12 @@ void rj_fill(int surface, double x, double y, double w, double h, uint32_t rgba)
 void rj_clear(int surface, double x, double y, double w, double h, uint32_t rgba);
 void rj_text(int surface, const char* css_font, const char* text, double x, double top,
              uint32_t rgba);
-double rj_text_width(const char* css_font, const char* text);
+// A text's extent from its pen position: out[0] its advance width, out[1]
+// and out[2] how far its ink reaches left and right of the pen, out[3] and
+// out[4] above and below the baseline.
+void rj_text_extent(const char* css_font, const char* text, double* out);
+// Limits drawing on a surface to a rectangle (on = 1), or lifts the limit.
+void rj_clip(int surface, int on, double x, double y, double w, double h);
 double rj_font_ascent(const char* css_font);
 double rj_font_height(const char* css_font);
 // Art: composed once into a picture of its own, then drawn.
@@ -21,6 +26,9 @@ int rj_art_image(int id, const char* file);  // 0 where the image is missing
 void rj_art_fill(int id, uint32_t rgba);
 void rj_art_text(int id, const char* text, const char* css_font, uint32_t rgba, double x, double y,
                  double w, double h, int halign, int valign, int wrap);
+// 1 where every pixel of the composed art is opaque, 0 where not, -1 while
+// the page has not looked yet (now: it looks at once).
+int rj_art_opaque(int id, int now);
 void rj_art_draw(int surface, int id, double x, double y);
 void rj_art_drop(int id);
 // The offscreen surface's size, and saving it as a PNG under a name.
@@ -32,6 +40,9 @@ void rj_letterbox(uint32_t rgba);
 double rj_audio_queued();
 void rj_audio_push(const float* samples, int count);
 void rj_audio_pause(int paused);
+// Nothing will be queued until a voice plays (1): what is queued is silence,
+// dropped, and the page's audio stops running; or a voice plays again (0).
+void rj_audio_idle(int idle);
 // Fetches a sound file into the file system; web_sound_arrived follows.
 void rj_fetch_sound(int sound_id, const char* path);
 // Removes a file from the file system (a song file given back).
