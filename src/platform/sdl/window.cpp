@@ -75,8 +75,10 @@ public:
     bool ok() const { return renderer_ != nullptr && host_ != nullptr; }
 
     // Runs frames at 60 a second until the app ends. Between frames the
-    // process sleeps until the next frame's time or an event; in the
-    // background it sleeps until an event.
+    // process sleeps until the next frame's time or an event; while the
+    // picture stands still it sleeps until the frame after next and runs
+    // the two together (an event still wakes it at once: input is not
+    // delayed); in the background it sleeps until an event.
     int run() {
         const double period = 1.0 / kNominalFrameRate;
         double next = seconds_now();
@@ -89,7 +91,8 @@ public:
                 SDL_WaitEvent(nullptr);
                 pump_ = true;
             } else {
-                const int wait_ms = now < next ? int(std::ceil((next - now) * 1000)) : 0;
+                const double wake = still_ && now < next ? next + period : next;
+                const int wait_ms = now < wake ? int(std::ceil((wake - now) * 1000)) : 0;
                 if (wait_for_display(wait_ms) || now - last_pump_ >= kPumpSeconds) pump_ = true;
             }
             take_events();
@@ -174,6 +177,7 @@ private:
         while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             // Whatever it does may talk to the display: it is read again.
             pump_ = true;
+            still_ = false;  // the frame it is for runs on time
             switch (ev.type) {
                 case SDL_QUIT:
                     quit_ = true;
@@ -266,6 +270,7 @@ private:
         if (redraw_) host_->force_redraw();
         redraw_ = false;
         const bool drawn = host_->step(input_, canvas_.get());
+        still_ = !drawn;
         if (!host_->runtime().power_saving() && !screensaver_off_) {
             SDL_DisableScreenSaver();
             screensaver_off_ = true;
@@ -317,6 +322,7 @@ private:
     bool screensaver_off_ = false;
     DisplayConnection display_;
     bool pump_ = true;      // SDL is to read the display before the next events are taken
+    bool still_ = false;    // the last frame drew nothing: the next two run together
     double last_pump_ = 0;  // when it last did
     bool finger_down_ = false;
     SDL_FingerID finger_id_ = 0;
