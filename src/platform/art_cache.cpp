@@ -40,6 +40,13 @@ CachedArt& ArtCache::insert(const Art& art, int frame, const CachedArt& entry) {
 
 void ArtCache::use(CachedArt& entry) {
     entry.last_used = ++uses_;
+    ahead_ = false;
+}
+
+void ArtCache::use_ahead(CachedArt& entry) {
+    if (!ahead_) ahead_mark_ = uses_;
+    ahead_ = true;
+    entry.last_used = ++uses_;
 }
 
 void ArtCache::clear() {

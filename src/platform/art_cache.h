@@ -45,8 +45,12 @@ public:
     CachedArt& insert(const Art& art, int frame, const CachedArt& entry);
     // The entry is drawn in the frame being drawn.
     void use(CachedArt& entry);
-    // A frame's drawing begins: the art drawn from now on is that frame's.
-    void begin_frame() { frame_mark_ = uses_; }
+    // The entry is rasterised ahead of the frame that draws it: until a
+    // frame draws, it counts as the coming frame's.
+    void use_ahead(CachedArt& entry);
+    // A frame's drawing begins: the art drawn from now on, and the art
+    // rasterised ahead for it, is that frame's.
+    void begin_frame() { frame_mark_ = ahead_ ? ahead_mark_ : uses_; }
     // Releases every entry.
     void clear();
 
@@ -60,6 +64,8 @@ private:
     size_t bytes_ = 0;
     uint64_t uses_ = 0;
     uint64_t frame_mark_ = 0;  // uses_ when the frame being drawn began
+    bool ahead_ = false;       // art was rasterised ahead since a frame last drew
+    uint64_t ahead_mark_ = 0;  // uses_ before the first of it
 };
 
 }  // namespace plat

@@ -75,10 +75,12 @@ public:
     View view() const override { return view_; }
     DeviceRect text_rect(double x, double y, const std::string& text) override;
     bool art_opaque(const Art& art, int frame) override { return target_->art_opaque(art, frame); }
+    void prepare_art(const Art& art, int frame) override { target_->prepare_art(art, frame); }
 
 private:
     void add(DrawOp op);
     bool repeats_art(const Art& art, int frame, double x, double y);
+    bool hides_what_is_under(const Art& art, int frame, const DeviceRect& at);
     void hide_under(const DeviceRect& r);
     void replay(const std::optional<DeviceRect>& clip);
     std::optional<DeviceRect> changed_region() const;

@@ -377,6 +377,12 @@ bool SdlCanvas::art_opaque(const Art& art, int frame) {
     return e && e->opaque;
 }
 
+// Rasterised now unless it is already there
+void SdlCanvas::prepare_art(const Art& art, int frame) {
+    if (art.empty() || art_cache_.find(art, frame)) return;
+    art_cache_.use_ahead(cached_art(art, frame));
+}
+
 void SdlCanvas::draw_art(const Art& art, int frame, double x, double y) {
     if (art.empty()) return;
     CachedArt& e = cached_art(art, frame);
