@@ -145,8 +145,9 @@ TEST(ArtCache, FramesAreApartAndClearingGivesEveryPictureBack) {
 }
 
 // Art rasterised ahead, while a frame is recorded, belongs to the frame
-// that draws next (however often its drawing begins), not to the one
-// before; once a frame has drawn it is like any other art.
+// that draws next (however often its drawing begins), and the art of the
+// frame before may make room for it; once a frame has drawn, it is like
+// any other art.
 TEST(ArtCache, ArtRasterisedAheadIsTheComingFramesArt) {
     Cache c;
     c.cache.begin_frame();
@@ -154,9 +155,10 @@ TEST(ArtCache, ArtRasterisedAheadIsTheComingFramesArt) {
     CachedArt page;
     page.handle = 2;
     page.w = page.h = 100;
+    c.cache.begin_ahead();
     c.cache.make_room(page.bytes(), 0);
     c.cache.use_ahead(c.cache.insert(kOther, 0, page));
-    EXPECT_TRUE(c.released.empty()) << "the last frame's art stays while it is recorded";
+    EXPECT_EQ(c.released, (std::vector<uintptr_t>{1}));
 
     c.cache.begin_frame();
     c.cache.begin_frame();

@@ -43,10 +43,9 @@ void ArtCache::use(CachedArt& entry) {
     ahead_ = false;
 }
 
-void ArtCache::use_ahead(CachedArt& entry) {
-    if (!ahead_) ahead_mark_ = uses_;
+void ArtCache::begin_ahead() {
+    if (!ahead_) frame_mark_ = uses_;
     ahead_ = true;
-    entry.last_used = ++uses_;
 }
 
 void ArtCache::clear() {

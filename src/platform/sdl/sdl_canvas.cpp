@@ -380,6 +380,7 @@ bool SdlCanvas::art_opaque(const Art& art, int frame) {
 // Rasterised now unless it is already there
 void SdlCanvas::prepare_art(const Art& art, int frame) {
     if (art.empty() || art_cache_.find(art, frame)) return;
+    art_cache_.begin_ahead();
     art_cache_.use_ahead(cached_art(art, frame));
 }
 
