@@ -144,4 +144,31 @@ TEST(ArtCache, FramesAreApartAndClearingGivesEveryPictureBack) {
     EXPECT_EQ(c.cache.find(kSmall, 0), nullptr);
 }
 
+// Art rasterised ahead, while a frame is recorded, belongs to the frame
+// that draws next (however often its drawing begins), and the art of the
+// frame before may make room for it; once a frame has drawn, it is like
+// any other art.
+TEST(ArtCache, ArtRasterisedAheadIsTheComingFramesArt) {
+    Cache c;
+    c.cache.begin_frame();
+    c.draw(kScreen, 1, 0);
+    CachedArt page;
+    page.handle = 2;
+    page.w = page.h = 100;
+    c.cache.begin_ahead();
+    c.cache.make_room(page.bytes(), 0);
+    c.cache.use_ahead(c.cache.insert(kOther, 0, page));
+    EXPECT_EQ(c.released, (std::vector<uintptr_t>{1}));
+
+    c.cache.begin_frame();
+    c.cache.begin_frame();
+    c.draw(kSmall, 3, 0);
+    EXPECT_EQ(c.released, (std::vector<uintptr_t>{1}));
+    EXPECT_TRUE(c.holds(kOther));
+
+    c.cache.begin_frame();
+    c.draw(kTiny, 4, 0);
+    EXPECT_EQ(c.released, (std::vector<uintptr_t>{1, 2, 3}));
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,19 @@ public:
                         : "unclip");
     }
     View view() const override { return view_; }
-    bool art_opaque(const Art& art, int) override { return art.label == "page"; }
+    // A "page" is opaque; a "late page" too, but known only once rasterised,
+    // ahead or by drawing it.
+    bool art_opaque(const Art& art, int) override {
+        return art.label == "page" || (art.label == "late page" && rasterised.count(art.label));
+    }
+    void prepare_art(const Art& art, int frame) override {
+        prepared.push_back(art.label + " " + std::to_string(frame));
+        rasterised.insert(art.label);
+    }
 
     View view_;
-    std::vector<std::string> log;
+    std::vector<std::string> log, prepared;  // drawing calls; arts rasterised ahead
+    std::set<std::string> rasterised;
 };
 
 Art art_of(const char* label, double w, double h) {
@@ -240,6 +250,51 @@ TEST(DrawList, WhatAnOpaqueArtCoversWholeIsLeftOut) {
     });
     EXPECT_EQ(log, (std::vector<std::string>{"art knob 0", "art page 0", "art knob 0"}));
     EXPECT_EQ(f.list.stats().hidden, 2u);
+}
+
+// An opaque art that is known so only once rasterised (a page on its
+// screen's first frame) is rasterised ahead when it is large and lies over
+// other art, so that what it hides is not drawn, nor rasterised, for nothing.
+TEST(DrawList, ALargeArtOverOtherArtIsRasterisedAheadToKnowItOpaque) {
+    struct Case {
+        const char* name;
+        Art top;
+        bool backdrop_under;
+        std::vector<std::string> prepared, log;
+    };
+    const Case cases[] = {
+        {"an opaque page over the backdrop",
+         art_of("late page", 480, 640),
+         true,
+         {"late page 0"},
+         {"art late page 0"}},
+        {"a translucent veil over the backdrop",
+         art_of("veil", 480, 640),
+         true,
+         {"veil 0"},
+         {"clear", "art backdrop 0", "art veil 0"}},
+        {"an opaque page over nothing but the clear",
+         art_of("late page", 480, 640),
+         false,
+         {},
+         {"clear", "art late page 0"}},
+        {"a small opaque card over the backdrop",
+         art_of("late page", 200, 100),
+         true,
+         {},
+         {"clear", "art backdrop 0", "art late page 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frames f;
+        std::vector<std::string> log = f.frame([&](plat::Canvas& cv) {
+            cv.clear(plat::kBlack);
+            if (c.backdrop_under) cv.draw_art(kBackdrop, 0, 0, 0);
+            cv.draw_art(c.top, 0, 0, 0);
+        });
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(f.device.prepared, c.prepared);
+    }
 }
 
 }  // namespace

@@ -107,4 +107,27 @@ TEST(FrameSkipPiles, ManySetsOfCardsLookLikeOneAndDrawAsOne) {
     EXPECT_GE(many.session().host().draw_list().stats().dropped, 30u * 4);
 }
 
+// A song page is an opaque picture with its texts set on it, and stays
+// opaque once they are: the backdrop under it is neither drawn nor kept,
+// at any scale (the texts' edges used to come out a little translucent).
+TEST(FrameSkipPage, TheSongPageHidesTheBackdropUnderIt) {
+    for (double scale : {1.0, 2.0, 3.375}) {
+        SCOPED_TRACE(scale);
+        testing_support::TempDir dir("frame_skip_test");
+        AppSession a(harness::built_assets(), true, scale);
+        a.run(std::string(kOpenSong7) + "frames 10\nscreenshot " + dir.file("1.png") +
+              "\nframes 10\nscreenshot " + dir.file("2.png") + "\n");
+        const plat::DrawList& list = a.session().host().draw_list();
+        const plat::DeviceRect screen = plat::device_screen_rect(list.view());
+        int whole_screen_arts = 0;
+        for (const plat::DrawOp& op : list.ops())
+            if (op.type == plat::DrawOp::Type::Art && op.at.x <= screen.x && op.at.y <= screen.y &&
+                op.at.x + op.at.w >= screen.x + screen.w &&
+                op.at.y + op.at.h >= screen.y + screen.h)
+                ++whole_screen_arts;
+        EXPECT_EQ(whole_screen_arts, 1) << "the page alone, not the backdrop under it";
+        EXPECT_GT(list.stats().hidden, 0u);
+    }
+}
+
 }  // namespace

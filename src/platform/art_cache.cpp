@@ -40,6 +40,12 @@ CachedArt& ArtCache::insert(const Art& art, int frame, const CachedArt& entry) {
 
 void ArtCache::use(CachedArt& entry) {
     entry.last_used = ++uses_;
+    ahead_ = false;
+}
+
+void ArtCache::begin_ahead() {
+    if (!ahead_) frame_mark_ = uses_;
+    ahead_ = true;
 }
 
 void ArtCache::clear() {

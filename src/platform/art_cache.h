@@ -46,8 +46,17 @@ public:
     CachedArt& insert(const Art& art, int frame, const CachedArt& entry);
     // The entry is drawn in the frame being drawn.
     void use(CachedArt& entry);
-    // A frame's drawing begins: the art drawn from now on is that frame's.
-    void begin_frame() { frame_mark_ = uses_; }
+    // Art is rasterised ahead of the frame that draws it (while the frame is
+    // recorded): that frame begins now, so the art of the frame before may
+    // make room for it. Until a frame draws, it is the coming frame's.
+    void begin_ahead();
+    // The entry rasterised ahead is the coming frame's.
+    void use_ahead(CachedArt& entry) { entry.last_used = ++uses_; }
+    // A frame's drawing begins (where it did not already, for art
+    // rasterised ahead): the art drawn from now on is that frame's.
+    void begin_frame() {
+        if (!ahead_) frame_mark_ = uses_;
+    }
     // Releases every entry.
     void clear();
 
@@ -61,6 +70,7 @@ private:
     size_t bytes_ = 0;
     uint64_t uses_ = 0;
     uint64_t frame_mark_ = 0;  // uses_ when the frame being drawn began
+    bool ahead_ = false;       // art was rasterised ahead since a frame last drew
 };
 
 }  // namespace plat

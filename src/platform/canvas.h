@@ -60,6 +60,10 @@ public:
     // Whether every pixel of a frame of an art is opaque, as far as the
     // canvas knows (it may know only once it has drawn it); false if unsure.
     virtual bool art_opaque(const Art&, int) { return false; }
+    // Rasterises a frame of an art ahead of drawing it, where the canvas
+    // keeps rasterised art, so that art_opaque() knows it before what lies
+    // under it is drawn; it counts as art of the next frame drawn.
+    virtual void prepare_art(const Art&, int) {}
     // A frame's drawing begins, whole or in part (a canvas may keep what the
     // frame draws in its caches, and let go of the rest).
     virtual void begin_frame() {}

@@ -1,5 +1,7 @@
 #include "platform/draw_list.h"
 
+#include <algorithm>
+
 namespace plat {
 
 namespace {
@@ -194,7 +196,7 @@ void DrawList::draw_art(const Art& art, int frame, double x, double y) {
     op.x1 = x;
     op.y1 = y;
     op.at = device_art_rect(view_, art, x, y);
-    const size_t hidden = target_->art_opaque(art, frame) ? hide_under(op.at) : 0;
+    const size_t hidden = hides_what_is_under(art, frame, op.at) ? hide_under(op.at) : 0;
     CallRecord& r = next_record(c);
     r.op = op;
     r.hidden = hidden;
@@ -265,14 +267,28 @@ void DrawList::record(DrawOp op, bool pile) {
     }
 }
 
+// Whether an art is opaque and lies over calls it covers whole. A large
+// art the target has not rasterised yet (a page over the backdrop, on its
+// screen's first frame) is rasterised ahead to know it, so what it hides
+// is not rasterised for nothing
+bool DrawList::hides_what_is_under(const Art& art, int frame, const DeviceRect& at) {
+    if (target_->art_opaque(art, frame)) return true;
+    const DeviceRect screen = device_screen_rect(view_);
+    if (static_cast<long long>(at.w) * at.h * kPartialShareDivisor <
+        static_cast<long long>(screen.w) * screen.h)
+        return false;
+    auto covered = [&at](const DrawOp& o) {
+        return o.type == DrawOp::Type::Art && at.contains(o.at);
+    };
+    if (std::none_of(cur_.begin(), cur_.end(), covered)) return false;
+    target_->prepare_art(art, frame);
+    return target_->art_opaque(art, frame);
+}
+
 // Leaves out the calls an opaque art drawn over the rectangle hides whole:
 // they would not change one pixel (a backdrop under a page); how many
 size_t DrawList::hide_under(const DeviceRect& r) {
-    auto inside = [&r](const DrawOp& o) {
-        return o.at.x >= r.x && o.at.y >= r.y && o.at.x + o.at.w <= r.x + r.w &&
-               o.at.y + o.at.h <= r.y + r.h;
-    };
-    const size_t n = std::erase_if(cur_, inside);
+    const size_t n = std::erase_if(cur_, [&r](const DrawOp& o) { return r.contains(o.at); });
     stats_.hidden += n;
     return n;
 }

@@ -84,6 +84,7 @@ public:
     View view() const override { return view_; }
     DeviceRect text_rect(double x, double y, const std::string& text) override;
     bool art_opaque(const Art& art, int frame) override { return target_->art_opaque(art, frame); }
+    void prepare_art(const Art& art, int frame) override { target_->prepare_art(art, frame); }
 
 private:
     // One call of the frame recorded last: an art call's arguments, or
@@ -104,6 +105,7 @@ private:
 
     bool add(DrawOp op);
     bool repeats_art(const Art& art, int frame, double x, double y);
+    bool hides_what_is_under(const Art& art, int frame, const DeviceRect& at);
     size_t hide_under(const DeviceRect& r);
     bool as_last_time(const DrawOp& op);
     void keep_as_last_time(const Call& c);

@@ -30,6 +30,10 @@ struct DeviceRect {
         return !empty() && !o.empty() && x < o.x + o.w && o.x < x + w && y < o.y + o.h &&
                o.y < y + h;
     }
+    // Whether every pixel of o lies inside this one.
+    bool contains(const DeviceRect& o) const {
+        return o.x >= x && o.y >= y && o.x + o.w <= x + w && o.y + o.h <= y + h;
+    }
     // The smallest rectangle holding both (an empty one adds nothing).
     DeviceRect united(const DeviceRect& o) const {
         if (empty()) return o;

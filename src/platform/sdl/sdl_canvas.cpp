@@ -53,6 +53,14 @@ bool opaque(SDL_Surface* s) {
     return true;
 }
 
+// Makes every pixel of an RGBA32 surface opaque.
+void set_opaque(SDL_Surface* s) {
+    for (int y = 0; y < s->h; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < s->w; ++x) row[x * 4 + 3] = 255;
+    }
+}
+
 // Whether the folder that holds a file is there: where it is not, the
 // start named it once and its files are not named one by one.
 bool folder_of_file_exists(const std::string& path) {
@@ -240,7 +248,12 @@ SDL_Surface* SdlCanvas::compose(const Art& art, int frame) {
             blit_text(out, ArtText{art.label, "", kBlack, 0, 0, art.w, art.h, HAlign::Center,
                                    VAlign::Middle, true});
     }
+    // Texts set over an opaque picture leave it opaque. SDL's blitter works
+    // out the alpha only nearly (254 at the edges of a text), which would
+    // let what lies under the picture show through.
+    const bool opaque_image = !art.texts.empty() && opaque(out);
     for (const ArtText& t : art.texts) blit_text(out, t);
+    if (opaque_image) set_opaque(out);
     return out;
 }
 
@@ -362,6 +375,13 @@ CachedArt& SdlCanvas::cached_art(const Art& art, int frame) {
 bool SdlCanvas::art_opaque(const Art& art, int frame) {
     const CachedArt* e = art_cache_.find(art, frame);
     return e && e->opaque;
+}
+
+// Rasterised now unless it is already there
+void SdlCanvas::prepare_art(const Art& art, int frame) {
+    if (art.empty() || art_cache_.find(art, frame)) return;
+    art_cache_.begin_ahead();
+    art_cache_.use_ahead(cached_art(art, frame));
 }
 
 void SdlCanvas::draw_art(const Art& art, int frame, double x, double y) {

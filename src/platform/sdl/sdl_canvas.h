@@ -44,6 +44,7 @@ public:
     DeviceRect text_rect(double x, double y, const std::string& text) override;
     void set_clip(std::optional<DeviceRect> clip) override;
     bool art_opaque(const Art& art, int frame) override;
+    void prepare_art(const Art& art, int frame) override;
     void begin_frame() override { art_cache_.begin_frame(); }
     // Bytes of rasterised art held, and how many arts were rasterised.
     size_t art_bytes() const { return art_cache_.bytes(); }
