@@ -215,8 +215,12 @@ test('sharing copies the text and says so where there is no share sheet; a store
   const copied = await app.page.evaluate(() => navigator.clipboard.readText());
   assert.match(copied, /^Aplikasi Rinjapel at https:\/\/play\.google\.com\/store\/apps\/details\?id=/);
   const opened = new Promise((resolve) => shared.browser.once('targetcreated', (target) => resolve(target.url())));
-  await app.tapKind('o_promo1');
+  // The link opens as the finger goes down, and the new tab can take the
+  // screen before the finger's lift is answered: the tap is not waited for
+  // past the opening.
+  const tapping = app.tapKind('o_promo1').catch(() => {});
   assert.match(await opened, /^https:\/\/play\.google\.com\/store\/apps\/details\?id=/);
+  await Promise.race([tapping, sleep(1000)]);
   assert.deepEqual(app.errors, []);
   await app.page.close();
 });
