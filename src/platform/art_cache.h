@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/art.h"
+#include "platform/view.h"
 
 namespace plat {
 
@@ -26,6 +27,14 @@ struct CachedArt {
     uint64_t last_used = 0;    // the use count when it was last drawn
     size_t bytes() const { return size_t(w) * size_t(h) * 4; }
 };
+
+// The art kept besides the frame's own, in bytes: one screen's worth of
+// device pixels at the view's scale (what the next screen needs; a song
+// page is a whole screen). Beyond it the art drawn longest ago goes.
+inline size_t art_spare_bytes(const View& v) {
+    const DeviceRect screen = device_screen_rect(v);
+    return size_t(screen.w) * size_t(screen.h) * 4;
+}
 
 class ArtCache {
 public:

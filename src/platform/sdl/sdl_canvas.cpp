@@ -19,11 +19,6 @@ namespace {
 constexpr size_t kTextCacheSize = 256;
 // A text drawn with no box (a time, a label) is set up to this many characters.
 constexpr size_t kMaxFreeTextChars = 200;
-// Rasterised art kept besides the art of the frame being drawn: this many
-// screens' worth of device pixels at the current scale (what the next
-// screen needs; a song page is a whole screen). Beyond it the art drawn
-// longest ago goes.
-constexpr double kArtSpareScreens = 1.0;
 
 uint32_t pack(Color c) {
     return (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
@@ -363,10 +358,9 @@ double SdlCanvas::text_width(const std::string& text) {
 // The cached frame of an art, rasterised now if it is not there
 CachedArt& SdlCanvas::cached_art(const Art& art, int frame) {
     if (CachedArt* e = art_cache_.find(art, frame)) return *e;
-    const DeviceRect screen = device_screen_rect(view());
     art_cache_.make_room(
         size_t(device_size(art.w, view())) * size_t(device_size(art.h, view())) * 4,
-        size_t(kArtSpareScreens * 4.0 * screen.w * screen.h));
+        art_spare_bytes(view()));
     ++art_rasterised_;
     return art_cache_.insert(art, frame, rasterise(art, frame));
 }

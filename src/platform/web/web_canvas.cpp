@@ -10,10 +10,6 @@ namespace plat {
 
 namespace {
 
-// Composed art kept besides the art of the frame being drawn: this many
-// screens' worth of device pixels at the current scale (what the next
-// screen needs; a song page is a whole screen).
-constexpr double kArtSpareScreens = 1.0;
 // Texts measured kept: a screen's texts, with room to spare; beyond it all
 // are measured again.
 constexpr size_t kTextExtents = 256;
@@ -214,8 +210,7 @@ void WebCanvas::draw_art(const Art& art, int frame, double x, double y) {
         c.opaque_known = false;  // looked at when first asked
         c.w = std::max(1, int(std::lround(art.w * scale_)));
         c.h = std::max(1, int(std::lround(art.h * scale_)));
-        const double screen = std::ceil(kScreenWidth * scale_) * std::ceil(kScreenHeight * scale_);
-        art_.make_room(c.bytes(), size_t(kArtSpareScreens * 4.0 * screen));
+        art_.make_room(c.bytes(), art_spare_bytes(view()));
         compose(int(c.handle), c.w, c.h, art, frame);
         e = &art_.insert(art, frame, c);
     }
