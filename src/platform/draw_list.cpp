@@ -29,10 +29,19 @@ bool DrawOp::same_pixels(const DrawOp& o) const {
 }
 
 // Same kind of call, same arguments, same drawing state
-bool DrawOp::same_call(const DrawOp& o) const {
+bool DrawOp::same_call(const DrawOp& o, std::string_view o_text, std::string_view o_font) const {
     return type == o.type && color == o.color && art == o.art && frame == o.frame &&
            valign == o.valign && x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2 &&
-           text == o.text && font == o.font;
+           text == o_text && font == o_font;
+}
+
+// Into the next place, over what an earlier frame left there
+void DrawOps::push_back(const DrawOp& op) {
+    if (size_ == ops_.size())
+        ops_.push_back(op);
+    else
+        ops_[size_] = op;
+    ++size_;
 }
 
 // A new frame: the calls go to a fresh list, the state stays the target's
@@ -51,7 +60,6 @@ void DrawList::begin(Canvas& target) {
 bool DrawList::finish() {
     ++stats_.frames;
     calls_.resize(call_);
-    records_.resize(record_);
     const bool whole =
         forced_ || target_ != last_target_ || !(view_ == last_view_) || cur_.size() != prev_.size();
     std::optional<DeviceRect> clip;
@@ -141,7 +149,7 @@ void DrawList::clear(Color c) {
     op.color = c;
     if (as_last_time(op)) return;
     op.at = device_screen_rect(view_);
-    record(std::move(op), false);
+    record(op, false);
 }
 
 void DrawList::fill_rect(double x1, double y1, double x2, double y2) {
@@ -154,22 +162,21 @@ void DrawList::fill_rect(double x1, double y1, double x2, double y2) {
     op.y2 = y2;
     if (as_last_time(op)) return;
     op.at = device_fill_rect(view_, x1, y1, x2, y2);
-    record(std::move(op), true);
+    record(op, true);
 }
 
+// The text and font are copied only into a record written afresh.
 void DrawList::draw_text(double x, double y, const std::string& text) {
     if (text.empty()) return;
     DrawOp op;
     op.type = DrawOp::Type::Text;
     op.color = color_;
-    op.text = text;
-    op.font = font_;
     op.valign = valign_;
     op.x1 = x;
     op.y1 = y;
-    if (as_last_time(op)) return;
+    if (as_last_time(op, text, font_)) return;
     op.at = target_->text_rect(x, y, text);
-    record(std::move(op), true);
+    record(op, true, text, font_);
 }
 
 void DrawList::draw_art(const Art& art, int frame, double x, double y) {
@@ -200,17 +207,17 @@ void DrawList::draw_art(const Art& art, int frame, double x, double y) {
     CallRecord& r = next_record(c);
     r.op = op;
     r.hidden = hidden;
-    r.kept = add(std::move(op));
+    r.kept = add(r.op);
 }
 
-// Whether the call is the one made at this point of the frame recorded
-// last, every call before it having been the same; if so, it is kept or
-// left out as it was then. From the first call that differs on, the calls
-// are looked at and written down afresh.
-bool DrawList::as_last_time(const DrawOp& op) {
+// Whether the call (op, with its text and font) is the one made at this
+// point of the frame recorded last, every call before it having been the
+// same; if so, it is kept or left out as it was then. From the first call
+// that differs on, the calls are looked at and written down afresh.
+bool DrawList::as_last_time(const DrawOp& op, std::string_view text, std::string_view font) {
     if (calls_match_ && call_ < calls_.size()) {
         const Call& c = calls_[call_];
-        if (!c.art && records_[size_t(c.record)].op.same_call(op)) {
+        if (!c.art && records_[size_t(c.record)].op.same_call(op, text, font)) {
             ++call_;
             keep_as_last_time(c);
             return true;
@@ -252,18 +259,21 @@ DrawList::CallRecord& DrawList::next_record(Call& c) {
     return records_[record_++];
 }
 
-// Writes a call down and keeps it, unless it is a pile's repeat
-void DrawList::record(DrawOp op, bool pile) {
+// Writes a call (op, with its text and font) down and keeps it, unless it
+// is a pile's repeat
+void DrawList::record(const DrawOp& op, bool pile, std::string_view text, std::string_view font) {
     Call& c = next_call();
     c = Call{};
     CallRecord& r = next_record(c);
     r.op = op;
+    r.op.text.assign(text);
+    r.op.font.assign(font);
     r.hidden = 0;
     if (pile) {
-        r.kept = add(std::move(op));
+        r.kept = add(r.op);
     } else {
         r.kept = true;
-        cur_.push_back(std::move(op));
+        cur_.push_back(r.op);
     }
 }
 
@@ -288,7 +298,7 @@ bool DrawList::hides_what_is_under(const Art& art, int frame, const DeviceRect& 
 // Leaves out the calls an opaque art drawn over the rectangle hides whole:
 // they would not change one pixel (a backdrop under a page); how many
 size_t DrawList::hide_under(const DeviceRect& r) {
-    const size_t n = std::erase_if(cur_, [&r](const DrawOp& o) { return r.contains(o.at); });
+    const size_t n = cur_.erase_if([&r](const DrawOp& o) { return r.contains(o.at); });
     stats_.hidden += n;
     return n;
 }
@@ -313,7 +323,7 @@ bool DrawList::repeats_art(const Art& art, int frame, double x, double y) {
 // Keeps a call unless an identical one lies right under it: drawn earlier
 // with nothing drawn over its pixels since (a pile of alike elements, each
 // set of them drawn in turn)
-bool DrawList::add(DrawOp op) {
+bool DrawList::add(const DrawOp& op) {
     const size_t stop = cur_.size() > kPileLookback ? cur_.size() - kPileLookback : 0;
     for (size_t j = cur_.size(); j-- > stop;) {
         if (cur_[j].same_pixels(op)) {
@@ -322,7 +332,7 @@ bool DrawList::add(DrawOp op) {
         }
         if (cur_[j].at.overlaps(op.at)) break;
     }
-    cur_.push_back(std::move(op));
+    cur_.push_back(op);
     return true;
 }
 

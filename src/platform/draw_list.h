@@ -19,10 +19,17 @@
 // looked at again: a still screen with a pile of thousands of alike
 // elements costs a comparison a call. An art is known by its address, as
 // in a pile: an art whose size or files change must be a new Art.
+//
+// Recording a frame like the last one allocates nothing: a text call is
+// compared with the last one's in place, and the frames' calls are written
+// over the places (and text room) of the calls of two frames before.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -43,9 +50,46 @@ struct DrawOp {
 
     // Whether the two put the same pixels on the device.
     bool same_pixels(const DrawOp& o) const;
-    // Whether the two are the same call, with the same drawing state.
-    bool same_call(const DrawOp& o) const;
+    // Whether this is the call o with the text and font given, with the
+    // same drawing state (o's own text and font are not looked at).
+    bool same_call(const DrawOp& o, std::string_view o_text, std::string_view o_font) const;
 };
+
+// A frame's calls, written over the places of an earlier frame's: clearing
+// keeps each place, with the room its strings had.
+class DrawOps {
+public:
+    void clear() { size_ = 0; }
+    // Adds a copy of op at the end.
+    void push_back(const DrawOp& op);
+    // Takes out the calls for which out(op) holds, keeping the others' order.
+    template <class Pred>
+    size_t erase_if(Pred out);
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    DrawOp& operator[](size_t i) { return ops_[i]; }
+    const DrawOp& operator[](size_t i) const { return ops_[i]; }
+    const DrawOp* begin() const { return ops_.data(); }
+    const DrawOp* end() const { return ops_.data() + size_; }
+    std::span<const DrawOp> view() const { return {ops_.data(), size_}; }
+
+private:
+    std::vector<DrawOp> ops_;  // the first size_ are the frame's
+    size_t size_ = 0;
+};
+
+template <class Pred>
+size_t DrawOps::erase_if(Pred out) {
+    size_t kept = 0;
+    for (size_t i = 0; i < size_; ++i) {
+        if (out(ops_[i])) continue;
+        if (kept != i) std::swap(ops_[kept], ops_[i]);  // a swap keeps each string's room
+        ++kept;
+    }
+    const size_t n = size_ - kept;
+    size_ = kept;
+    return n;
+}
 
 class DrawList : public Canvas {
 public:
@@ -71,7 +115,7 @@ public:
     const Stats& stats() const { return stats_; }
     // The calls of the frame on the target: the frame recorded last (when
     // it was not drawn, its calls put the same pixels).
-    const std::vector<DrawOp>& ops() const { return prev_; }
+    std::span<const DrawOp> ops() const { return prev_.view(); }
 
     void set_color(Color c) override;
     void set_font(const std::string& font) override;
@@ -103,15 +147,16 @@ private:
         size_t hidden = 0;  // earlier calls it hid
     };
 
-    bool add(DrawOp op);
+    bool add(const DrawOp& op);
     bool repeats_art(const Art& art, int frame, double x, double y);
     bool hides_what_is_under(const Art& art, int frame, const DeviceRect& at);
     size_t hide_under(const DeviceRect& r);
-    bool as_last_time(const DrawOp& op);
+    bool as_last_time(const DrawOp& op, std::string_view text = {}, std::string_view font = {});
     void keep_as_last_time(const Call& c);
     Call& next_call();
     CallRecord& next_record(Call& c);
-    void record(DrawOp op, bool pile);
+    void record(const DrawOp& op, bool pile, std::string_view text = {},
+                std::string_view font = {});
     void replay(const std::optional<DeviceRect>& clip);
     std::optional<DeviceRect> changed_region() const;
 
@@ -121,12 +166,12 @@ private:
     Color color_ = kBlack;
     std::string font_;
     VAlign valign_ = VAlign::Top;
-    std::vector<DrawOp> cur_, prev_;
+    DrawOps cur_, prev_;
     // The calls of the frame recorded last, on this target at this view;
     // the next call's place among them; whether this frame's calls so far
     // were the same.
     std::vector<Call> calls_;
-    std::vector<CallRecord> records_;
+    std::vector<CallRecord> records_;  // the first record_ are the frame's
     const Canvas* calls_target_ = nullptr;
     View calls_view_;
     size_t call_ = 0, record_ = 0;
