@@ -166,6 +166,15 @@ BENCHMARK(BM_SongDragRedrawn)
     ->ArgNames({"scale", "in_part"})
     ->Unit(benchmark::kMicrosecond);
 
+// A song screen as it plays, its frames as they come: most are recorded,
+// compared and not drawn; the time and the lyric lines change now and then.
+void BM_SongPlaying(benchmark::State& state) {
+    auto s = session();
+    s->run_text("frames 1\ntap 240 200\nframes 1\ntap 30 245\nframes 60\n");
+    step_frames(state, *s, 1, false);
+}
+BENCHMARK(BM_SongPlaying)->Unit(benchmark::kMicrosecond);
+
 // An unchanged frame through the host, as the window runs it while idle:
 // recorded, compared and not drawn. The title screen (arg 0), and the
 // simulated SDK's consent form over it (arg 1).

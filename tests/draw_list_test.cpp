@@ -4,10 +4,32 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
+
+namespace {
+// Allocations made by this program, for the test of a frame's recording.
+std::atomic<uint64_t> g_allocations{0};
+}  // namespace
+
+// The replacements pair malloc with free, which the compiler cannot see.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -294,6 +316,67 @@ TEST(DrawList, ALargeArtOverOtherArtIsRasterisedAheadToKnowItOpaque) {
         });
         EXPECT_EQ(log, c.log);
         EXPECT_EQ(f.device.prepared, c.prepared);
+    }
+}
+
+// A device that keeps nothing of what it gets: texts cover a box by their
+// length, a "page" is opaque.
+class QuietCanvas : public plat::NullCanvas {
+public:
+    DeviceRect text_rect(double x, double y, const std::string& text) override {
+        return DeviceRect{int(x), int(y), int(text.size()) * 8, 16};
+    }
+    bool art_opaque(const Art& art, int) override { return art.label == "page"; }
+};
+
+// Once a list has recorded a frame or two like it, recording one allocates
+// nothing: not for its texts longer than a string holds in itself, nor for
+// their font, whether the frame is left undrawn, drawn in part (the calls
+// after a moved knob written down afresh) or drawn whole over an opaque
+// page that hides what lies under it.
+TEST(DrawList, RecordingAFrameLikeTheLastAllocatesNothing) {
+    const Art page = art_of("page", 480, 640);
+    const Art card = art_of("card", 100, 100);
+    const std::string font = "a font whose name is long";
+    const std::string lines[] = {"a lyric line longer than a string's own room",
+                                 "and a second one, as long as the first"};
+    auto frame = [&](double knob_x) {
+        return [&, knob_x](plat::Canvas& c) {
+            c.clear(plat::kBlack);
+            c.draw_art(kBackdrop, 0, 0, 0);
+            c.draw_art(page, 0, 0, 0);
+            for (int set = 0; set < 3; ++set) c.draw_art(card, 0, 10, 10);
+            c.draw_art(kKnob, 0, knob_x, 595);
+            c.set_font(font);
+            c.set_color(plat::kWhite);
+            for (int i = 0; i < 2; ++i) c.draw_text(20, 400 + 30 * i, lines[i]);
+            c.fill_rect(0, 630, 480, 640);
+        };
+    };
+    struct Case {
+        const char* name;
+        double knob_step;
+        bool forced;
+    } cases[] = {{"a still frame", 0, false},
+                 {"a moving knob", 1, false},
+                 {"each frame drawn whole", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawList list;
+        QuietCanvas device;
+        std::function<void(plat::Canvas&)> frames[] = {frame(100), frame(100 + c.knob_step)};
+        auto record = [&](int i) {
+            if (c.forced) list.force_redraw();
+            list.begin(device);
+            frames[i % 2](list);
+            return list.finish();
+        };
+        for (int i = 0; i < 3; ++i) record(i);
+        const uint64_t before = g_allocations.load();
+        bool drawn = false;
+        for (int i = 3; i < 9; ++i) drawn = record(i) || drawn;
+        EXPECT_EQ(g_allocations.load() - before, 0u);
+        EXPECT_EQ(drawn, c.knob_step != 0) << "the frames were recorded as the case means";
     }
 }
 

@@ -85,7 +85,7 @@ const Kind& Runtime::add_kind(Kind kind) {
 }
 
 const Kind* Runtime::find_kind(std::string_view name) const {
-    auto it = kinds_by_name_.find(std::string(name));
+    auto it = kinds_by_name_.find(name);
     return it == kinds_by_name_.end() ? nullptr : it->second;
 }
 
@@ -101,7 +101,7 @@ void Runtime::add_sprite(std::string name, Art art) {
 
 const Art& Runtime::sprite(std::string_view name) const {
     static const Art kNone;
-    auto it = sprites_.find(std::string(name));
+    auto it = sprites_.find(name);
     return it == sprites_.end() ? kNone : it->second;
 }
 
