@@ -124,6 +124,7 @@ public:
     void fill_rect(double x1, double y1, double x2, double y2) override;
     void draw_text(double x, double y, const std::string& text) override;
     void draw_art(const Art& art, int frame, double x, double y) override;
+    void draw_arts(std::span<const ArtCall> calls) override;
     double text_width(const std::string& text) override;
     View view() const override { return view_; }
     DeviceRect text_rect(double x, double y, const std::string& text) override;
@@ -131,15 +132,9 @@ public:
     void prepare_art(const Art& art, int frame) override { target_->prepare_art(art, frame); }
 
 private:
-    // One call of the frame recorded last: an art call's arguments, or
-    // (art null) a record of another call; what became of it.
-    static constexpr int32_t kLeftOut = -1;  // an art call left out, without a record
-    struct Call {
-        const Art* art = nullptr;
-        double x = 0, y = 0;
-        int frame = 0;
-        int32_t record = kLeftOut;  // its place in records_
-    };
+    // What became of a call of the frame recorded last: its place in
+    // records_, or an art call left out without a record.
+    static constexpr int32_t kLeftOut = -1;
     // The whole call, for those not left out as a pile's repeat on sight.
     struct CallRecord {
         DrawOp op;
@@ -147,14 +142,16 @@ private:
         size_t hidden = 0;  // earlier calls it hid
     };
 
+    bool art_as_last_time(const ArtCall& a);
+    size_t arts_as_last_time(std::span<const ArtCall> calls);
     bool add(const DrawOp& op);
     bool repeats_art(const Art& art, int frame, double x, double y);
     bool hides_what_is_under(const Art& art, int frame, const DeviceRect& at);
     size_t hide_under(const DeviceRect& r);
     bool as_last_time(const DrawOp& op, std::string_view text = {}, std::string_view font = {});
-    void keep_as_last_time(const Call& c);
-    Call& next_call();
-    CallRecord& next_record(Call& c);
+    void keep_as_last_time(int32_t record);
+    size_t next_call(const ArtCall& key);
+    CallRecord& next_record(size_t call);
     void record(const DrawOp& op, bool pile, std::string_view text = {},
                 std::string_view font = {});
     void replay(const std::optional<DeviceRect>& clip);
@@ -170,7 +167,10 @@ private:
     // The calls of the frame recorded last, on this target at this view;
     // the next call's place among them; whether this frame's calls so far
     // were the same.
-    std::vector<Call> calls_;
+    // Each call's arguments (an art call's; art null for the others, which
+    // have a record) and what became of it.
+    std::vector<ArtCall> calls_;
+    std::vector<int32_t> call_records_;
     std::vector<CallRecord> records_;  // the first record_ are the frame's
     const Canvas* calls_target_ = nullptr;
     View calls_view_;

@@ -7,6 +7,13 @@
 
 namespace plat {
 
+namespace {
+
+// The most calls of elements drawn by their kind's art handed on at once.
+constexpr size_t kArtRun = 64;
+
+}  // namespace
+
 // ------------------------------------------------------------------ Element
 
 Rect Element::bbox() const {
@@ -361,15 +368,27 @@ void Runtime::frame(const FrameInput& input, Canvas* canvas) {
         if (!backdrop.empty()) canvas->draw_art(backdrop, 0, 0, 0);
     }
     sort_if_changed();
+    // Elements drawn by their kind's art alone go to the canvas in runs, each
+    // run before the next draw handler: no handler runs while one is made.
+    std::array<ArtCall, kArtRun> run;
+    size_t in_run = 0;
+    auto hand_on_run = [&] {
+        if (in_run) canvas->draw_arts(std::span(run.data(), in_run));
+        in_run = 0;
+    };
     for (const Drawer& d : draw_order_) {
         if (ended_) break;
         Element* e = d.element;
         if (!e->alive_ || e->serial_ >= updated_below_) continue;
-        if (!d.art)
+        if (!d.art) {
+            hand_on_run();
             e->on_draw(target);
-        else if (canvas)
-            canvas->draw_art(*d.art, 0, e->x, e->y);  // as draw_self
+        } else if (canvas) {
+            run[in_run++] = ArtCall{d.art, e->x, e->y, 0};  // as draw_self
+            if (in_run == run.size()) hand_on_run();
+        }
     }
+    hand_on_run();
 
     // 5. An asked-for change ends the current screen now; the new one starts
     // in the next frame, so the input of this frame acts on one screen only.
