@@ -7,13 +7,6 @@
 
 namespace plat {
 
-namespace {
-
-// The most calls of elements drawn by their kind's art handed on at once.
-constexpr size_t kArtRun = 64;
-
-}  // namespace
-
 // ------------------------------------------------------------------ Element
 
 Rect Element::bbox() const {
@@ -370,10 +363,9 @@ void Runtime::frame(const FrameInput& input, Canvas* canvas) {
     sort_if_changed();
     // Elements drawn by their kind's art alone go to the canvas in runs, each
     // run before the next draw handler: no handler runs while one is made.
-    std::array<ArtCall, kArtRun> run;
     size_t in_run = 0;
     auto hand_on_run = [&] {
-        if (in_run) canvas->draw_arts(std::span(run.data(), in_run));
+        if (in_run) canvas->draw_arts(std::span(art_run_.data(), in_run));
         in_run = 0;
     };
     for (const Drawer& d : draw_order_) {
@@ -384,8 +376,8 @@ void Runtime::frame(const FrameInput& input, Canvas* canvas) {
             hand_on_run();
             e->on_draw(target);
         } else if (canvas) {
-            run[in_run++] = ArtCall{d.art, e->x, e->y, 0};  // as draw_self
-            if (in_run == run.size()) hand_on_run();
+            art_run_[in_run++] = ArtCall{d.art, e->x, e->y, 0};  // as draw_self
+            if (in_run == art_run_.size()) hand_on_run();
         }
     }
     hand_on_run();

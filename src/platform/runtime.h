@@ -293,6 +293,8 @@ private:
         const Art* art;  // its kind's art, or null: it has a draw handler
     };
     std::vector<Drawer> draw_order_;
+    // A run of calls of elements drawn by their kind's art, handed on at once.
+    std::array<ArtCall, 64> art_run_;
     std::vector<Element*> update_order_;
     bool order_stale_ = true;
     std::vector<Element*> timed_;  // elements with an armed timer, in creation order
