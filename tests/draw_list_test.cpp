@@ -4,32 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <set>
 #include <string>
 #include <vector>
 
-namespace {
-// Allocations made by this program, for the test of a frame's recording.
-std::atomic<uint64_t> g_allocations{0};
-}  // namespace
+#include "allocation_count.h"
 
-// The replacements pair malloc with free, which the compiler cannot see.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
+using testing_support::g_allocations;
 
 namespace {
 
