@@ -21,8 +21,10 @@
 // in a pile: an art whose size or files change must be a new Art.
 //
 // Recording a frame like the last one allocates nothing: a text call is
-// compared with the last one's in place, and the frames' calls are written
-// over the places (and text room) of the calls of two frames before.
+// compared with the last one's in place, and a frame's calls are written
+// over the places (and text room) of an earlier frame's. Art calls may come
+// in runs (draw_arts); a run the same byte for byte as the last frame's
+// calls at that point is taken whole.
 #pragma once
 
 #include <cstdint>
