@@ -5,35 +5,16 @@
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 
+#include "../tests/allocation_count.h"
 #include "app/app.h"
 #include "platform/sdl/desktop.h"
 #include "platform/sdl/sdl_offscreen.h"
 
-namespace {
-// Allocations made by this program, counted for the frames measured.
-std::atomic<uint64_t> g_allocations{0};
-}  // namespace
-
-// The replacements pair malloc with free, which the compiler cannot see.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
+using testing_support::g_allocations;
 
 namespace {
 
@@ -165,6 +146,15 @@ BENCHMARK(BM_SongDragRedrawn)
     ->ArgsProduct({{1, 3}, {0, 1}})
     ->ArgNames({"scale", "in_part"})
     ->Unit(benchmark::kMicrosecond);
+
+// A song screen as it plays, its frames as they come: most are recorded,
+// compared and not drawn; the time and the lyric lines change now and then.
+void BM_SongPlaying(benchmark::State& state) {
+    auto s = session();
+    s->run_text("frames 1\ntap 240 200\nframes 1\ntap 30 245\nframes 60\n");
+    step_frames(state, *s, 1, false);
+}
+BENCHMARK(BM_SongPlaying)->Unit(benchmark::kMicrosecond);
 
 // An unchanged frame through the host, as the window runs it while idle:
 // recorded, compared and not drawn. The title screen (arg 0), and the

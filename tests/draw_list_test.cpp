@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "allocation_count.h"
+
+using testing_support::g_allocations;
+
 namespace {
 
 using plat::Art;
@@ -181,39 +185,82 @@ TEST(DrawList, APileOfIdenticalArtsIsDrawnOnce) {
 
 // A frame whose calls repeat the last frame's, in part or whole, is
 // recorded as a list that had never seen the last frame records it: the
-// same calls kept, the same left out, whichever call is the first to differ.
+// same calls kept, the same left out, whichever call is the first to differ;
+// whether the art calls come one by one or in runs (as the runtime hands on
+// the elements drawn by their kind's art), the runs cut anywhere in a set.
 TEST(DrawList, ARepeatedFrameIsRecordedAsAFreshOne) {
     const Art card = art_of("card", 100, 100);
     const Art page = art_of("page", 480, 640);
-    // Three cards in 40 sets, and a knob over a card after set `knob_after`.
-    auto piles = [&](int knob_after, int sets = 40, const std::string& time = "0:01") {
-        return [=, &card, &page](plat::Canvas& c) {
+    const Art late_card = art_of("late page", 100, 100);  // opaque once rasterised
+    // Three cards in 40 sets, and a knob over a card after set `knob_after`,
+    // or a late card; the art calls in runs of `run` (0: one by one).
+    auto piles = [&](size_t run, int knob_after, int sets = 40, const std::string& time = "0:01",
+                     double page_x = 0, int late_after = -1) {
+        return [=, &card, &page, &late_card](plat::Canvas& c) {
+            std::vector<plat::ArtCall> calls;
+            auto art = [&](const Art& a, double x, double y) {
+                calls.push_back(plat::ArtCall{&a, x, y, 0});
+                if (calls.size() >= std::max<size_t>(run, 1)) {
+                    if (run)
+                        c.draw_arts(calls);
+                    else
+                        c.draw_art(a, 0, x, y);
+                    calls.clear();
+                }
+            };
             c.clear(plat::kBlack);
-            c.draw_art(kBackdrop, 0, 0, 0);
-            c.draw_art(page, 0, 0, 0);
+            art(kBackdrop, 0, 0);
+            art(page, page_x, 0);
             for (int set = 0; set < sets; ++set) {
-                for (int row = 0; row < 3; ++row) c.draw_art(card, 0, 10, 10 + 120 * row);
-                if (set == knob_after) c.draw_art(kKnob, 0, 50, 140);
+                for (int row = 0; row < 3; ++row) art(card, 10, 10 + 120 * row);
+                if (set == knob_after) art(kKnob, 50, 140);
+                if (set == late_after) art(late_card, 10, 10);
             }
+            c.draw_arts(calls);
             c.set_color(plat::kWhite);
             c.draw_text(400, 590, time);
             c.fill_rect(0, 630, 480, 640);
         };
     };
-    const std::function<void(plat::Canvas&)> frames[] = {
-        piles(-1), piles(-1), piles(20),     piles(20),
-        piles(5),  piles(-1), piles(-1, 39), piles(-1, 40, "0:02"),
-        piles(-1), piles(-1),
-    };
-    Frames f;
-    for (size_t i = 0; i < std::size(frames); ++i) {
-        Frames fresh;
-        const std::vector<std::string> want = fresh.frame(frames[i]);
-        const uint64_t dropped = f.list.stats().dropped;
-        f.list.force_redraw();
-        EXPECT_EQ(f.frame(frames[i]), want) << "frame " << i;
-        EXPECT_EQ(f.list.stats().dropped - dropped, fresh.list.stats().dropped) << "frame " << i;
-        EXPECT_EQ(f.list.stats().hidden, fresh.list.stats().hidden * (i + 1)) << "frame " << i;
+    for (size_t run : {0, 1, 7, 64}) {
+        SCOPED_TRACE("runs of " + std::to_string(run));
+        const std::function<void(plat::Canvas&)> late = piles(run, -1, 40, "0:01", 0, 10);
+        const struct {
+            std::function<void(plat::Canvas&)> draw;
+            bool late_card_known = false;
+        } frames[] = {
+            {piles(run, -1)},
+            {piles(run, -1)},
+            {piles(run, 20)},
+            {piles(run, 20)},
+            {piles(run, 5)},
+            {piles(run, -1)},
+            {piles(run, -1, 39)},
+            {piles(run, -1, 40, "0:02")},
+            {piles(run, -1)},
+            {piles(run, -1, 40, "0:01", 10)},  // the page hides less
+            {piles(run, -1, 40, "0:01", 10)},
+            {late},
+            {late},
+            {late, true},  // the same calls, but the late card now hides a card
+            {late, true},
+            {piles(run, -1)},
+            {piles(run, -1)},
+        };
+        Frames f;
+        for (size_t i = 0; i < std::size(frames); ++i) {
+            Frames fresh;
+            if (frames[i].late_card_known) f.device.rasterised.insert("late page");
+            fresh.device.rasterised = f.device.rasterised;
+            const std::vector<std::string> want = fresh.frame(frames[i].draw);
+            const plat::DrawList::Stats before = f.list.stats();
+            f.list.force_redraw();
+            EXPECT_EQ(f.frame(frames[i].draw), want) << "frame " << i;
+            EXPECT_EQ(f.list.stats().dropped - before.dropped, fresh.list.stats().dropped)
+                << "frame " << i;
+            EXPECT_EQ(f.list.stats().hidden - before.hidden, fresh.list.stats().hidden)
+                << "frame " << i;
+        }
     }
 }
 
@@ -294,6 +341,67 @@ TEST(DrawList, ALargeArtOverOtherArtIsRasterisedAheadToKnowItOpaque) {
         });
         EXPECT_EQ(log, c.log);
         EXPECT_EQ(f.device.prepared, c.prepared);
+    }
+}
+
+// A device that keeps nothing of what it gets: texts cover a box by their
+// length, a "page" is opaque.
+class QuietCanvas : public plat::NullCanvas {
+public:
+    DeviceRect text_rect(double x, double y, const std::string& text) override {
+        return DeviceRect{int(x), int(y), int(text.size()) * 8, 16};
+    }
+    bool art_opaque(const Art& art, int) override { return art.label == "page"; }
+};
+
+// Once a list has recorded a frame or two like it, recording one allocates
+// nothing: not for its texts longer than a string holds in itself, nor for
+// their font, whether the frame is left undrawn, drawn in part (the calls
+// after a moved knob written down afresh) or drawn whole over an opaque
+// page that hides what lies under it.
+TEST(DrawList, RecordingAFrameLikeTheLastAllocatesNothing) {
+    const Art page = art_of("page", 480, 640);
+    const Art card = art_of("card", 100, 100);
+    const std::string font = "a font whose name is long";
+    const std::string lines[] = {"a lyric line longer than a string's own room",
+                                 "and a second one, as long as the first"};
+    auto frame = [&](double knob_x) {
+        return [&, knob_x](plat::Canvas& c) {
+            c.clear(plat::kBlack);
+            c.draw_art(kBackdrop, 0, 0, 0);
+            c.draw_art(page, 0, 0, 0);
+            for (int set = 0; set < 3; ++set) c.draw_art(card, 0, 10, 10);
+            c.draw_art(kKnob, 0, knob_x, 595);
+            c.set_font(font);
+            c.set_color(plat::kWhite);
+            for (int i = 0; i < 2; ++i) c.draw_text(20, 400 + 30 * i, lines[i]);
+            c.fill_rect(0, 630, 480, 640);
+        };
+    };
+    struct Case {
+        const char* name;
+        double knob_step;
+        bool forced;
+    } cases[] = {{"a still frame", 0, false},
+                 {"a moving knob", 1, false},
+                 {"each frame drawn whole", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawList list;
+        QuietCanvas device;
+        std::function<void(plat::Canvas&)> frames[] = {frame(100), frame(100 + c.knob_step)};
+        auto record = [&](int i) {
+            if (c.forced) list.force_redraw();
+            list.begin(device);
+            frames[i % 2](list);
+            return list.finish();
+        };
+        for (int i = 0; i < 3; ++i) record(i);
+        const uint64_t before = g_allocations.load();
+        bool drawn = false;
+        for (int i = 3; i < 9; ++i) drawn = record(i) || drawn;
+        EXPECT_EQ(g_allocations.load() - before, 0u);
+        EXPECT_EQ(drawn, c.knob_step != 0) << "the frames were recorded as the case means";
     }
 }
 

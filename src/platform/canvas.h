@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/art.h"
@@ -22,6 +23,16 @@
 #include "platform/view.h"
 
 namespace plat {
+
+// One draw_art call: a frame of an art with its origin at (x, y). It has no
+// padding, so that runs of calls compare as bytes.
+struct ArtCall {
+    const Art* art = nullptr;
+    double x = 0, y = 0;
+    int32_t frame = 0;
+    int32_t zero = 0;
+};
+static_assert(sizeof(ArtCall) == 32);
 
 class Canvas {
 public:
@@ -44,6 +55,11 @@ public:
     virtual void draw_text(double x, double y, const std::string& text) = 0;
     // Draws frame `frame` of an art with its origin at (x, y).
     virtual void draw_art(const Art& art, int frame, double x, double y) = 0;
+    // A run of draw_art calls, in order (the elements drawn by their kind's
+    // art alone); a canvas may take them faster than one by one.
+    virtual void draw_arts(std::span<const ArtCall> calls) {
+        for (const ArtCall& c : calls) draw_art(*c.art, c.frame, c.x, c.y);
+    }
     // The width of a text in the current font, in screen pixels; 0 where the
     // canvas sets no text.
     virtual double text_width(const std::string&) { return 0; }

@@ -1,6 +1,7 @@
 #include "platform/draw_list.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace plat {
 
@@ -29,10 +30,19 @@ bool DrawOp::same_pixels(const DrawOp& o) const {
 }
 
 // Same kind of call, same arguments, same drawing state
-bool DrawOp::same_call(const DrawOp& o) const {
+bool DrawOp::same_call(const DrawOp& o, std::string_view o_text, std::string_view o_font) const {
     return type == o.type && color == o.color && art == o.art && frame == o.frame &&
            valign == o.valign && x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2 &&
-           text == o.text && font == o.font;
+           text == o_text && font == o_font;
+}
+
+// Into the next place, over what an earlier frame left there
+void DrawOps::push_back(const DrawOp& op) {
+    if (size_ == ops_.size())
+        ops_.push_back(op);
+    else
+        ops_[size_] = op;
+    ++size_;
 }
 
 // A new frame: the calls go to a fresh list, the state stays the target's
@@ -51,7 +61,7 @@ void DrawList::begin(Canvas& target) {
 bool DrawList::finish() {
     ++stats_.frames;
     calls_.resize(call_);
-    records_.resize(record_);
+    call_records_.resize(call_);
     const bool whole =
         forced_ || target_ != last_target_ || !(view_ == last_view_) || cur_.size() != prev_.size();
     std::optional<DeviceRect> clip;
@@ -141,7 +151,7 @@ void DrawList::clear(Color c) {
     op.color = c;
     if (as_last_time(op)) return;
     op.at = device_screen_rect(view_);
-    record(std::move(op), false);
+    record(op, false);
 }
 
 void DrawList::fill_rect(double x1, double y1, double x2, double y2) {
@@ -154,40 +164,74 @@ void DrawList::fill_rect(double x1, double y1, double x2, double y2) {
     op.y2 = y2;
     if (as_last_time(op)) return;
     op.at = device_fill_rect(view_, x1, y1, x2, y2);
-    record(std::move(op), true);
+    record(op, true);
 }
 
+// The text and font are copied only into a record written afresh.
 void DrawList::draw_text(double x, double y, const std::string& text) {
     if (text.empty()) return;
     DrawOp op;
     op.type = DrawOp::Type::Text;
     op.color = color_;
-    op.text = text;
-    op.font = font_;
     op.valign = valign_;
     op.x1 = x;
     op.y1 = y;
-    if (as_last_time(op)) return;
+    if (as_last_time(op, text, font_)) return;
     op.at = target_->text_rect(x, y, text);
-    record(std::move(op), true);
+    record(op, true, text, font_);
+}
+
+// Whether an art call is the one made at this point of the frame recorded
+// last, as as_last_time(), compared without making its record
+bool DrawList::art_as_last_time(const ArtCall& a) {
+    if (!calls_match_ || call_ >= calls_.size()) return false;
+    const ArtCall& last = calls_[call_];
+    if (last.art != a.art || last.frame != a.frame || last.x != a.x || last.y != a.y) return false;
+    const int32_t record = call_records_[call_++];
+    if (record == kLeftOut)
+        ++stats_.dropped;
+    else
+        keep_as_last_time(record);
+    return true;
+}
+
+// How many of a run of art calls, from its start, are the last frame's at
+// this point, each kept or left out as it was then. A run the same byte for
+// byte is taken whole; the calls left out on sight in it are only counted
+size_t DrawList::arts_as_last_time(std::span<const ArtCall> calls) {
+    const size_t n = calls.size();
+    if (!calls_match_ || call_ + n > calls_.size() ||
+        std::memcmp(&calls_[call_], calls.data(), n * sizeof(ArtCall)) != 0)
+        return 0;
+    const size_t first = call_;
+    for (size_t i = first; i < first + n; ++i) {
+        if (call_records_[i] == kLeftOut) continue;
+        stats_.dropped += i - call_;
+        call_ = i + 1;
+        keep_as_last_time(call_records_[i]);
+        if (!calls_match_) return call_ - first;
+    }
+    stats_.dropped += first + n - call_;
+    call_ = first + n;
+    return n;
+}
+
+// A run of art calls: while they are the last frame's, they cost a
+// comparison of their bytes, with no call through the canvas; from the
+// first that differs on, they are drawn one by one
+void DrawList::draw_arts(std::span<const ArtCall> calls) {
+    for (size_t i = arts_as_last_time(calls); i < calls.size(); ++i) {
+        const ArtCall& a = calls[i];
+        DrawList::draw_art(*a.art, a.frame, a.x, a.y);
+    }
 }
 
 void DrawList::draw_art(const Art& art, int frame, double x, double y) {
     if (art.empty()) return;
-    if (calls_match_ && call_ < calls_.size()) {  // compared without making its record
-        const Call& last = calls_[call_];
-        if (last.art == &art && last.frame == frame && last.x == x && last.y == y) {
-            ++call_;
-            if (last.record == kLeftOut)
-                ++stats_.dropped;
-            else
-                keep_as_last_time(last);
-            return;
-        }
-    }
+    const ArtCall key{&art, x, y, frame};
+    if (art_as_last_time(key)) return;
     calls_match_ = false;
-    Call& c = next_call();
-    c = Call{&art, x, y, frame, kLeftOut};
+    const size_t c = next_call(key);
     if (repeats_art(art, frame, x, y)) return;
     DrawOp op;
     op.type = DrawOp::Type::Art;
@@ -200,19 +244,19 @@ void DrawList::draw_art(const Art& art, int frame, double x, double y) {
     CallRecord& r = next_record(c);
     r.op = op;
     r.hidden = hidden;
-    r.kept = add(std::move(op));
+    r.kept = add(r.op);
 }
 
-// Whether the call is the one made at this point of the frame recorded
-// last, every call before it having been the same; if so, it is kept or
-// left out as it was then. From the first call that differs on, the calls
-// are looked at and written down afresh.
-bool DrawList::as_last_time(const DrawOp& op) {
+// Whether the call (op, with its text and font) is the one made at this
+// point of the frame recorded last, every call before it having been the
+// same; if so, it is kept or left out as it was then. From the first call
+// that differs on, the calls are looked at and written down afresh.
+bool DrawList::as_last_time(const DrawOp& op, std::string_view text, std::string_view font) {
     if (calls_match_ && call_ < calls_.size()) {
-        const Call& c = calls_[call_];
-        if (!c.art && records_[size_t(c.record)].op.same_call(op)) {
+        const int32_t record = call_records_[call_];
+        if (!calls_[call_].art && records_[size_t(record)].op.same_call(op, text, font)) {
             ++call_;
-            keep_as_last_time(c);
+            keep_as_last_time(record);
             return true;
         }
     }
@@ -223,9 +267,9 @@ bool DrawList::as_last_time(const DrawOp& op) {
 // Does with a call that has a record what was done with it last time; an
 // opaque art hides what it hid then, or the calls after it are looked at
 // afresh
-void DrawList::keep_as_last_time(const Call& c) {
-    record_ = size_t(c.record) + 1;
-    CallRecord& r = records_[size_t(c.record)];
+void DrawList::keep_as_last_time(int32_t record) {
+    record_ = size_t(record) + 1;
+    CallRecord& r = records_[size_t(record)];
     if (!r.kept) {
         ++stats_.dropped;
         return;
@@ -239,31 +283,38 @@ void DrawList::keep_as_last_time(const Call& c) {
     cur_.push_back(op);
 }
 
-// The next place in the list of calls, at the end of it
-DrawList::Call& DrawList::next_call() {
-    if (call_ == calls_.size()) calls_.emplace_back();
-    return calls_[call_++];
+// The next place in the list of calls, at the end of it, for a call left
+// out until it is given a record; its place
+size_t DrawList::next_call(const ArtCall& key) {
+    if (call_ == calls_.size()) {
+        calls_.emplace_back();
+        call_records_.emplace_back();
+    }
+    calls_[call_] = key;
+    call_records_[call_] = kLeftOut;
+    return call_++;
 }
 
-// The next place among the calls' records, given to call c
-DrawList::CallRecord& DrawList::next_record(Call& c) {
+// The next place among the calls' records, given to the call at its place
+DrawList::CallRecord& DrawList::next_record(size_t call) {
     if (record_ == records_.size()) records_.emplace_back();
-    c.record = int32_t(record_);
+    call_records_[call] = int32_t(record_);
     return records_[record_++];
 }
 
-// Writes a call down and keeps it, unless it is a pile's repeat
-void DrawList::record(DrawOp op, bool pile) {
-    Call& c = next_call();
-    c = Call{};
-    CallRecord& r = next_record(c);
+// Writes a call (op, with its text and font) down and keeps it, unless it
+// is a pile's repeat
+void DrawList::record(const DrawOp& op, bool pile, std::string_view text, std::string_view font) {
+    CallRecord& r = next_record(next_call(ArtCall{}));
     r.op = op;
+    r.op.text.assign(text);
+    r.op.font.assign(font);
     r.hidden = 0;
     if (pile) {
-        r.kept = add(std::move(op));
+        r.kept = add(r.op);
     } else {
         r.kept = true;
-        cur_.push_back(std::move(op));
+        cur_.push_back(r.op);
     }
 }
 
@@ -288,7 +339,7 @@ bool DrawList::hides_what_is_under(const Art& art, int frame, const DeviceRect& 
 // Leaves out the calls an opaque art drawn over the rectangle hides whole:
 // they would not change one pixel (a backdrop under a page); how many
 size_t DrawList::hide_under(const DeviceRect& r) {
-    const size_t n = std::erase_if(cur_, [&r](const DrawOp& o) { return r.contains(o.at); });
+    const size_t n = cur_.erase_if([&r](const DrawOp& o) { return r.contains(o.at); });
     stats_.hidden += n;
     return n;
 }
@@ -313,7 +364,7 @@ bool DrawList::repeats_art(const Art& art, int frame, double x, double y) {
 // Keeps a call unless an identical one lies right under it: drawn earlier
 // with nothing drawn over its pixels since (a pile of alike elements, each
 // set of them drawn in turn)
-bool DrawList::add(DrawOp op) {
+bool DrawList::add(const DrawOp& op) {
     const size_t stop = cur_.size() > kPileLookback ? cur_.size() - kPileLookback : 0;
     for (size_t j = cur_.size(); j-- > stop;) {
         if (cur_[j].same_pixels(op)) {
@@ -322,7 +373,7 @@ bool DrawList::add(DrawOp op) {
         }
         if (cur_[j].at.overlaps(op.at)) break;
     }
-    cur_.push_back(std::move(op));
+    cur_.push_back(op);
     return true;
 }
 

@@ -19,10 +19,19 @@
 // looked at again: a still screen with a pile of thousands of alike
 // elements costs a comparison a call. An art is known by its address, as
 // in a pile: an art whose size or files change must be a new Art.
+//
+// Recording a frame like the last one allocates nothing: a text call is
+// compared with the last one's in place, and a frame's calls are written
+// over the places (and text room) of an earlier frame's. Art calls may come
+// in runs (draw_arts); a run the same byte for byte as the last frame's
+// calls at that point is taken whole.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -43,9 +52,46 @@ struct DrawOp {
 
     // Whether the two put the same pixels on the device.
     bool same_pixels(const DrawOp& o) const;
-    // Whether the two are the same call, with the same drawing state.
-    bool same_call(const DrawOp& o) const;
+    // Whether this is the call o with the text and font given, with the
+    // same drawing state (o's own text and font are not looked at).
+    bool same_call(const DrawOp& o, std::string_view o_text, std::string_view o_font) const;
 };
+
+// A frame's calls, written over the places of an earlier frame's: clearing
+// keeps each place, with the room its strings had.
+class DrawOps {
+public:
+    void clear() { size_ = 0; }
+    // Adds a copy of op at the end.
+    void push_back(const DrawOp& op);
+    // Takes out the calls for which out(op) holds, keeping the others' order.
+    template <class Pred>
+    size_t erase_if(Pred out);
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    DrawOp& operator[](size_t i) { return ops_[i]; }
+    const DrawOp& operator[](size_t i) const { return ops_[i]; }
+    const DrawOp* begin() const { return ops_.data(); }
+    const DrawOp* end() const { return ops_.data() + size_; }
+    std::span<const DrawOp> view() const { return {ops_.data(), size_}; }
+
+private:
+    std::vector<DrawOp> ops_;  // the first size_ are the frame's
+    size_t size_ = 0;
+};
+
+template <class Pred>
+size_t DrawOps::erase_if(Pred out) {
+    size_t kept = 0;
+    for (size_t i = 0; i < size_; ++i) {
+        if (out(ops_[i])) continue;
+        if (kept != i) std::swap(ops_[kept], ops_[i]);  // a swap keeps each string's room
+        ++kept;
+    }
+    const size_t n = size_ - kept;
+    size_ = kept;
+    return n;
+}
 
 class DrawList : public Canvas {
 public:
@@ -71,7 +117,7 @@ public:
     const Stats& stats() const { return stats_; }
     // The calls of the frame on the target: the frame recorded last (when
     // it was not drawn, its calls put the same pixels).
-    const std::vector<DrawOp>& ops() const { return prev_; }
+    std::span<const DrawOp> ops() const { return prev_.view(); }
 
     void set_color(Color c) override;
     void set_font(const std::string& font) override;
@@ -80,6 +126,7 @@ public:
     void fill_rect(double x1, double y1, double x2, double y2) override;
     void draw_text(double x, double y, const std::string& text) override;
     void draw_art(const Art& art, int frame, double x, double y) override;
+    void draw_arts(std::span<const ArtCall> calls) override;
     double text_width(const std::string& text) override;
     View view() const override { return view_; }
     DeviceRect text_rect(double x, double y, const std::string& text) override;
@@ -87,15 +134,9 @@ public:
     void prepare_art(const Art& art, int frame) override { target_->prepare_art(art, frame); }
 
 private:
-    // One call of the frame recorded last: an art call's arguments, or
-    // (art null) a record of another call; what became of it.
-    static constexpr int32_t kLeftOut = -1;  // an art call left out, without a record
-    struct Call {
-        const Art* art = nullptr;
-        double x = 0, y = 0;
-        int frame = 0;
-        int32_t record = kLeftOut;  // its place in records_
-    };
+    // What became of a call of the frame recorded last: its place in
+    // records_, or an art call left out without a record.
+    static constexpr int32_t kLeftOut = -1;
     // The whole call, for those not left out as a pile's repeat on sight.
     struct CallRecord {
         DrawOp op;
@@ -103,15 +144,18 @@ private:
         size_t hidden = 0;  // earlier calls it hid
     };
 
-    bool add(DrawOp op);
+    bool art_as_last_time(const ArtCall& a);
+    size_t arts_as_last_time(std::span<const ArtCall> calls);
+    bool add(const DrawOp& op);
     bool repeats_art(const Art& art, int frame, double x, double y);
     bool hides_what_is_under(const Art& art, int frame, const DeviceRect& at);
     size_t hide_under(const DeviceRect& r);
-    bool as_last_time(const DrawOp& op);
-    void keep_as_last_time(const Call& c);
-    Call& next_call();
-    CallRecord& next_record(Call& c);
-    void record(DrawOp op, bool pile);
+    bool as_last_time(const DrawOp& op, std::string_view text = {}, std::string_view font = {});
+    void keep_as_last_time(int32_t record);
+    size_t next_call(const ArtCall& key);
+    CallRecord& next_record(size_t call);
+    void record(const DrawOp& op, bool pile, std::string_view text = {},
+                std::string_view font = {});
     void replay(const std::optional<DeviceRect>& clip);
     std::optional<DeviceRect> changed_region() const;
 
@@ -121,12 +165,15 @@ private:
     Color color_ = kBlack;
     std::string font_;
     VAlign valign_ = VAlign::Top;
-    std::vector<DrawOp> cur_, prev_;
+    DrawOps cur_, prev_;
     // The calls of the frame recorded last, on this target at this view;
     // the next call's place among them; whether this frame's calls so far
     // were the same.
-    std::vector<Call> calls_;
-    std::vector<CallRecord> records_;
+    // Each call's arguments (an art call's; art null for the others, which
+    // have a record) and what became of it.
+    std::vector<ArtCall> calls_;
+    std::vector<int32_t> call_records_;
+    std::vector<CallRecord> records_;  // the first record_ are the frame's
     const Canvas* calls_target_ = nullptr;
     View calls_view_;
     size_t call_ = 0, record_ = 0;

@@ -85,7 +85,7 @@ const Kind& Runtime::add_kind(Kind kind) {
 }
 
 const Kind* Runtime::find_kind(std::string_view name) const {
-    auto it = kinds_by_name_.find(std::string(name));
+    auto it = kinds_by_name_.find(name);
     return it == kinds_by_name_.end() ? nullptr : it->second;
 }
 
@@ -101,7 +101,7 @@ void Runtime::add_sprite(std::string name, Art art) {
 
 const Art& Runtime::sprite(std::string_view name) const {
     static const Art kNone;
-    auto it = sprites_.find(std::string(name));
+    auto it = sprites_.find(name);
     return it == sprites_.end() ? kNone : it->second;
 }
 
@@ -361,15 +361,26 @@ void Runtime::frame(const FrameInput& input, Canvas* canvas) {
         if (!backdrop.empty()) canvas->draw_art(backdrop, 0, 0, 0);
     }
     sort_if_changed();
+    // Elements drawn by their kind's art alone go to the canvas in runs, each
+    // run before the next draw handler: no handler runs while one is made.
+    size_t in_run = 0;
+    auto hand_on_run = [&] {
+        if (in_run) canvas->draw_arts(std::span(art_run_.data(), in_run));
+        in_run = 0;
+    };
     for (const Drawer& d : draw_order_) {
         if (ended_) break;
         Element* e = d.element;
         if (!e->alive_ || e->serial_ >= updated_below_) continue;
-        if (!d.art)
+        if (!d.art) {
+            hand_on_run();
             e->on_draw(target);
-        else if (canvas)
-            canvas->draw_art(*d.art, 0, e->x, e->y);  // as draw_self
+        } else if (canvas) {
+            art_run_[in_run++] = ArtCall{d.art, e->x, e->y, 0};  // as draw_self
+            if (in_run == art_run_.size()) hand_on_run();
+        }
     }
+    hand_on_run();
 
     // 5. An asked-for change ends the current screen now; the new one starts
     // in the next frame, so the input of this frame acts on one screen only.

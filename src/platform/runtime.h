@@ -262,13 +262,21 @@ private:
     void run_timers();
     void free_dead();
 
+    // Hashes a name given as any string, so that looking one up makes no copy.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    template <class T>
+    using ByName = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
+
     Services services_;
     std::vector<std::unique_ptr<Kind>> kinds_;
-    std::unordered_map<std::string, const Kind*> kinds_by_name_;
+    ByName<const Kind*> kinds_by_name_;
     std::vector<int> live_count_;  // live elements of each kind, by kind id
     std::vector<Screen> screens_;
     std::vector<FontSpec> fonts_;
-    std::unordered_map<std::string, Art> sprites_;
+    ByName<Art> sprites_;
     std::unordered_map<uint32_t, std::string> sound_names_;
     std::unique_ptr<Globals> globals_;
 
@@ -285,6 +293,8 @@ private:
         const Art* art;  // its kind's art, or null: it has a draw handler
     };
     std::vector<Drawer> draw_order_;
+    // A run of calls of elements drawn by their kind's art, handed on at once.
+    std::array<ArtCall, 64> art_run_;
     std::vector<Element*> update_order_;
     bool order_stale_ = true;
     std::vector<Element*> timed_;  // elements with an armed timer, in creation order

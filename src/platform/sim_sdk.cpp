@@ -1,6 +1,7 @@
 #include "platform/sim_sdk.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace plat {
 
@@ -23,6 +24,14 @@ constexpr Color kAdYellow{255, 214, 64, 255};
 constexpr Color kAdNight{28, 32, 54, 255};
 constexpr Color kAdGreen{46, 160, 90, 255};
 constexpr Color kAdGrey{150, 150, 160, 255};
+
+// The longer texts of the interstitial and the consent form, made once so
+// that drawing them each frame makes no string.
+const std::string kInterstitialHint = "It closes with the X at the top";
+const std::string kFormTitle = "Test ad: consent form";
+const std::string kFormLines[] = {"This is the simulated ad SDK's test",
+                                  "form; nothing is sent anywhere.",
+                                  "May ads on this device be chosen", "for you?"};
 
 void fill(Canvas& c, Color color, const Rect& r) {
     c.set_color(color);
@@ -132,7 +141,7 @@ void SimSdk::draw_interstitial(Canvas& c) const {
     framed(c, kAdYellow, kAdNight, Rect{40, 190, 440, 450}, 6);
     text(c, "title", kAdYellow, 188, 270, "Test ad");
     text(c, "", kWhite, 192, 330, "Not a real ad");
-    text(c, "", kWhite, 118, 370, "It closes with the X at the top");
+    text(c, "", kWhite, 118, 370, kInterstitialHint);
     framed(c, kAdInk, kWhite, kCloseButton, 3);
     text(c, "title", kAdInk, kCloseButton.left + 26, (kCloseButton.top + kCloseButton.bottom) / 2,
          "X");
@@ -143,11 +152,10 @@ void SimSdk::draw_consent_form(Canvas& c) const {
     fill(c, Color{0, 0, 0, 170}, Rect{0, 0, kScreenWidth, kScreenHeight});
     framed(c, kAdInk, kWhite, Rect{40, 150, 440, 500}, 3);
     fill(c, kAdYellow, Rect{43, 153, 437, 203});
-    text(c, "font0", kAdInk, 64, 178, "Test ad: consent form");
-    text(c, "", kAdInk, 64, 240, "This is the simulated ad SDK's test");
-    text(c, "", kAdInk, 64, 266, "form; nothing is sent anywhere.");
-    text(c, "", kAdInk, 64, 306, "May ads on this device be chosen");
-    text(c, "", kAdInk, 64, 332, "for you?");
+    text(c, "font0", kAdInk, 64, 178, kFormTitle);
+    const double line_y[] = {240, 266, 306, 332};
+    for (size_t i = 0; i < std::size(kFormLines); ++i)
+        text(c, "", kAdInk, 64, line_y[i], kFormLines[i]);
     fill(c, kAdGreen, kConsentButton);
     text(c, "font0", kWhite, 204, (kConsentButton.top + kConsentButton.bottom) / 2, "Consent");
     fill(c, kAdGrey, kDeclineButton);

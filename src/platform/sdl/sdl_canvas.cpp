@@ -297,15 +297,17 @@ void SdlCanvas::set_clip(std::optional<DeviceRect> clip) {
     SDL_RenderSetClipRect(renderer_, &r);
 }
 
-// A text's texture in the current scale, kept in a small cache.
-const SdlCanvas::Texture& SdlCanvas::text_texture(const std::string& fname, const std::string& text,
+// A text's texture in the current scale, kept in a small cache; one found
+// there is looked up without copying its text.
+const SdlCanvas::Texture& SdlCanvas::text_texture(const std::string& fname, std::string_view text,
                                                   Color c) {
-    TextKey key{fname, text, pack(c)};
-    auto it = text_cache_.find(key);
+    auto it = text_cache_.find(std::tuple{std::string_view(fname), text, pack(c)});
     if (it != text_cache_.end()) return it->second;
+    TextKey key{fname, std::string(text), pack(c)};
     Texture t;
     if (TTF_Font* f = font(fname)) {
-        SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{c.r, c.g, c.b, c.a});
+        SDL_Surface* s =
+            TTF_RenderUTF8_Blended(f, std::get<1>(key).c_str(), SDL_Color{c.r, c.g, c.b, c.a});
         if (s) {
             t.tex = SDL_CreateTextureFromSurface(renderer_, s);
             t.w = s->w;
@@ -338,7 +340,8 @@ DeviceRect SdlCanvas::text_rect(double x, double y, const std::string& text) {
 
 // A text drawn with no box, cut to its longest, in the current font and colour
 const SdlCanvas::Texture& SdlCanvas::free_text_texture(const std::string& text) {
-    return text_texture(font_, text.substr(0, fitting_bytes(text, kMaxFreeTextChars, 1)), color_);
+    return text_texture(
+        font_, std::string_view(text).substr(0, fitting_bytes(text, kMaxFreeTextChars, 1)), color_);
 }
 
 void SdlCanvas::draw_text(double x, double y, const std::string& text) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -63,7 +64,7 @@ private:
     CachedArt rasterise(const Art& art, int frame);
     CachedArt& cached_art(const Art& art, int frame);
     void blit_text(SDL_Surface* dst, const ArtText& t);
-    const Texture& text_texture(const std::string& font, const std::string& text, Color c);
+    const Texture& text_texture(const std::string& font, std::string_view text, Color c);
     const Texture& free_text_texture(const std::string& text);
     void drop_caches();
     void report_once(const std::string& what);
@@ -80,7 +81,7 @@ private:
 
     ArtCache art_cache_;  // handles are SDL_Texture pointers
     uint64_t art_rasterised_ = 0;
-    std::map<TextKey, Texture> text_cache_;
+    std::map<TextKey, Texture, std::less<>> text_cache_;
     std::list<TextKey> text_order_;  // oldest first, to bound the text cache
     std::set<std::string> reported_;
 };
