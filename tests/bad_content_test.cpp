@@ -543,7 +543,7 @@ const Beyond kBeyond[] = {
              "<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#f00\"/>"
              "</linearGradient><rect width=\"480\" height=\"640\" fill=\"url(#g)\"/>");
      },
-     "has a gradient of one colour stop"},
+     "paints with a gradient of one colour stop"},
     {"ANulByteInTheSvgTag", "art/page_moon.svg", [] { return page_svg("").insert(20, 1, '\0'); },
      "is not text (holds a NUL byte)"},
 };
