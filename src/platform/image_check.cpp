@@ -181,7 +181,7 @@ bool paints_with_one_stop(std::string_view svg) {
             stops = 0;
         } else if (name == "stop") {
             if (stops >= 0) ++stops;
-        } else if (std::ranges::find(kShapes, name) != std::end(kShapes)) {
+        } else if (std::find(std::begin(kShapes), std::end(kShapes), name) != std::end(kShapes)) {
             if (left_one || stops == 1) return true;
         }
     }
