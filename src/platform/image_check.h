@@ -2,9 +2,10 @@
 // SVG: the rasteriser's work grows with the elements times the picture's
 // pixels and with the dashes of each stroke, it draws whatever part of a
 // cut file it can read, and it reads past the memory of a gradient that has
-// one colour stop when a shape is painted with it. For a PNG: the decoder reads on past a chunk cut
-// short. A file beyond these bounds, which no real art comes near, is refused and its art shows as
-// the plain labelled shape.
+// one colour stop when a shape is painted with it. For a PNG: the decoder
+// reads on past a chunk cut short. A file beyond these bounds, which no
+// real art comes near, is refused and its art shows as the plain labelled
+// shape.
 #pragma once
 
 #include <cstddef>
