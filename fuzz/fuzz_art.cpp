@@ -54,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   rest.size()))
         return 0;
 
-    fuzz_support::QuietStderr quiet;
     using plat::HAlign;
     using plat::VAlign;
     plat::Art page;

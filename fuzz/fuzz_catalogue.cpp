@@ -41,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return d;
     }();
     if (!fuzz_support::write_file(dir + "/songs/catalogue.tsv", data, size)) return 0;
-    fuzz_support::QuietStderr quiet;
     rinjapel::Catalogue c = rinjapel::load_catalogue(dir);
     for (int n = 1; n <= rinjapel::kSongCount; ++n) {
         const rinjapel::Song& s = c.song(n);

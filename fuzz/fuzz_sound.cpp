@@ -5,9 +5,6 @@
 // jump, a pause and a resume on the way, and stopped. Whatever the bytes,
 // nothing may crash or hang, the length and the position must be numbers in
 // range, and every mixed sample must lie within full scale.
-//
-// The mixer names a file it cannot load on stderr; RINJAPEL_FUZZ_QUIET=1
-// silences stderr around each run (a crash is then replayed without it).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +58,6 @@ void play(const std::string& path, uint8_t pick, plat::DecoderFactory make_decod
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = fuzz_support::input_path("sound");
     if (!fuzz_support::write_file(path, data, size)) return 0;
-    fuzz_support::QuietStderr quiet;
     // The first byte picks the voice's loop flag and where it jumps.
     const uint8_t pick = size > 0 ? data[0] : 0;
     play(path, pick, plat::make_sndfile_decoder);

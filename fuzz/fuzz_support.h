@@ -1,10 +1,9 @@
-// What the fuzz targets share: the file each input is written to, and
-// stderr. The code under test names a bad file on stderr;
-// RINJAPEL_FUZZ_QUIET=1 silences it around each run (a crash is then
-// replayed without it).
+// What the fuzz targets share: the file each input is written to. (The
+// code under test names a bad file on stderr; scripts/fuzz.sh silences that
+// with libFuzzer's -close_fd_mask=2, which keeps the fuzzer's own lines and
+// a sanitizer's report.)
 #pragma once
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -28,30 +27,5 @@ inline bool write_file(const std::string& path, const uint8_t* data, size_t size
     bool ok = std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && ok;
 }
-
-// Sends stderr to /dev/null while it lives, when asked to.
-class QuietStderr {
-public:
-    QuietStderr() {
-        const char* q = std::getenv("RINJAPEL_FUZZ_QUIET");
-        if (!q || std::string(q) != "1") return;
-        std::fflush(stderr);
-        saved_ = dup(2);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(null);
-    }
-    ~QuietStderr() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        dup2(saved_, 2);
-        close(saved_);
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
 
 }  // namespace fuzz_support

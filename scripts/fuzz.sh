@@ -22,11 +22,14 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_O
 mkdir -p "$out/artifacts"
 
 # Runs one target for the bounded time, with the longest input, the seconds
-# and the megabytes each input may take; its log goes to build-fuzz.
+# and the megabytes each input may take; its log goes to build-fuzz. The
+# code under test names each bad file on stderr: -close_fd_mask=2 sends
+# that to /dev/null, while libFuzzer's own lines and a sanitizer's report
+# still reach the log.
 run_target() {
   local target=$1 max_len=$2 timeout=$3 rss_mb=$4
   mkdir -p "$out/corpus/$target"
-  RINJAPEL_FUZZ_QUIET=1 "$out/fuzz/fuzz_$target" "$out/corpus/$target" "fuzz/corpus/$target" \
+  "$out/fuzz/fuzz_$target" "$out/corpus/$target" "fuzz/corpus/$target" -close_fd_mask=2 \
     -max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout" -rss_limit_mb="$rss_mb" \
     -malloc_limit_mb="$rss_mb" -print_final_stats=1 -artifact_prefix="$out/artifacts/$target-" \
     >"$out/fuzz_$target.log" 2>&1

@@ -536,6 +536,14 @@ const Beyond kBeyond[] = {
          return g + "</svg>";
      },
      "has no plain <svg> tag with a size"},
+    // The rasteriser would read its colours on past the one stop's memory.
+    {"AGradientOfOneStop", "art/page_moon.svg",
+     [] {
+         return page_svg(
+             "<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#f00\"/>"
+             "</linearGradient><rect width=\"480\" height=\"640\" fill=\"url(#g)\"/>");
+     },
+     "paints with a gradient of one colour stop"},
     {"ANulByteInTheSvgTag", "art/page_moon.svg", [] { return page_svg("").insert(20, 1, '\0'); },
      "is not text (holds a NUL byte)"},
 };

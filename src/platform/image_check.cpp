@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace plat {
 
@@ -148,6 +149,45 @@ bool has_plain_size(std::string_view svg) {
     return (width && height) || view_box;
 }
 
+// A space as the rasteriser's reader takes it.
+bool is_reader_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Whether a shape begins while a gradient has exactly one colour stop, as
+// the rasteriser reads the text: a tag runs from a '<' to the next '>'
+// (quotes and comments do not count), its name up to the first space, and
+// a <stop> belongs to the gradient begun last. Each shape takes a copy of
+// its gradient as it then is, and the rasteriser fills a one-stop
+// gradient's colours from 256 stops read from that one, past the end of its
+// memory. (Which gradient a shape names is not looked at: any may be it.)
+bool paints_with_one_stop(std::string_view svg) {
+    static constexpr std::string_view kShapes[] = {"path", "rect",     "circle", "ellipse",
+                                                   "line", "polyline", "polygon"};
+    int stops = -1;         // of the gradient begun last; -1 before the first
+    bool left_one = false;  // an earlier gradient was left with one stop
+    for (size_t at = svg.find('<'); at != std::string_view::npos; at = svg.find('<', at)) {
+        size_t end = svg.find('>', at + 1);
+        if (end == std::string_view::npos) break;
+        std::string_view tag = svg.substr(at + 1, end - at - 1);
+        at = end + 1;
+        size_t i = 0;
+        while (i < tag.size() && is_reader_space(tag[i])) ++i;
+        size_t n = i;
+        while (n < tag.size() && !is_reader_space(tag[n])) ++n;
+        std::string_view name = tag.substr(i, n - i);
+        if (name == "linearGradient" || name == "radialGradient") {
+            left_one = left_one || stops == 1;
+            stops = 0;
+        } else if (name == "stop") {
+            if (stops >= 0) ++stops;
+        } else if (std::find(std::begin(kShapes), std::end(kShapes), name) != std::end(kShapes)) {
+            if (left_one || stops == 1) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string svg_refusal(std::string_view svg) {
@@ -156,6 +196,7 @@ std::string svg_refusal(std::string_view svg) {
     if (svg.find('\0') != std::string_view::npos) return "is not text (holds a NUL byte)";
     if (!has_plain_size(svg))
         return "has no plain <svg> tag with a size (width and height, or a viewBox)";
+    if (paints_with_one_stop(svg)) return "paints with a gradient of one colour stop";
     size_t elements = 0, numbers = 0;
     double largest = 0, finest_dash = 0;
     for (size_t i = 0; i < svg.size();) {

@@ -1,9 +1,11 @@
 // A look at an image file's bytes before they go to its decoder. For an
 // SVG: the rasteriser's work grows with the elements times the picture's
-// pixels and with the dashes of each stroke, and it draws whatever part of a
-// cut file it can read. For a PNG: the decoder reads on past a chunk cut
-// short. A file beyond these bounds, which no real art comes near, is
-// refused and its art shows as the plain labelled shape.
+// pixels and with the dashes of each stroke, it draws whatever part of a
+// cut file it can read, and it reads past the memory of a gradient that has
+// one colour stop when a shape is painted with it. For a PNG: the decoder
+// reads on past a chunk cut short. A file beyond these bounds, which no
+// real art comes near, is refused and its art shows as the plain labelled
+// shape.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +22,8 @@ inline constexpr size_t kMaxSvgNumbers = 20000;
 inline constexpr double kMaxSvgDashes = 2e6;
 
 // Why the rasteriser is not given this SVG text ("is cut short", "has
-// more than 2000 elements"), or "" when it may be.
+// more than 2000 elements", "paints with a gradient of one colour stop"),
+// or "" when it may be.
 std::string svg_refusal(std::string_view svg);
 
 // The largest PNG, in pixels a side and in all.
