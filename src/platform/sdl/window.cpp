@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/host.h"
@@ -338,6 +339,10 @@ int run_window(const Options& options, const App& app) {
     // in the environment still picks another renderer.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    // The app takes no typed text, so X's input method needs no table of
+    // compose sequences (half a megabyte for a UTF-8 locale), unless one is
+    // named in the environment.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     const char* display = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
     if ((!display || !*display) && (!wayland || !*wayland) && !SDL_getenv("SDL_VIDEODRIVER")) {
