@@ -16,10 +16,8 @@ namespace plat {
 
 namespace {
 
-// The texts kept: at most this many, in at most this many bytes of device
-// pixels (at a large scale a text is large: a time at 1620 x 2160 is 39 KB).
+// The texts kept: at most this many (and at most kTextCacheBytes).
 constexpr size_t kTextCacheSize = 256;
-constexpr size_t kTextCacheBytes = size_t(1) << 20;
 // A text drawn with no box (a time, a label) is set up to this many characters.
 constexpr size_t kMaxFreeTextChars = 200;
 

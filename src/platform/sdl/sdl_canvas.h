@@ -23,6 +23,10 @@ namespace plat {
 
 class SdlCanvas : public Canvas {
 public:
+    // The bytes of device pixels the texts kept may take at most: at a large
+    // scale a text is large (a time at 1620 x 2160 is 39 KB).
+    static constexpr size_t kTextCacheBytes = size_t(1) << 20;
+
     SdlCanvas(SDL_Renderer* renderer, std::string assets_dir, std::vector<FontSpec> fonts);
     ~SdlCanvas() override;
     SdlCanvas(const SdlCanvas&) = delete;
