@@ -339,10 +339,6 @@ int run_window(const Options& options, const App& app) {
     // in the environment still picks another renderer.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    // The app takes no typed text, so X's input method needs no table of
-    // compose sequences (half a megabyte for a UTF-8 locale), unless one is
-    // named in the environment.
-    setenv("XCOMPOSEFILE", "/dev/null", 0);
     const char* display = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
     if ((!display || !*display) && (!wayland || !*wayland) && !SDL_getenv("SDL_VIDEODRIVER")) {
@@ -350,7 +346,15 @@ int run_window(const Options& options, const App& app) {
                      "rinjapel: no display found; run with --headless for a windowless run\n");
         return 1;
     }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    // The app takes no typed text, so X's input method, opened as SDL starts,
+    // needs no table of compose sequences (half a megabyte for a UTF-8
+    // locale) unless one is named in the environment. What the app starts
+    // later (a browser for a link) has the environment as it was.
+    const bool no_compose = !std::getenv("XCOMPOSEFILE");
+    if (no_compose) setenv("XCOMPOSEFILE", "/dev/null", 1);
+    const int started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (no_compose) unsetenv("XCOMPOSEFILE");
+    if (started != 0) {
         std::fprintf(stderr,
                      "rinjapel: no display found (%s); run with --headless for a windowless run\n",
                      SDL_GetError());
