@@ -16,7 +16,8 @@
 # Xvfb, xdotool, xwininfo (x11-utils), jq and, for the comparison, ffplay
 # (Debian's ffmpeg), and says which is missing.
 #   bench/battery.sh [BUILD_DIR] [SECONDS]   (BATTERY_ONLY=big: the big window alone;
-#   BATTERY_ONLY=small: all but the big window)
+#   BATTERY_ONLY=small: all but the big window; BATTERY_DISPLAY=:N: the X display
+#   it starts its server on, where others run beside it; else one of :70 to :89)
 set -euo pipefail
 build="${1:-build}"
 secs="${2:-20}"
@@ -37,7 +38,7 @@ have_ffplay=1
 command -v ffplay >/dev/null || { have_ffplay=0; echo "ffplay not found (Debian: ffmpeg): no comparison"; }
 
 export SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
-display=:$((70 + RANDOM % 20))
+display=${BATTERY_DISPLAY:-:$((70 + RANDOM % 20))}
 Xvfb "$display" -screen 0 1700x2300x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY=$display

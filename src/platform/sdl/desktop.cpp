@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,6 +44,10 @@ HeadlessBackend desktop_headless_backend() {
 }
 
 int run_main(int argc, char** argv, const App& app) {
+    // Blocks of a megabyte and more (pictures: a page at 1620 x 2160 is 14
+    // MB) are mapped on their own and given back whole when freed. In the
+    // heap a freed picture stays resident, and the next ones go beside it.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     Options options;
     options.started = double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
     std::string error;

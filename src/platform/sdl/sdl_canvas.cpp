@@ -16,6 +16,7 @@ namespace plat {
 
 namespace {
 
+// The texts kept: at most this many (and at most kTextCacheBytes).
 constexpr size_t kTextCacheSize = 256;
 // A text drawn with no box (a time, a label) is set up to this many characters.
 constexpr size_t kMaxFreeTextChars = 200;
@@ -78,16 +79,6 @@ size_t fitting_bytes(std::string_view text, size_t max_chars, size_t max_lines) 
     return text.size();
 }
 
-// Closes the open fonts, each once: a font that stands in for one that
-// could not be read is open under both names.
-void close_fonts(std::map<std::string, TTF_Font*>& fonts) {
-    std::set<TTF_Font*> distinct;
-    for (auto& [name, f] : fonts)
-        if (f) distinct.insert(f);
-    for (TTF_Font* f : distinct) TTF_CloseFont(f);
-    fonts.clear();
-}
-
 }  // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assets_dir, std::vector<FontSpec> fonts)
@@ -101,7 +92,7 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assets_dir, std::vector
 
 SdlCanvas::~SdlCanvas() {
     drop_caches();
-    close_fonts(open_fonts_);
+    close_fonts();
 }
 
 void SdlCanvas::drop_caches() {
@@ -109,13 +100,14 @@ void SdlCanvas::drop_caches() {
     for (auto& [k, t] : text_cache_) SDL_DestroyTexture(t.tex);
     text_cache_.clear();
     text_order_.clear();
+    text_bytes_ = 0;
 }
 
 // A new scale re-rasterises art and text at the new device size.
 void SdlCanvas::set_view(double scale, double offset_x, double offset_y) {
     if (scale != scale_) {
         drop_caches();
-        close_fonts(open_fonts_);
+        close_fonts();
     }
     scale_ = scale;
     off_x_ = offset_x;
@@ -127,27 +119,49 @@ void SdlCanvas::report_once(const std::string& what) {
     if (reported_.insert(what).second) std::fprintf(stderr, "rinjapel: %s\n", what.c_str());
 }
 
-// The font of that name at the device scale; "" is the default font.
+// The font of that name at the device scale; "" is the default font. One
+// font file is open once, whatever the sizes it is used at: its size is set
+// as it is asked for (a face and its tables are some 400 KB).
 TTF_Font* SdlCanvas::font(const std::string& name) {
     const std::string key = name.empty() ? "default" : name;
-    auto it = open_fonts_.find(key);
-    if (it != open_fonts_.end()) return it->second;
-    TTF_Font* f = nullptr;
+    auto it = chosen_fonts_.find(key);
+    if (it == chosen_fonts_.end()) it = chosen_fonts_.emplace(key, choose_font(key)).first;
+    const ChosenFont& c = it->second;
+    if (!c.file) return nullptr;
+    if (c.file->size != c.size && TTF_SetFontSize(c.file->font, c.size) == 0) c.file->size = c.size;
+    return c.file->font;
+}
+
+// Opens the font of that name (or the default in its place) at the scale.
+SdlCanvas::ChosenFont SdlCanvas::choose_font(const std::string& key) {
     for (const FontSpec& wanted : fonts_) {
         if (wanted.name != key) continue;
+        const int size = std::max(1, int(std::lround(wanted.size * scale_)));
         std::string path = assets_dir_ + "/" + wanted.file, why;
+        auto open = open_files_.find(path);
+        if (open != open_files_.end()) return ChosenFont{&open->second, size};
+        TTF_Font* f = nullptr;
         if (check_file(path, kMaxFontBytes, why))
-            f = TTF_OpenFont(path.c_str(), std::max(1, int(std::lround(wanted.size * scale_))));
+            f = TTF_OpenFont(path.c_str(), size);
         else if (!folder_of_file_exists(path))
             break;
-        if (!f)
-            report_once("cannot read font " + printable(path, kWholePath) + ": " +
-                        (why.empty() ? std::string(TTF_GetError()) : why));
+        if (f) return ChosenFont{&open_files_.emplace(path, FontFile{f, size}).first->second, size};
+        report_once("cannot read font " + printable(path, kWholePath) + ": " +
+                    (why.empty() ? std::string(TTF_GetError()) : why));
         break;
     }
-    if (!f && key != "default") f = font("default");
-    open_fonts_[key] = f;
-    return f;
+    if (key != "default") {
+        font("default");
+        return chosen_fonts_.at("default");
+    }
+    return ChosenFont{};
+}
+
+// Closes every open font file.
+void SdlCanvas::close_fonts() {
+    chosen_fonts_.clear();
+    for (auto& [path, file] : open_files_) TTF_CloseFont(file.font);
+    open_files_.clear();
 }
 
 // Loads an image file rasterised to w x h device pixels, or nullptr. A file
@@ -221,12 +235,17 @@ void SdlCanvas::blit_text(SDL_Surface* dst, const ArtText& t) {
 SDL_Surface* SdlCanvas::compose(const Art& art, int frame) {
     int w = device_size(art.w, view());
     int h = device_size(art.h, view());
-    SDL_Surface* out = blank_surface(w, h);
-    if (!out) return nullptr;
+    // The image is loaded before the surface it is set on is made, so that
+    // the rasteriser's own memory is given back before that surface is taken.
     SDL_Surface* img = nullptr;
     if (!art.frames.empty()) {
         size_t i = std::clamp<size_t>(size_t(std::max(0, frame)), 0, art.frames.size() - 1);
         img = load_image(art.frames[i], w, h);
+    }
+    SDL_Surface* out = blank_surface(w, h);
+    if (!out) {
+        if (img) SDL_FreeSurface(img);
+        return nullptr;
     }
     if (img) {
         SDL_SetSurfaceBlendMode(img, SDL_BLENDMODE_BLEND);
@@ -297,12 +316,16 @@ void SdlCanvas::set_clip(std::optional<DeviceRect> clip) {
     SDL_RenderSetClipRect(renderer_, &r);
 }
 
-// A text's texture in the current scale, kept in a small cache; one found
-// there is looked up without copying its text.
+// A text's texture in the current scale, kept in a small cache from which
+// the text drawn longest ago goes first; one found there is looked up
+// without copying its text.
 const SdlCanvas::Texture& SdlCanvas::text_texture(const std::string& fname, std::string_view text,
                                                   Color c) {
     auto it = text_cache_.find(std::tuple{std::string_view(fname), text, pack(c)});
-    if (it != text_cache_.end()) return it->second;
+    if (it != text_cache_.end()) {
+        text_order_.splice(text_order_.end(), text_order_, it->second.in_order);
+        return it->second;
+    }
     TextKey key{fname, std::string(text), pack(c)};
     Texture t;
     if (TTF_Font* f = font(fname)) {
@@ -314,16 +337,19 @@ const SdlCanvas::Texture& SdlCanvas::text_texture(const std::string& fname, std:
             t.h = s->h;
             SDL_FreeSurface(s);
         }
+        ++text_rendered_;
     }
-    if (text_cache_.size() >= kTextCacheSize) {
+    const size_t bytes = size_t(t.w) * size_t(t.h) * 4;
+    while (!text_order_.empty() &&
+           (text_cache_.size() >= kTextCacheSize || text_bytes_ + bytes > kTextCacheBytes)) {
         auto old = text_cache_.find(text_order_.front());
-        if (old != text_cache_.end()) {
-            SDL_DestroyTexture(old->second.tex);
-            text_cache_.erase(old);
-        }
+        text_bytes_ -= size_t(old->second.w) * size_t(old->second.h) * 4;
+        SDL_DestroyTexture(old->second.tex);
+        text_cache_.erase(old);
         text_order_.pop_front();
     }
-    text_order_.push_back(key);
+    text_bytes_ += bytes;
+    t.in_order = text_order_.insert(text_order_.end(), key);
     return text_cache_.emplace(key, t).first->second;
 }
 

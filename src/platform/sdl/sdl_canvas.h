@@ -24,6 +24,10 @@ namespace plat {
 
 class SdlCanvas : public Canvas {
 public:
+    // The bytes of device pixels the texts kept may take at most: at a large
+    // scale a text is large (a time at 1620 x 2160 is 39 KB).
+    static constexpr size_t kTextCacheBytes = size_t(1) << 20;
+
     SdlCanvas(SDL_Renderer* renderer, std::string assets_dir, std::vector<FontSpec> fonts);
     ~SdlCanvas() override;
     SdlCanvas(const SdlCanvas&) = delete;
@@ -50,15 +54,30 @@ public:
     // Bytes of rasterised art held, and how many arts were rasterised.
     size_t art_bytes() const { return art_cache_.bytes(); }
     uint64_t art_rasterised() const { return art_rasterised_; }
+    // Bytes of text textures held, and how many texts were rendered.
+    size_t text_bytes() const { return text_bytes_; }
+    uint64_t text_rendered() const { return text_rendered_; }
 
 private:
+    using TextKey = std::tuple<std::string, std::string, uint32_t>;
     struct Texture {
         SDL_Texture* tex = nullptr;
-        int w = 0, h = 0;  // device pixels
+        int w = 0, h = 0;                       // device pixels
+        std::list<TextKey>::iterator in_order;  // its place in text_order_
     };
-    using TextKey = std::tuple<std::string, std::string, uint32_t>;
+
+    struct FontFile {
+        TTF_Font* font = nullptr;
+        int size = 0;  // the size it is set to now
+    };
+    struct ChosenFont {
+        FontFile* file = nullptr;  // null where neither it nor the default can be read
+        int size = 0;
+    };
 
     TTF_Font* font(const std::string& name);
+    ChosenFont choose_font(const std::string& key);
+    void close_fonts();
     SDL_Surface* load_image(const std::string& file, int w, int h);
     SDL_Surface* compose(const Art& art, int frame);
     CachedArt rasterise(const Art& art, int frame);
@@ -77,12 +96,15 @@ private:
     std::string font_;
     VAlign valign_ = VAlign::Top;
 
-    std::map<std::string, TTF_Font*> open_fonts_;
+    std::map<std::string, FontFile> open_files_;      // by path
+    std::map<std::string, ChosenFont> chosen_fonts_;  // by font name
 
     ArtCache art_cache_;  // handles are SDL_Texture pointers
     uint64_t art_rasterised_ = 0;
     std::map<TextKey, Texture, std::less<>> text_cache_;
-    std::list<TextKey> text_order_;  // oldest first, to bound the text cache
+    std::list<TextKey> text_order_;  // drawn longest ago first, to bound the text cache
+    size_t text_bytes_ = 0;
+    uint64_t text_rendered_ = 0;
     std::set<std::string> reported_;
 };
 

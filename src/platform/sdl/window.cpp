@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/host.h"
@@ -345,7 +346,15 @@ int run_window(const Options& options, const App& app) {
                      "rinjapel: no display found; run with --headless for a windowless run\n");
         return 1;
     }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    // The app takes no typed text, so X's input method, opened as SDL starts,
+    // needs no table of compose sequences (half a megabyte for a UTF-8
+    // locale) unless one is named in the environment. What the app starts
+    // later (a browser for a link) has the environment as it was.
+    const bool no_compose = !std::getenv("XCOMPOSEFILE");
+    if (no_compose) setenv("XCOMPOSEFILE", "/dev/null", 1);
+    const int started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (no_compose) unsetenv("XCOMPOSEFILE");
+    if (started != 0) {
         std::fprintf(stderr,
                      "rinjapel: no display found (%s); run with --headless for a windowless run\n",
                      SDL_GetError());
