@@ -460,6 +460,69 @@ INSTANTIATE_TEST_SUITE_P(
                                {{0.3f, 0.3f}, {0.3f, 0.3f, 44100}, {-0.9f, 0.3f}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct LoudSampleCase {
+    const char* name;
+    int mix = 0;      // the stretch of the mix its sample falls in
+    int offset = 0;   // which float of that stretch it is (left, right, left, ...)
+    float value = 0;  // the one sample not 0.5
+    float want = 0;   // what the mix gives for it
+};
+
+void PrintTo(const LoudSampleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LoudSampleTest : public MixerTest, public ::testing::WithParamInterface<LoudSampleCase> {};
+
+// One sample outside [-1, 1] (or not a number) in a voice sounding alone is
+// clamped (or silenced) wherever it lies in a mix, in the head or streamed,
+// and every other sample is mixed out exactly as it is.
+TEST_P(LoudSampleTest, IsClampedWhereverItLies) {
+    constexpr int kMix = 797;  // an odd stretch, so that a mix ends in a part of a vector
+    const LoudSampleCase c = GetParam();
+    const int64_t frame = static_cast<int64_t>(c.mix) * kMix + c.offset / 2;
+    const int channel = c.offset % 2;
+    const std::string path = dir_.file("loud.wav");
+    write_sound(path, kWavFloat, 48000, 2, 48000,
+                [&](int64_t f, int ch) { return f == frame && ch == channel ? c.value : 0.5f; });
+    mixer_.start(mixer_.load_sound("loud", path), 0, false);
+    std::vector<float> out(2 * kMix * (c.mix + 1));
+    for (int done = 0; done < c.mix + 1; ++done) {
+        mixer_.pump();
+        mixer_.mix(out.data() + 2 * kMix * done, kMix);
+    }
+    int mismatches = 0;
+    for (size_t i = 2 * kRamp; i < out.size() && mismatches < 5; ++i) {
+        const bool loud = i == static_cast<size_t>(2 * frame + channel);
+        const float want = loud ? c.want : 0.5f;
+        if (out[i] != want) {
+            ADD_FAILURE() << "float " << i << (loud ? " (the loud one)" : "") << ": got " << out[i]
+                          << ", want " << want;
+            ++mismatches;
+        }
+    }
+}
+
+// Over 1 by the least step, first and last of a vector's lanes, in each of
+// the lanes a test may take together, and in the part past the last whole
+// vector; in the head (the first 0.15 s) and past it.
+INSTANTIATE_TEST_SUITE_P(
+    Samples, LoudSampleTest,
+    ::testing::Values(
+        LoudSampleCase{"HeadFirstLane", 1, 0, 1.5f, 1.0f},
+        LoudSampleCase{"HeadSecondVector", 2, 11, -1.5f, -1.0f},
+        LoudSampleCase{"HeadThirdVector", 3, 23, std::nextafter(1.0f, 2.0f), 1.0f},
+        LoudSampleCase{"HeadFourthVectorLastLane", 4, 31, -std::nextafter(1.0f, 2.0f), -1.0f},
+        LoudSampleCase{"HeadPastTheVectors", 5, 1570, 2.0f, 1.0f},
+        LoudSampleCase{"HeadLastFloat", 6, 1593, std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        LoudSampleCase{"StreamedSecondVector", 12, 40, std::numeric_limits<float>::infinity(),
+                       0.0f},
+        LoudSampleCase{"StreamedFourthVector", 13, 1024 + 30, -7.0f, -1.0f},
+        LoudSampleCase{"StreamedLastFloat", 14, 1593, 1.25f, 1.0f},
+        LoudSampleCase{"AtOneStaysOne", 15, 100, 1.0f, 1.0f},
+        LoudSampleCase{"AtMinusOneStaysMinusOne", 16, 1581, -1.0f, -1.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A voice that ends within a block sounds up to its last sample and is
 // silent from there on: at the output rate exactly, interpolated within one.
 TEST_F(MixerTest, AVoiceEndingWithinABlockIsSilentAfterItsLastSample) {

@@ -34,7 +34,7 @@ namespace {
 
 constexpr int kRate = Mixer::kOutputRate;
 constexpr double kRingSeconds = 1.0;          // streamed ahead, per voice
-constexpr int kBlockSamples = 512;            // output samples a voice renders at a time
+constexpr int kBlockSamples = 1024;           // output samples a voice renders at a time
 constexpr int kLowWaterOutputSamples = 4096;  // a pump always covers this much of every voice
 constexpr int64_t kChunkSamples = 8192;       // samples decoded per lock round
 constexpr int kMaxRate = 8 * kRate;           // fastest source rate accepted
@@ -157,7 +157,7 @@ int64_t read_samples(Decoder& decoder, int rate, float* out, int64_t samples) {
 // Whether every one of count floats is a number within [-1, 1]. A float's
 // magnitude orders as its bits do, sign aside, and NaN and infinity lie above
 // every number: one integer test, four lanes at a time, in two chains.
-bool within_unit(const float* v, int64_t count) {
+bool within_unit_portable(const float* v, int64_t count) {
     using Lanes = int32_t __attribute__((vector_size(16)));
     constexpr int32_t kOneBits = 0x3f800000;
     Lanes outside = {}, outside_too = {};
@@ -177,6 +177,47 @@ bool within_unit(const float* v, int64_t count) {
         any |= (bits & 0x7fffffff) > kOneBits;
     }
     return any == 0;
+}
+
+#if defined(__x86_64__)
+// The same test where the processor has AVX2: the greatest magnitude's bits,
+// eight lanes at a time in four chains, set against those of 1
+__attribute__((target("avx2"))) bool within_unit_avx2(const float* v, int64_t count) {
+    using Lanes = uint32_t __attribute__((vector_size(32)));
+    Lanes most = {}, most_b = {}, most_c = {}, most_d = {};
+    int64_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        Lanes a, b, c, d;
+        std::memcpy(&a, v + i, sizeof a);
+        std::memcpy(&b, v + i + 8, sizeof b);
+        std::memcpy(&c, v + i + 16, sizeof c);
+        std::memcpy(&d, v + i + 24, sizeof d);
+        a &= 0x7fffffff;
+        b &= 0x7fffffff;
+        c &= 0x7fffffff;
+        d &= 0x7fffffff;
+        most = a > most ? a : most;
+        most_b = b > most_b ? b : most_b;
+        most_c = c > most_c ? c : most_c;
+        most_d = d > most_d ? d : most_d;
+    }
+    most = most_b > most ? most_b : most;
+    most_c = most_d > most_c ? most_d : most_c;
+    most = most_c > most ? most_c : most;
+    uint32_t greatest = 0;
+    for (int k = 0; k < 8; ++k) greatest = std::max<uint32_t>(greatest, most[k]);
+    return greatest <= 0x3f800000 && within_unit_portable(v + i, count - i);
+}
+#endif
+
+// Whether every one of count floats is a number within [-1, 1], by the
+// processor's widest test
+bool within_unit(const float* v, int64_t count) {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return within_unit_avx2(v, count);
+#endif
+    return within_unit_portable(v, count);
 }
 
 // Opens a decoder on path, a regular file within the size of a sound; false
@@ -571,6 +612,7 @@ struct Mixer::Impl {
     void fill(Voice& v, int64_t target) {
         const Sound& s = *v.sound;
         Stream& st = *v.stream;
+        target = std::min(target, st.capacity);
         for (;;) {
             std::unique_lock lock(m);
             if (v.ended) return;
@@ -581,7 +623,7 @@ struct Mixer::Impl {
                 if (v.ended) return;
                 st.ring.swap(ring);
             }
-            const int64_t want = std::min(target, st.capacity) - st.count;
+            const int64_t want = target - st.count;
             if (want <= 0) return;
             const uint64_t generation = st.generation;
             const int64_t write = (st.read_index + st.count) % st.capacity;
@@ -613,7 +655,9 @@ struct Mixer::Impl {
             lock.lock();
             if (v.ended || st.generation != generation) continue;
             st.count += produced;
-            if (produced < k) return;  // the end of a sound that does not loop
+            // Done at the end of a sound that does not loop, or with the ring
+            // as full as asked.
+            if (produced < k || st.count >= target) return;
         }
     }
 
