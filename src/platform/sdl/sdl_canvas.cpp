@@ -321,7 +321,7 @@ void SdlCanvas::set_clip(std::optional<DeviceRect> clip) {
 // without copying its text.
 const SdlCanvas::Texture& SdlCanvas::text_texture(const std::string& fname, std::string_view text,
                                                   Color c) {
-    auto it = text_cache_.find(std::tuple{std::string_view(fname), text, pack(c)});
+    auto it = text_cache_.find(TextView{fname, text, pack(c)});
     if (it != text_cache_.end()) {
         text_order_.splice(text_order_.end(), text_order_, it->second.in_order);
         return it->second;

@@ -59,7 +59,21 @@ public:
     uint64_t text_rendered() const { return text_rendered_; }
 
 private:
-    using TextKey = std::tuple<std::string, std::string, uint32_t>;
+    using TextKey = std::tuple<std::string, std::string, uint32_t>;  // font, text, colour
+    using TextView = std::tuple<std::string_view, std::string_view, uint32_t>;
+    // Orders the texts kept by font, text and colour, and finds one by views
+    // of them, with no strings made
+    struct TextOrder {
+        using is_transparent = void;
+        static TextView view(const TextKey& k) {
+            return {std::get<0>(k), std::get<1>(k), std::get<2>(k)};
+        }
+        static const TextView& view(const TextView& v) { return v; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return view(a) < view(b);
+        }
+    };
     struct Texture {
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;                       // device pixels
@@ -101,7 +115,7 @@ private:
 
     ArtCache art_cache_;  // handles are SDL_Texture pointers
     uint64_t art_rasterised_ = 0;
-    std::map<TextKey, Texture, std::less<>> text_cache_;
+    std::map<TextKey, Texture, TextOrder> text_cache_;
     std::list<TextKey> text_order_;  // drawn longest ago first, to bound the text cache
     size_t text_bytes_ = 0;
     uint64_t text_rendered_ = 0;
