@@ -8,7 +8,8 @@
 #   - ffplay -nodisp playing the same song file on the same audio driver,
 #     and the ratio of the app's song figure to it;
 #   - in a 1620 x 2160 window: peak memory after opening all 34 songs by
-#     clicks, and CPU while a song plays there;
+#     clicks, and CPU while a song plays there; the peak on two shorter
+#     paths (song 7 alone, and a resize on song 7), and the brk heap's size;
 #   - how long the audio device, resting after the silent title screen,
 #     takes from the frame of the tap on a song to its first callback
 #     (rinjapel --timing prints it).
@@ -73,9 +74,29 @@ start_app() {
     sleep 2
 }
 
+# The window process's peak resident memory so far.
+peak_mb() {
+    awk '/VmHWM/ { printf "%.1f MB", $2 / 1024 }' /proc/"$app"/status
+}
+
+# The resident part of its brk heap: a few MB while pictures (14 MB each at
+# 1620 x 2160) are mapped on their own, and more where they went into it.
+heap_mb() {
+    awk '/^[0-9a-f]+-/ { name = $NF } /^Rss:/ && name == "[heap]" { printf "%.1f MB", $2 / 1024 }' \
+        /proc/"$app"/smaps
+}
+
 stop_app() {
     kill -TERM "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
+}
+
+# The window at 1620 x 2160, moved to the screen's corner: where it grew
+# from its first place, its lower part would be off the screen, and a click
+# there would land on the screen's edge.
+big_window() {
+    xdotool windowsize "$wid" 1620 2160
+    xdotool windowmove "$wid" 0 0
 }
 
 # A click at screen point (x, y), scaled to the window; then a pause.
@@ -139,7 +160,7 @@ fi
 [ "${BATTERY_ONLY:-}" = small ] && exit 0
 echo "In a 1620 x 2160 window:"
 start_app --sdk manual
-xdotool windowsize "$wid" 1620 2160
+big_window
 sleep 2
 scale=3.375
 click 240 200 1
@@ -149,8 +170,26 @@ while read -r x y; do
     click 230 560 0.5  # the list button: back to the full list
     opened=$((opened + 1))
 done <"$tmp/entries"
-echo "  peak memory after opening $opened songs: $(awk '/VmHWM/ { printf "%.1f MB", $2 / 1024 }' /proc/"$app"/status)"
+echo "  peak memory after opening $opened songs: $(peak_mb)"
 click "$x7" "$y7" 2
 echo "  song 7 playing, CPU over $secs s: $(cpu_share "$app")"
-echo "  peak memory at the end: $(awk '/VmHWM/ { printf "%.1f MB", $2 / 1024 }' /proc/"$app"/status)"
+echo "  peak memory at the end: $(peak_mb); the heap: $(heap_mb)"
+stop_app
+
+# Shorter paths, each in a new process: song 7 alone opened after the
+# resize, and song 7 opened in the small window and then resized.
+start_app --sdk manual
+big_window
+sleep 2
+click 240 200 1
+click "$x7" "$y7" 3
+echo "  peak memory, song 7 alone opened: $(peak_mb); the heap: $(heap_mb)"
+stop_app
+start_app --sdk manual
+scale=1
+click 240 200 1
+click "$x7" "$y7" 1
+big_window
+sleep 3
+echo "  peak memory, resized on song 7: $(peak_mb); the heap: $(heap_mb)"
 stop_app
