@@ -16,6 +16,10 @@ HeadlessSession::HeadlessSession(const Options& options, const App& app,
     setup.sdk_auto = options.sdk_auto;
     setup.share = &shares_;
     setup.links = &links_;
+    if (!options.store.empty()) {
+        store_ = std::make_unique<DeviceStore>(file_medium(options.store));
+        setup.store = store_.get();
+    }
     host_ = std::make_unique<Host>(app, options.assets, setup);
     if (backend_.offscreen)
         offscreen_ = backend_.offscreen(host_->runtime(), options.assets, options.scale);
@@ -111,6 +115,9 @@ bool HeadlessSession::step(const Command& c, bool draw, int& status) {
             break;
         case Command::Op::SdkConsent:
             sdk().set_consent(c.a, c.b);
+            break;
+        case Command::Op::SdkCap:
+            sdk().set_ad_cap(SimSdk::AdCap{c.flag, c.a, c.b});
             break;
         case Command::Op::Dump: {
             std::string d = dump_json();
