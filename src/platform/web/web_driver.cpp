@@ -144,7 +144,7 @@ public:
     }
     const DrawList::Stats& draw_stats() const { return host_->draw_list().stats(); }
     const char* dump() {
-        dump_ = dump_json(host_->runtime(), DumpRecords{});
+        dump_ = dump_json(host_->runtime(), DumpRecords{nullptr, nullptr, nullptr, &host_->sdk()});
         return dump_.c_str();
     }
 
