@@ -55,11 +55,13 @@ void DrawList::begin(Canvas& target) {
     calls_view_ = view_;
     call_ = 0;
     record_ = 0;
+    recording_backdrop_ = ArtCall{};
 }
 
 // Compares with the frame drawn last and draws what it must
 bool DrawList::finish() {
     ++stats_.frames;
+    backdrop_ = recording_backdrop_;
     calls_.resize(call_);
     call_records_.resize(call_);
     const bool whole =
@@ -229,6 +231,9 @@ void DrawList::draw_arts(std::span<const ArtCall> calls) {
 void DrawList::draw_art(const Art& art, int frame, double x, double y) {
     if (art.empty()) return;
     const ArtCall key{&art, x, y, frame};
+    if (x - art.ox <= 0 && y - art.oy <= 0 && x - art.ox + art.w >= kScreenWidth &&
+        y - art.oy + art.h >= kScreenHeight)
+        recording_backdrop_ = key;
     if (art_as_last_time(key)) return;
     calls_match_ = false;
     const size_t c = next_call(key);

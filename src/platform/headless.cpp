@@ -151,8 +151,8 @@ int HeadlessSession::run_text(const std::string& text) {
 }
 
 std::string HeadlessSession::dump_json() const {
-    return plat::dump_json(host_->runtime(),
-                           DumpRecords{&links_.urls, &shares_.texts, &host_->sdk().calls(), &host_->sdk()});
+    return plat::dump_json(host_->runtime(), DumpRecords{&links_.urls, &shares_.texts,
+                                                         &host_->sdk().calls(), &host_->sdk()});
 }
 
 bool HeadlessSession::screenshot(const std::string& path) {
