@@ -390,7 +390,6 @@ CachedArt& SdlCanvas::cached_art(const Art& art, int frame) {
     art_cache_.make_room(
         size_t(device_size(art.w, view())) * size_t(device_size(art.h, view())) * 4,
         art_spare_bytes(view()));
-    ++art_rasterised_;
     return art_cache_.insert(art, frame, rasterise(art, frame));
 }
 
