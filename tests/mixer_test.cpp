@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "log_capture.h"
 #include "platform/audio/stb_vorbis_decoder.h"
 #include "platform/sndfile/sndfile_decoder.h"
 #include "sound_files.h"
@@ -621,9 +622,9 @@ class BadFileTest : public MixerTest, public ::testing::WithParamInterface<BadFi
 TEST_P(BadFileTest, HasNoLengthAndItsVoiceEndsAtOnce) {
     const std::string path = dir_.file(std::string("bad_") + GetParam().name);
     GetParam().make(path);
-    ::testing::internal::CaptureStderr();
+    testlog::start();
     const AudioHandle sound = mixer_.load_sound("bad", path);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = testlog::finish();
     EXPECT_NE(err.find(path), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     ASSERT_TRUE(sound.is_sound());

@@ -28,6 +28,7 @@
 
 #include "decoder.h"
 #include "platform/files.h"
+#include "platform/log.h"
 
 namespace plat {
 namespace {
@@ -643,8 +644,8 @@ struct Mixer::Impl {
                 if (open_checked(*st.decoder, s.path, why) && !st.decoder->seek(st.next_sample))
                     why = "it cannot be read from frame " + std::to_string(st.next_sample);
                 if (!why.empty()) {
-                    std::fprintf(stderr, "audio: cannot stream \"%s\": %s\n",
-                                 printable(s.path, kWholePath).c_str(), why.c_str());
+                    log_format(LogCategory::Audio, "cannot stream \"%s\": %s",
+                               printable(s.path, kWholePath).c_str(), why.c_str());
                     st.broken = true;
                 }
             } else if (sought && !st.broken && !st.decoder->seek(st.next_sample)) {
@@ -762,26 +763,26 @@ bool read_sound(Sound& sound, Decoder& decoder) {
     const std::string& path = sound.path;
     std::string why;
     if (!open_checked(decoder, path, why)) {
-        std::fprintf(stderr, "audio: cannot load \"%s\": %s\n", printable(path, kWholePath).c_str(),
-                     why.c_str());
+        log_format(LogCategory::Audio, "cannot load \"%s\": %s",
+                   printable(path, kWholePath).c_str(), why.c_str());
         return false;
     }
     const SoundInfo& info = decoder.info();
     if (info.samples <= 0) {
-        std::fprintf(stderr, "audio: \"%s\" holds no sound\n", printable(path, kWholePath).c_str());
+        log_format(LogCategory::Audio, "\"%s\" holds no sound",
+                   printable(path, kWholePath).c_str());
         return false;
     }
     if (info.rate > kMaxRate) {
-        std::fprintf(stderr, "audio: \"%s\" has a sample rate of %d, too high\n",
-                     printable(path, kWholePath).c_str(), info.rate);
+        log_format(LogCategory::Audio, "\"%s\" has a sample rate of %d, too high",
+                   printable(path, kWholePath).c_str(), info.rate);
         return false;
     }
     if (decoder.length_estimated())
-        std::fprintf(stderr,
-                     "audio: \"%s\" does not give its length (cut short?); it plays the %.1f s "
-                     "it holds\n",
-                     printable(path, kWholePath).c_str(),
-                     static_cast<double>(info.samples) / info.rate);
+        plat::log_format(
+            plat::LogCategory::Audio,
+            "\"%s\" does not give its length (cut short?); it plays the %.1f s it holds",
+            printable(path, kWholePath).c_str(), static_cast<double>(info.samples) / info.rate);
     sound.samples = info.samples;
     sound.rate = info.rate;
     sound.head_samples =
