@@ -102,6 +102,12 @@ TEST(DrawList, TheBackdropIsTheLastArtCoveringTheWholeScreen) {
         {"a full-size art moved off the origin",
          [&](plat::Canvas& c) { c.draw_art(page, 0, 1, 0); }, nullptr, 0},
         {"no art", [](plat::Canvas& c) { c.clear(plat::kBlack); }, nullptr, 0},
+        {"a run of arts, the page in it",
+         [&](plat::Canvas& c) {
+             const plat::ArtCall run[] = {{&kKnob, 5, 5, 0}, {&page, 0, 0, 1}, {&kKnob, 9, 9, 0}};
+             c.draw_arts(run);
+         },
+         &page, 1},
     };
     for (const auto& c : cases) {
         Frames f;

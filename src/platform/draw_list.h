@@ -148,6 +148,7 @@ private:
     };
 
     bool art_as_last_time(const ArtCall& a);
+    void note_backdrop(const ArtCall& a);
     size_t arts_as_last_time(std::span<const ArtCall> calls);
     bool add(const DrawOp& op);
     bool repeats_art(const Art& art, int frame, double x, double y);

@@ -85,6 +85,11 @@ public:
     // keeps its pixels from one frame to the next.
     void set_partial_redraw(bool allowed) { draw_list_.set_partial(allowed); }
     const DrawList& draw_list() const { return draw_list_; }
+    // After a drawn frame: continues the frame's backdrop into the letterbox
+    // round the screen on canvas, when the letterbox was just cleared
+    // (cleared) or the backdrop changed. False when the backdrop went away:
+    // the letterbox is to be cleared to its plain colour again.
+    bool continue_backdrop(Canvas& canvas, bool cleared);
     // Holds or releases every voice and the output while the app is away.
     void set_background(bool background);
 
@@ -110,6 +115,7 @@ private:
     std::unique_ptr<Runtime> rt_;
     AudioOutput* output_ = nullptr;
     DrawList draw_list_;
+    ArtCall edged_;  // the backdrop the letterbox continues (art null: none)
     float audio_[kSamplesPerFrame * Mixer::kChannels] = {};
 };
 

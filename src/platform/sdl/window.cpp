@@ -284,7 +284,7 @@ private:
             pump_ = true;
         }
         if (!drawn) return;
-        continue_backdrop(whole);
+        if (!host_->continue_backdrop(*canvas_, whole)) redraw_ = true;
         SDL_RenderPresent(renderer_);
         // The present waits for the display's answer, and Xlib may take
         // events in with it where waiting on the socket does not see them.
@@ -294,21 +294,6 @@ private:
                        (seconds_now() - started_) * 1000);
             timing_ = false;
         }
-    }
-
-    // The letterbox continues the screen's backdrop, drawn again when the
-    // letterbox was cleared or the backdrop changed; with none it is the
-    // plain colour again from the next frame.
-    void continue_backdrop(bool cleared) {
-        const ArtCall& b = host_->draw_list().backdrop();
-        if (!b.art) {
-            if (edged_.art) redraw_ = true;
-            edged_ = ArtCall{};
-            return;
-        }
-        if (!cleared && b.art == edged_.art && b.frame == edged_.frame) return;
-        canvas_->continue_edges(*b.art, b.frame);
-        edged_ = b;
     }
 
     void toggle_fullscreen() {
@@ -343,7 +328,6 @@ private:
     bool background_ = false;
     bool software_ = false;
     bool redraw_ = true;  // the next frame is drawn whole, the letterbox too
-    ArtCall edged_;       // the backdrop the letterbox continues (art null: none)
     bool screensaver_off_ = false;
     DisplayConnection display_;
     bool pump_ = true;      // SDL is to read the display before the next events are taken

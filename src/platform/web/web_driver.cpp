@@ -185,7 +185,7 @@ private:
             redraw_ = false;
         }
         const bool drew = host_->step(input_, draw ? &*canvas_ : nullptr);
-        if (drew) continue_backdrop(whole);
+        if (drew && !host_->continue_backdrop(*canvas_, whole)) redraw_ = true;
         for (const Mixer::Wanted& w : host_->mixer().take_wanted()) {
             paths_[w.sound.id] = w.path;
             rj_fetch_sound(int(w.sound.id), w.path.c_str());
@@ -201,21 +201,6 @@ private:
         return drew;
     }
 
-    // The letterbox continues the screen's backdrop, drawn again when the
-    // letterbox was cleared or the backdrop changed; with none it is the
-    // plain colour again from the next frame.
-    void continue_backdrop(bool cleared) {
-        const ArtCall& b = host_->draw_list().backdrop();
-        if (!b.art) {
-            if (edged_.art) redraw_ = true;
-            edged_ = ArtCall{};
-            return;
-        }
-        if (!cleared && b.art == edged_.art && b.frame == edged_.frame) return;
-        canvas_->continue_edges(*b.art, b.frame);
-        edged_ = b;
-    }
-
     WebShare share_;
     WebLinks links_;
     DeviceStore store_{local_storage_medium()};  // made before the host that uses it
@@ -226,7 +211,6 @@ private:
     PointerQueue pointer_;
     int width_ = 0, height_ = 0;
     bool redraw_ = true;  // the next frame drawn is drawn whole, with its letterbox
-    ArtCall edged_;       // the backdrop the letterbox continues (art null: none)
     bool redraw_every_frame_;
     double scale_ = 1, off_x_ = 0, off_y_ = 0;
     FramePacer pacer_;
