@@ -451,8 +451,10 @@ TEST(Player, PressesBesideTheButtonsChangeNothing) {
     struct Case {
         double x, y;
     };
-    for (Case c : {Case{kPlayX - 25, kPlayY}, Case{kPlayX, kPlayY + 25}, Case{kLoopX + 25, kLoopY},
-                   Case{kLoopX, kLoopY - 25}, Case{200, kBarY + 11}}) {
+    // Just outside the press areas, which reach 29.5 pixels from the buttons'
+    // centres and from 29 above the bar's line to 6.5 below it.
+    for (Case c : {Case{kPlayX - 30, kPlayY}, Case{kPlayX, kPlayY + 30}, Case{kLoopX + 30, kLoopY},
+                   Case{kLoopX, kLoopY - 30}, Case{200, kBarY + 7}, Case{200, kBarY - 30}}) {
         SCOPED_TRACE(at(c.x, c.y));
         Fixture f({{7, 10}});
         f.open_song(7);

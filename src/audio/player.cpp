@@ -14,6 +14,15 @@ constexpr plat::Color kBarColor{205, 205, 205, 255};
 constexpr plat::Color kPlayedColor{255, 84, 0, 255};
 constexpr plat::Color kTotalTimeColor{128, 128, 128, 255};
 
+// The seek bar's press band reaches from the player card's top (at 504, the
+// bar's centre line at 533) down to 6.5 pixels below the line, where the
+// buttons under it begin to take presses; the play and loop buttons' 48
+// pixels grow to a fingertip's 59.
+constexpr double kBandAbove = 29, kBandBelow = 6.5;
+constexpr double kButtonReach = (kFingerSize - 48) / 2;
+// How far a key's step seeks, in seconds.
+constexpr double kSeekStep = 5;
+
 // A number written in decimal, with a "0" in front when it is one character.
 std::string two_digits(long long n) {
     std::string s = std::to_string(n);
@@ -162,6 +171,45 @@ public:
     // The fields by their names, for the dump: kPlayerVars.
     void read_vars(const plat::VarSink& out) const override;
 
+    // A screen reader finds the time played, the seek bar (the keyboard's
+    // arrows press it 5 seconds back or on), the loop button and the play
+    // button, which Space presses.
+    void describe(std::vector<plat::Target>& out) const override {
+        using Role = plat::Target::Role;
+        const std::string times = time_text(position) + " dari " + time_text(length);
+        plat::Target time;
+        time.id = target_id(0);
+        time.role = Role::Text;
+        time.label = times;
+        time.area = plat::Rect{x_bar - 50, y_bar - 8, x_bar - 6, y_bar + 8};
+        out.push_back(std::move(time));
+
+        plat::Target seek;
+        seek.id = target_id(1);
+        seek.role = Role::Slider;
+        seek.label = "Posisi lagu";
+        seek.value = times;
+        seek.area = band();
+        seek.step_back_x = bar_x_at(position - kSeekStep);
+        seek.step_on_x = bar_x_at(position + kSeekStep);
+        out.push_back(std::move(seek));
+
+        plat::Target loop_button;
+        loop_button.id = target_id(2);
+        loop_button.role = Role::Toggle;
+        loop_button.label = "Ulangi lagu";
+        loop_button.on = loop;
+        loop_button.area = loop_area();
+        out.push_back(std::move(loop_button));
+
+        plat::Target play_button;
+        play_button.id = target_id(3);
+        play_button.label = play ? "Jeda" : "Putar";
+        play_button.area = play_area();
+        play_button.space_presses = true;
+        out.push_back(std::move(play_button));
+    }
+
     // The fields, in the order in which the create handler sets them.
     plat::AudioHandle snd;  // the song's sound, or the player's own voice of it
     int current = 0;        // the song index, N - 1
@@ -208,17 +256,32 @@ private:
     // Which of the bar's band and the two buttons the pointer is over.
     void hit_tests() {
         const double px = pointer_x(), py = pointer_y();
-        colli_area0 =
-            plat::Rect{x_bar, y_bar - size_bar_y - 10, x_bar + size_bar_x, y_bar + size_bar_y + 10}
-                .contains(px, py);
-        const plat::Art& play_art = rt().sprite(spr_play);
-        colli_btn_play = plat::Rect{x_play_button - play_art.ox, y_play_button - play_art.oy,
-                                    x_play_button + 150 + play_art.ox, y_play_button + play_art.oy}
-                             .contains(px, py);
-        const plat::Art& loop_art = rt().sprite(spr_loop);
-        colli_btn_loop = plat::Rect{x_loop_button - loop_art.ox, y_loop_button - loop_art.oy,
-                                    x_loop_button + loop_art.ox, y_loop_button + loop_art.oy}
-                             .contains(px, py);
+        colli_area0 = band().contains(px, py);
+        colli_btn_play = play_area().contains(px, py);
+        colli_btn_loop = loop_area().contains(px, py);
+    }
+
+    // The bar's press band.
+    plat::Rect band() const {
+        return plat::Rect{x_bar, y_bar - kBandAbove, x_bar + size_bar_x, y_bar + kBandBelow};
+    }
+    // The play button's press area; it reaches 150 pixels further right than the image.
+    plat::Rect play_area() const {
+        const plat::Art& a = rt().sprite(spr_play);
+        const double r = kButtonReach;
+        return plat::Rect{x_play_button - a.ox - r, y_play_button - a.oy - r,
+                          x_play_button + 150 + a.ox, y_play_button + a.oy + r};
+    }
+    plat::Rect loop_area() const {
+        const plat::Art& a = rt().sprite(spr_loop);
+        const double r = kButtonReach;
+        return plat::Rect{x_loop_button - a.ox - r, y_loop_button - a.oy - r,
+                          x_loop_button + a.ox + r, y_loop_button + a.oy + r};
+    }
+    // Where on the bar a press seeks to a point of the song.
+    double bar_x_at(double seconds) const {
+        if (length <= 0) return x_bar;
+        return x_bar + size_bar_x * std::clamp(seconds, 0.0, length) / length;
     }
 
     // Whether this update's reading is at the song's end: in its last partial

@@ -41,6 +41,14 @@ void write_element(JsonWriter& j, const Runtime& rt, const Element& e) {
         j.value(r.right);
         j.value(r.bottom);
         j.end_array();
+        r = e.press_area();
+        j.key("press");
+        j.begin_array();
+        j.value(r.left);
+        j.value(r.top);
+        j.value(r.right);
+        j.value(r.bottom);
+        j.end_array();
     }
     j.key("vars");
     j.begin_object();
@@ -62,6 +70,21 @@ void write_voice(JsonWriter& j, const VoiceInfo& v) {
     j.key("looping");
     j.value(v.looping);
     j.end_object();
+}
+
+// A target's role as the dump and the web page's screen-reader layer name it.
+std::string_view role_name(Target::Role role) {
+    switch (role) {
+        case Target::Role::Button:
+            return "button";
+        case Target::Role::Toggle:
+            return "toggle";
+        case Target::Role::Slider:
+            return "slider";
+        case Target::Role::Text:
+            return "text";
+    }
+    return "text";
 }
 
 void write_sdk_call(JsonWriter& j, const SdkCall& call) {
@@ -93,6 +116,42 @@ void write_var(JsonWriter& j, const Runtime& rt, const VarValue& value) {
         }
     };
     std::visit(Writer{j, rt}, value);
+}
+
+void write_targets(JsonWriter& j, const std::vector<Target>& targets) {
+    j.begin_array();
+    for (const Target& t : targets) {
+        j.begin_object();
+        j.key("id");
+        j.value(static_cast<long long>(t.id));
+        j.key("role");
+        j.value(role_name(t.role));
+        j.key("label");
+        j.value(std::string_view(t.label));
+        if (t.role == Target::Role::Slider) {
+            j.key("value");
+            j.value(std::string_view(t.value));
+        }
+        if (t.role == Target::Role::Toggle) {
+            j.key("on");
+            j.value(t.on);
+        }
+        j.key("area");
+        j.begin_array();
+        j.value(t.area.left);
+        j.value(t.area.top);
+        j.value(t.area.right);
+        j.value(t.area.bottom);
+        j.end_array();
+        j.end_object();
+    }
+    j.end_array();
+}
+
+std::string targets_json(const std::vector<Target>& targets) {
+    JsonWriter j;
+    write_targets(j, targets);
+    return j.str();
 }
 
 void write_runtime_state(JsonWriter& j, const Runtime& rt) {
@@ -129,6 +188,9 @@ void write_runtime_state(JsonWriter& j, const Runtime& rt) {
     if (const Globals* g = rt.globals())
         write_vars(j, rt, [&](const VarSink& out) { g->read_vars(out); });
     j.end_object();
+
+    j.key("targets");
+    write_targets(j, rt.targets());
 }
 
 std::string dump_json(const Runtime& rt, const DumpRecords& records) {
@@ -144,6 +206,8 @@ std::string dump_json(const Runtime& rt, const DumpRecords& records) {
     if (records.sdk_calls)
         for (const SdkCall& call : *records.sdk_calls) write_sdk_call(j, call);
     j.end_array();
+    j.key("focus");
+    j.value(static_cast<long long>(records.focus));
     j.key("version");
     j.value(app_version());
     j.end_object();

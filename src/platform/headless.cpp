@@ -92,6 +92,9 @@ bool HeadlessSession::step(const Command& c, bool draw, int& status) {
         case Command::Op::Back:
             input_.frame.back = true;
             break;
+        case Command::Op::Key:
+            host_->key(Key(c.a));
+            break;
         case Command::Op::DisplayHeight:
             input_.frame.display_height = c.a;
             break;
@@ -144,8 +147,8 @@ int HeadlessSession::run_text(const std::string& text) {
 }
 
 std::string HeadlessSession::dump_json() const {
-    return plat::dump_json(host_->runtime(),
-                           DumpRecords{&links_.urls, &shares_.texts, &host_->sdk().calls()});
+    return plat::dump_json(host_->runtime(), DumpRecords{&links_.urls, &shares_.texts,
+                                                         &host_->sdk().calls(), host_->focus()});
 }
 
 bool HeadlessSession::screenshot(const std::string& path) {

@@ -48,10 +48,17 @@ bool Host::step(const StepInput& input, Canvas* target) {
     // What the SDK shows over the app takes the presses on it, and the back
     // key while its interstitial is up.
     auto overlay_takes = [this](double x, double y) { return sdk_.take_press(x, y); };
-    if (input.pointer)
-        input.pointer->take(frame, overlay_takes);
-    else if (frame.went_down && overlay_takes(frame.pointer_x, frame.pointer_y))
-        frame.went_down = false;
+    take_keys();
+    if (!keyed_.empty()) {
+        // A key's press and release go first; the pointer's events wait.
+        keyed_.take(frame, overlay_takes);
+    } else {
+        if (input.pointer)
+            input.pointer->take(frame, overlay_takes);
+        else if (frame.went_down && overlay_takes(frame.pointer_x, frame.pointer_y))
+            frame.went_down = false;
+        if (frame.went_down) ring_shown_ = false;  // the pointer is in use again
+    }
     if (frame.back && sdk_.take_back()) frame.back = false;
     if (output_) output_->tick(input.now_seconds);
     Canvas* canvas = nullptr;
@@ -62,6 +69,7 @@ bool Host::step(const StepInput& input, Canvas* target) {
     if (canvas) canvas->clear(kBlack);
     rt_->frame(frame, canvas);
     if (canvas) sdk_.draw_overlay(*canvas);
+    if (canvas && ring_shown_) draw_focus_ring(*canvas);
     sdk_.tick();
     if (share_) {
         share_->tick();
@@ -74,6 +82,53 @@ bool Host::step(const StepInput& input, Canvas* target) {
         mixer_.mix(audio_, kSamplesPerFrame);
     }
     return canvas && draw_list_.finish();
+}
+
+// Each key that came moves the focus or queues a press and its release
+void Host::take_keys() {
+    if (keys_.empty()) return;
+    const std::vector<Target> shown = rt_->targets();
+    for (Key k : keys_) {
+        if (k == Key::Tab || k == Key::ShiftTab) ring_shown_ = true;
+        if (std::optional<Point> at = keyboard_.key(k, shown)) {
+            keyed_.push({PointerEvent::Down, at->x, at->y});
+            keyed_.push({PointerEvent::Up, at->x, at->y});
+        }
+    }
+    keys_.clear();
+}
+
+// A press at the target's centre, in the next frame
+void Host::activate(uint64_t target_id) {
+    if (std::optional<Point> at = keyboard_.activate(target_id, rt_->targets())) {
+        keyed_.push({PointerEvent::Down, at->x, at->y});
+        keyed_.push({PointerEvent::Up, at->x, at->y});
+    }
+}
+
+uint64_t Host::focus() const {
+    const Target* t = keyboard_.focused(rt_->targets());
+    return t ? t->id : 0;
+}
+
+// A dark ring with a white one inside round the focused target: one of the
+// two stands out on any background
+void Host::draw_focus_ring(Canvas& canvas) {
+    const Target* t = keyboard_.focused(rt_->targets());
+    if (!t) return;
+    auto ring = [&](double grow, double width) {
+        const Rect r{t->area.left - grow, t->area.top - grow, t->area.right + grow,
+                     t->area.bottom + grow};
+        canvas.fill_rect(r.left, r.top, r.right, r.top + width);
+        canvas.fill_rect(r.left, r.bottom - width, r.right, r.bottom);
+        canvas.fill_rect(r.left, r.top, r.left + width, r.bottom);
+        canvas.fill_rect(r.right - width, r.top, r.right, r.bottom);
+    };
+    canvas.set_color(Color{20, 20, 60, 255});
+    ring(0, 3);
+    canvas.set_color(kWhite);
+    ring(-3, 2);
+    canvas.set_color(kBlack);
 }
 
 // A short message over the middle of the screen

@@ -19,6 +19,7 @@
 #include "platform/canvas.h"
 #include "platform/draw_list.h"
 #include "platform/driver.h"
+#include "platform/keyboard.h"
 #include "platform/pointer_queue.h"
 #include "platform/runtime.h"
 #include "platform/sdk.h"
@@ -79,6 +80,16 @@ public:
     // keeps its pixels from one frame to the next.
     void set_partial_redraw(bool allowed) { draw_list_.set_partial(allowed); }
     const DrawList& draw_list() const { return draw_list_; }
+    // A key for the next frame: it moves the focus ring, or becomes a press
+    // at a target (keyboard.h).
+    void key(Key k) { keys_.push_back(k); }
+    // A screen reader's activation of a target: a press at its centre in the
+    // next frame, as a tap there would be.
+    void activate(uint64_t target_id);
+    // What the screen shows a screen reader, in reading order.
+    std::vector<Target> targets() const { return rt_->targets(); }
+    // The focused target's identity, 0 when nothing on the screen has it.
+    uint64_t focus() const;
     // Holds or releases every voice and the output while the app is away.
     void set_background(bool background);
 
@@ -93,6 +104,8 @@ public:
 
 private:
     void draw_toast(Canvas& canvas, const std::string& text);
+    void take_keys();
+    void draw_focus_ring(Canvas& canvas);
 
     std::string first_screen_;
     Mixer mixer_;
@@ -101,6 +114,10 @@ private:
     std::unique_ptr<Runtime> rt_;
     AudioOutput* output_ = nullptr;
     DrawList draw_list_;
+    Keyboard keyboard_;
+    std::vector<Key> keys_;    // keys that came since the last frame
+    PointerQueue keyed_;       // the presses that keys and activations ask for
+    bool ring_shown_ = false;  // Tab moved the focus; a pointer press hides it
     float audio_[kSamplesPerFrame * Mixer::kChannels] = {};
 };
 
