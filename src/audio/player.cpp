@@ -189,6 +189,7 @@ public:
         seek.role = Role::Slider;
         seek.label = "Posisi lagu";
         seek.value = times;
+        seek.amount = length > 0 ? std::clamp(100 * position / length, 0.0, 100.0) : 0;
         seek.area = band();
         seek.step_back_x = bar_x_at(position - kSeekStep);
         seek.step_on_x = bar_x_at(position + kSeekStep);

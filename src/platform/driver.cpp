@@ -17,8 +17,9 @@ namespace {
 
 const char* kUsage =
     "usage: rinjapel [--assets DIR] [--sdk manual|auto] [--frames N] [--timing]\n"
+    "                [--reduced-motion]\n"
     "       rinjapel --headless [--script FILE|-] [--record FILE.wav] [--assets DIR]\n"
-    "                [--sdk manual|auto] [--scale N]\n";
+    "                [--sdk manual|auto] [--scale N] [--reduced-motion]\n";
 
 }  // namespace
 
@@ -69,6 +70,8 @@ bool parse_options(int argc, char** argv, Options& out, std::string& error) {
             }
         } else if (a == "--timing") {
             out.timing = true;
+        } else if (a == "--reduced-motion") {
+            out.reduced_motion = true;
         } else if (a == "--help" || a == "-h") {
             error = "";
             return false;

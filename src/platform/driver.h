@@ -39,11 +39,12 @@ struct Options {
     std::string assets;  // the assets folder
     bool sdk_auto = false;
     bool sdk_given = false;
-    double scale = 1;       // headless: device pixels per screen pixel
-    long long frames = -1;  // window: end after this many frames (-1: run until closed)
-    bool timing = false;    // print how long the start took to the first frame drawn, and
-                            // each wake of the resting audio device to its first callback
-    double started = 0;     // when the program started, seconds on the driver's clock
+    double scale = 1;             // headless: device pixels per screen pixel
+    long long frames = -1;        // window: end after this many frames (-1: run until closed)
+    bool timing = false;          // print how long the start took to the first frame drawn, and
+                                  // each wake of the resting audio device to its first callback
+    double started = 0;           // when the program started, seconds on the driver's clock
+    bool reduced_motion = false;  // decorations stand still and nothing flashes
 };
 
 // Parses the command line; false with error set on a bad one ("" for --help).

@@ -131,6 +131,8 @@ void write_targets(JsonWriter& j, const std::vector<Target>& targets) {
         if (t.role == Target::Role::Slider) {
             j.key("value");
             j.value(std::string_view(t.value));
+            j.key("amount");
+            j.value(t.amount);
         }
         if (t.role == Target::Role::Toggle) {
             j.key("on");
@@ -165,6 +167,8 @@ void write_runtime_state(JsonWriter& j, const Runtime& rt) {
     j.value(rt.ended());
     j.key("power_saving");
     j.value(rt.power_saving());
+    j.key("reduced_motion");
+    j.value(rt.reduced_motion());
     j.key("display");
     j.begin_object();
     j.key("width");

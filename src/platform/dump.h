@@ -23,12 +23,12 @@ struct DumpRecords {
 };
 
 // Writes the runtime's state into an open JSON object: frame, screen,
-// starting, ended, power_saving, display, elements, voices, globals and
+// starting, ended, power_saving, reduced_motion, display, elements, voices, globals and
 // targets (what a screen reader finds, in reading order).
 void write_runtime_state(JsonWriter& json, const Runtime& rt);
 // Writes one variable's value as the dump shows it (a sound by its name).
 void write_var(JsonWriter& json, const Runtime& rt, const VarValue& value);
-// Writes targets as an array of {id, role, label, value, on, area}.
+// Writes targets as an array of {id, role, label, value, amount, on, area}.
 void write_targets(JsonWriter& json, const std::vector<Target>& targets);
 // The targets alone, as the web page's screen-reader layer reads them.
 std::string targets_json(const std::vector<Target>& targets);

@@ -14,6 +14,7 @@ HeadlessSession::HeadlessSession(const Options& options, const App& app,
     HostSetup setup;
     setup.decoder = backend.decoder;
     setup.sdk_auto = options.sdk_auto;
+    setup.reduced_motion = options.reduced_motion;
     setup.share = &shares_;
     setup.links = &links_;
     host_ = std::make_unique<Host>(app, options.assets, setup);

@@ -28,6 +28,7 @@ Host::Host(const App& app, const std::string& assets_dir, const HostSetup& setup
     sdk_.set_recording(setup.record_sdk_calls);
     mixer_.set_sounds_arrive_later(setup.sounds_arrive_later);
     rt_ = std::make_unique<Runtime>(host_services(mixer_, sdk_, setup.share, setup.links));
+    rt_->set_reduced_motion(setup.reduced_motion);
     app.build(*rt_, assets_dir);
 }
 

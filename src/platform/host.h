@@ -33,6 +33,7 @@ struct HostSetup {
     bool threaded_mixer = false;   // a worker thread decodes (a real device pulls audio)
     bool sdk_auto = false;         // the simulated SDK answers by itself after delays
     bool record_sdk_calls = true;  // keep every SDK call (for the dump)
+    bool reduced_motion = false;   // the system asks for reduced motion
     // Set: the sound files are fetched when first wanted
     // (Mixer::take_wanted), not read as the app registers them; this gives
     // their lengths meanwhile (Mixer::set_sounds_arrive_later).

@@ -21,6 +21,7 @@ struct Target {
     Role role = Role::Button;
     std::string label;  // what a screen reader says
     std::string value;  // a slider's value, as text
+    double amount = 0;  // how far a slider stands, 0 to 100
     bool on = false;    // a toggle's state
     Rect area;          // the press area, or where a text stands
     // A slider: where a press moves it a step back and a step on.
