@@ -85,18 +85,23 @@ bool Host::step(const StepInput& input, Canvas* target) {
     return canvas && draw_list_.finish();
 }
 
-// Each key that came moves the focus or queues a press and its release
+// The keys that came move the focus; the first that asks for a press queues
+// it and its release, and the keys after it wait until both have been
+// taken, so that each press acts on what the one before it left
 void Host::take_keys() {
-    if (keys_.empty()) return;
+    if (keys_.empty() || !keyed_.empty()) return;
     const std::vector<Target> shown = rt_->targets();
-    for (Key k : keys_) {
+    size_t used = 0;
+    while (used < keys_.size()) {
+        const Key k = keys_[used++];
         if (k == Key::Tab || k == Key::ShiftTab) ring_shown_ = true;
         if (std::optional<Point> at = keyboard_.key(k, shown)) {
             keyed_.push({PointerEvent::Down, at->x, at->y});
             keyed_.push({PointerEvent::Up, at->x, at->y});
+            break;
         }
     }
-    keys_.clear();
+    keys_.erase(keys_.begin(), keys_.begin() + long(used));
 }
 
 // A press at the target's centre, in the next frame

@@ -125,7 +125,8 @@ constexpr double kEntryWidth = 225, kEntryHeight = 28;
 // as their spacing; the short list's rows stand further apart. It reaches
 // 5.9 pixels to each side, short of the other column 12 pixels away.
 plat::Margins entry_reach(int n) {
-    constexpr double kEnd = 1.5;  // above the first row, below the last
+    constexpr double kEnd =
+        2.5;  // above the first row (the home button ends 3 above), below the last
     constexpr double kSide = 5.9;
     constexpr size_t rows = std::size(kFullList);
     for (size_t i = 0; i < rows; ++i) {
