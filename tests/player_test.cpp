@@ -548,7 +548,7 @@ plat::FrameInput still_input(AppSession& s) {
 // The calls of the player's draw: the last ones of the frame, from its bar on.
 std::vector<std::string> player_calls(const std::vector<std::string>& calls) {
     for (size_t i = calls.size(); i-- > 0;)
-        if (calls[i] == "color 205 205 205") return {calls.begin() + long(i), calls.end()};
+        if (calls[i] == "color 130 130 140") return {calls.begin() + long(i), calls.end()};
     return {};
 }
 
@@ -565,15 +565,15 @@ TEST(Player, TheDrawShowsTheBarTheTimesTheKnobAndTheButtonsAndPutsTheStateBack) 
     char played[64];
     std::snprintf(played, sizeof played, "rect 149 532.75 %g 533.25", btn);
     const std::vector<std::string> expected = {
-        "color 205 205 205",
+        "color 130 130 140",
         "rect 149 532.75 329 533.25",
         "color 255 84 0",
         played,
         "font 'font0'",
         "valign middle",
-        "color 128 128 128",
+        "color 100 100 100",
         "text 339 533 02:23",
-        "color 255 84 0",
+        "color 196 56 0",
         "text 99 533 01:11",
         "color 0 0 0",
         "valign top",

@@ -10,9 +10,9 @@ namespace rinjapel {
 
 namespace {
 
-constexpr plat::Color kBarColor{205, 205, 205, 255};
+// The bar's part still to play stands at 3:1 and more on the card's white.
+constexpr plat::Color kBarColor{130, 130, 140, 255};
 constexpr plat::Color kPlayedColor{255, 84, 0, 255};
-constexpr plat::Color kTotalTimeColor{128, 128, 128, 255};
 
 // The seek bar's press band reaches from the player card's top (at 504, the
 // bar's centre line at 533) down to 6.5 pixels below the line, where the
@@ -149,7 +149,7 @@ public:
         canvas.set_valign(plat::VAlign::Middle);
         canvas.set_color(kTotalTimeColor);
         canvas.draw_text(x_bar + size_bar_x + 10, y_bar, time_text(length));
-        canvas.set_color(kPlayedColor);
+        canvas.set_color(kPlayedTimeColor);
         canvas.draw_text(x_bar - 50, y_bar, time_text(position));
         canvas.set_color(plat::kBlack);
         canvas.set_valign(plat::VAlign::Top);
