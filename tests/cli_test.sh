@@ -23,6 +23,15 @@ check "bad script names its line" grep -q "line 3: unknown command 'jump'" "$tmp
 check "bad script runs nothing" test ! -e "$tmp/never.png"
 check "bad script: one line" test "$(wc -l <"$tmp/err")" -eq 1
 
+# Reduced motion: the app is told, and each screen stands still while
+# nothing is pressed (its decorations do not move, nothing flashes; the
+# list is looked at once its banner has taken its place).
+printf 'frames 2\nscreenshot %s/still1.png\nframes 120\nscreenshot %s/still2.png\ntap 240 200\nframes 300\nscreenshot %s/still3.png\nframes 120\nscreenshot %s/still4.png\ndump\n' "$tmp" "$tmp" "$tmp" "$tmp" |
+    "$prog" --headless --reduced-motion --script - >"$tmp/dump" 2>"$tmp/err"
+check "reduced motion reaches the app" grep -q '"reduced_motion":true' "$tmp/dump"
+check "the title screen stands still" cmp -s "$tmp/still1.png" "$tmp/still2.png"
+check "the list stands still" cmp -s "$tmp/still3.png" "$tmp/still4.png"
+
 # An unknown option.
 "$prog" --bogus 2>"$tmp/err" >/dev/null; rc=$?
 check "unknown option exits 2" test "$rc" -eq 2
