@@ -267,6 +267,19 @@ TEST(Keyboard, ArrowsSeekFiveSecondsAndSpaceWithNoFocusPlaysAndPauses) {
     EXPECT_LT(double(player7(s.dump())["position"]), 0.2);
 }
 
+TEST(Keyboard, ReachesTheInterstitialsCloseButtonWhileItCoversTheApp) {
+    AppSession s(harness::built_assets(), true);
+    s.run(kTitle);
+    s.session().sdk().set_loaded(true);
+    s.session().sdk().new_api().show_interstitial();
+    s.run("key tab\nframes 1\n");
+    const json d = s.dump();
+    EXPECT_EQ(d["focus"], 3);  // "Tutup iklan", the only button shown
+    s.run("key enter\nframes 2\n");
+    EXPECT_FALSE(s.session().sdk().interstitial_shown());
+    EXPECT_EQ(s.dump()["screen"], "cover");
+}
+
 TEST(Keyboard, KeysWithNothingToPressDoNothing) {
     AppSession s(harness::built_assets(), false);
     s.run(kTitle + "key left\nkey right\nkey space\nkey enter\nframes 4\n");

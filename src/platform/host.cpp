@@ -90,7 +90,7 @@ bool Host::step(const StepInput& input, Canvas* target) {
 // taken, so that each press acts on what the one before it left
 void Host::take_keys() {
     if (keys_.empty() || !keyed_.empty()) return;
-    const std::vector<Target> shown = rt_->targets();
+    const std::vector<Target> shown = targets();
     size_t used = 0;
     while (used < keys_.size()) {
         const Key k = keys_[used++];
@@ -106,21 +106,29 @@ void Host::take_keys() {
 
 // A press at the target's centre, in the next frame
 void Host::activate(uint64_t target_id) {
-    if (std::optional<Point> at = keyboard_.activate(target_id, rt_->targets())) {
+    if (std::optional<Point> at = keyboard_.activate(target_id, targets())) {
         keyed_.push({PointerEvent::Down, at->x, at->y});
         keyed_.push({PointerEvent::Up, at->x, at->y});
     }
 }
 
+std::vector<Target> Host::targets() const {
+    std::vector<Target> over;
+    sdk_.describe(over);
+    return over.empty() ? rt_->targets() : over;
+}
+
 uint64_t Host::focus() const {
-    const Target* t = keyboard_.focused(rt_->targets());
+    const std::vector<Target> shown = targets();
+    const Target* t = keyboard_.focused(shown);
     return t ? t->id : 0;
 }
 
 // A dark ring with a white one inside round the focused target: one of the
 // two stands out on any background
 void Host::draw_focus_ring(Canvas& canvas) {
-    const Target* t = keyboard_.focused(rt_->targets());
+    const std::vector<Target> shown = targets();
+    const Target* t = keyboard_.focused(shown);
     if (!t) return;
     auto ring = [&](double grow, double width) {
         const Rect r{t->area.left - grow, t->area.top - grow, t->area.right + grow,

@@ -87,8 +87,9 @@ public:
     // A screen reader's activation of a target: a press at its centre in the
     // next frame, as a tap there would be.
     void activate(uint64_t target_id);
-    // What the screen shows a screen reader, in reading order.
-    std::vector<Target> targets() const { return rt_->targets(); }
+    // What the screen shows a screen reader, in reading order: the SDK's
+    // overlay's buttons while one is shown over the app, else the app's.
+    std::vector<Target> targets() const;
     // The focused target's identity, 0 when nothing on the screen has it.
     uint64_t focus() const;
     // Holds or releases every voice and the output while the app is away.

@@ -163,6 +163,24 @@ void SimSdk::draw_consent_form(Canvas& c) const {
          "Do not consent");
 }
 
+// The form's two buttons, or the interstitial's close button
+void SimSdk::describe(std::vector<Target>& out) const {
+    // Identities below any element's (an element's are its serial times 16).
+    auto button = [&](uint64_t id, const char* label, Rect area) {
+        Target t;
+        t.id = id;
+        t.label = label;
+        t.area = area;
+        out.push_back(std::move(t));
+    };
+    if (consent_form_shown_) {
+        button(1, "Setuju", kConsentButton);
+        button(2, "Tidak setuju", kDeclineButton);
+    } else if (interstitial_shown()) {
+        button(3, "Tutup iklan", kCloseButton);
+    }
+}
+
 // The form takes every press and answers on its two buttons; so does the
 // interstitial on its close button; for a moment after either closes every
 // press is taken; a banner takes the presses on it.

@@ -22,6 +22,7 @@
 
 #include "platform/canvas.h"
 #include "platform/sdk.h"
+#include "platform/targets.h"
 #include "platform/types.h"
 
 namespace plat {
@@ -100,6 +101,10 @@ public:
     void draw_overlay(Canvas& canvas);
     // A press at a screen point: true when what the SDK shows takes it.
     bool take_press(double x, double y);
+    // The buttons of the overlay shown over the app, for a screen reader
+    // and the keyboard (none when no overlay is shown); their identities
+    // stand apart from any element's.
+    void describe(std::vector<Target>& out) const;
     // The back key: true when it closed the interstitial, so that it does
     // not reach the app.
     bool take_back();
