@@ -258,15 +258,20 @@ double outline_share(const Picture& p, plat::Rect r) {
     return met ? double(strong) / met : 0;
 }
 
+// The screen a scene reaches, as the session shows it.
+Picture shoot(AppSession& s, const Scene& scene, const TempDir& dir) {
+    const std::string file = (dir.path() / "screen.png").string();
+    s.run(std::string(scene.script) + "screenshot " + file + "\n");
+    return load(file);
+}
+
 TEST(Legibility, EveryTextOnEveryScreenReachesFourAndAHalfToOne) {
     TempDir dir("rinjapel-legibility-all");
     int all_texts = 0;
     for (const Scene& scene : kScenes) {
         SCOPED_TRACE(scene.name);
         AppSession s(harness::built_assets(), false);
-        const std::string file = (dir.path() / "screen.png").string();
-        s.run(std::string(scene.script) + "screenshot " + file + "\n");
-        Picture p = load(file);
+        Picture p = shoot(s, scene, dir);
         ASSERT_EQ(p.w, 480);
         std::vector<plat::Rect> in_front;  // decorations, in front of what they cover
         for (const plat::Element* e : s.runtime().elements())
@@ -304,9 +309,7 @@ TEST(Legibility, EveryButtonStandsOutAtThreeToOne) {
     for (const Scene& scene : kScenes) {
         SCOPED_TRACE(scene.name);
         AppSession s(harness::built_assets(), false);
-        const std::string file = (dir.path() / "screen.png").string();
-        s.run(std::string(scene.script) + "screenshot " + file + "\n");
-        Picture p = load(file);
+        Picture p = shoot(s, scene, dir);
         std::vector<std::pair<std::string, plat::Rect>> controls;
         for (const plat::Element* e : s.runtime().elements())
             if (e->kind().has(plat::kOnPress) && !e->kind().art.empty() && !hidden(s.runtime(), *e))
@@ -317,7 +320,6 @@ TEST(Legibility, EveryButtonStandsOutAtThreeToOne) {
             controls.push_back({"play", {411, 544, 459, 592}});
         }
         for (const auto& [name, r] : controls) {
-            std::printf("%s %s %.3f\n", scene.name, name.c_str(), outline_share(p, r));
             EXPECT_GE(outline_share(p, r), 0.8) << name;
         }
     }

@@ -177,36 +177,23 @@ public:
     void describe(std::vector<plat::Target>& out) const override {
         using Role = plat::Target::Role;
         const std::string times = time_text(position) + " dari " + time_text(length);
-        plat::Target time;
-        time.id = target_id(0);
-        time.role = Role::Text;
-        time.label = times;
-        time.area = plat::Rect{x_bar - 50, y_bar - 8, x_bar - 6, y_bar + 8};
-        out.push_back(std::move(time));
+        out.push_back(plat::make_target(target_id(0), Role::Text, times,
+                                        plat::Rect{x_bar - 50, y_bar - 8, x_bar - 6, y_bar + 8}));
 
-        plat::Target seek;
-        seek.id = target_id(1);
-        seek.role = Role::Slider;
-        seek.label = "Posisi lagu";
+        plat::Target seek = plat::make_target(target_id(1), Role::Slider, "Posisi lagu", band());
         seek.value = times;
         seek.amount = length > 0 ? std::clamp(100 * position / length, 0.0, 100.0) : 0;
-        seek.area = band();
         seek.step_back_x = bar_x_at(position - kSeekStep);
         seek.step_on_x = bar_x_at(position + kSeekStep);
         out.push_back(std::move(seek));
 
-        plat::Target loop_button;
-        loop_button.id = target_id(2);
-        loop_button.role = Role::Toggle;
-        loop_button.label = "Ulangi lagu";
+        plat::Target loop_button =
+            plat::make_target(target_id(2), Role::Toggle, "Ulangi lagu", loop_area());
         loop_button.on = loop;
-        loop_button.area = loop_area();
         out.push_back(std::move(loop_button));
 
-        plat::Target play_button;
-        play_button.id = target_id(3);
-        play_button.label = play ? "Jeda" : "Putar";
-        play_button.area = play_area();
+        plat::Target play_button =
+            plat::make_target(target_id(3), Role::Button, play ? "Jeda" : "Putar", play_area());
         play_button.space_presses = true;
         out.push_back(std::move(play_button));
     }
@@ -266,18 +253,19 @@ private:
     plat::Rect band() const {
         return plat::Rect{x_bar, y_bar - kBandAbove, x_bar + size_bar_x, y_bar + kBandBelow};
     }
-    // The play button's press area; it reaches 150 pixels further right than the image.
-    plat::Rect play_area() const {
-        const plat::Art& a = rt().sprite(spr_play);
+    // A button's press area: its sprite's centred image grown by
+    // kButtonReach, or on the right by `right` instead.
+    plat::Rect button_area(const std::string& sprite, double bx, double by, double right) const {
+        const plat::Art& a = rt().sprite(sprite);
         const double r = kButtonReach;
-        return plat::Rect{x_play_button - a.ox - r, y_play_button - a.oy - r,
-                          x_play_button + 150 + a.ox, y_play_button + a.oy + r};
+        return plat::Rect{bx - a.ox - r, by - a.oy - r, bx + a.ox + right, by + a.oy + r};
+    }
+    // The play button's reaches 150 pixels further right than the image.
+    plat::Rect play_area() const {
+        return button_area(spr_play, x_play_button, y_play_button, 150);
     }
     plat::Rect loop_area() const {
-        const plat::Art& a = rt().sprite(spr_loop);
-        const double r = kButtonReach;
-        return plat::Rect{x_loop_button - a.ox - r, y_loop_button - a.oy - r,
-                          x_loop_button + a.ox + r, y_loop_button + a.oy + r};
+        return button_area(spr_loop, x_loop_button, y_loop_button, kButtonReach);
     }
     // Where on the bar a press seeks to a point of the song.
     double bar_x_at(double seconds) const {

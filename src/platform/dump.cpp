@@ -22,6 +22,16 @@ void write_vars(JsonWriter& j, const Runtime& rt, const auto& read_vars) {
     });
 }
 
+// A rectangle as [left, top, right, bottom].
+void write_rect(JsonWriter& j, const Rect& r) {
+    j.begin_array();
+    j.value(r.left);
+    j.value(r.top);
+    j.value(r.right);
+    j.value(r.bottom);
+    j.end_array();
+}
+
 void write_element(JsonWriter& j, const Runtime& rt, const Element& e) {
     j.begin_object();
     j.key("kind");
@@ -33,22 +43,10 @@ void write_element(JsonWriter& j, const Runtime& rt, const Element& e) {
     j.key("depth");
     j.value(e.depth());
     if (!e.kind().art.empty()) {
-        Rect r = e.bbox();
         j.key("bbox");
-        j.begin_array();
-        j.value(r.left);
-        j.value(r.top);
-        j.value(r.right);
-        j.value(r.bottom);
-        j.end_array();
-        r = e.press_area();
+        write_rect(j, e.bbox());
         j.key("press");
-        j.begin_array();
-        j.value(r.left);
-        j.value(r.top);
-        j.value(r.right);
-        j.value(r.bottom);
-        j.end_array();
+        write_rect(j, e.press_area());
     }
     j.key("vars");
     j.begin_object();
@@ -139,12 +137,7 @@ void write_targets(JsonWriter& j, const std::vector<Target>& targets) {
             j.value(t.on);
         }
         j.key("area");
-        j.begin_array();
-        j.value(t.area.left);
-        j.value(t.area.top);
-        j.value(t.area.right);
-        j.value(t.area.bottom);
-        j.end_array();
+        write_rect(j, t.area);
         j.end_object();
     }
     j.end_array();

@@ -26,11 +26,7 @@ Rect Element::press_area() const {
 // One button where the kind takes presses and has a spoken name
 void Element::describe(std::vector<Target>& out) const {
     if (!kind_->has(kOnPress) || kind_->art.empty() || kind_->spoken.empty()) return;
-    Target t;
-    t.id = target_id(0);
-    t.label = kind_->spoken;
-    t.area = press_area();
-    out.push_back(std::move(t));
+    out.push_back(make_target(target_id(0), Target::Role::Button, kind_->spoken, press_area()));
 }
 
 // Draws the kind's art at the element's position.

@@ -167,11 +167,7 @@ void SimSdk::draw_consent_form(Canvas& c) const {
 void SimSdk::describe(std::vector<Target>& out) const {
     // Identities below any element's (an element's are its serial times 16).
     auto button = [&](uint64_t id, const char* label, Rect area) {
-        Target t;
-        t.id = id;
-        t.label = label;
-        t.area = area;
-        out.push_back(std::move(t));
+        out.push_back(make_target(id, Target::Role::Button, label, area));
     };
     if (consent_form_shown_) {
         button(1, "Setuju", kConsentButton);

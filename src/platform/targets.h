@@ -34,6 +34,16 @@ struct Target {
     double centre_y() const { return (area.top + area.bottom) / 2; }
 };
 
+// A target of a role with a label over an area; the rest as by default.
+inline Target make_target(uint64_t id, Target::Role role, std::string label, Rect area) {
+    Target t;
+    t.id = id;
+    t.role = role;
+    t.label = std::move(label);
+    t.area = area;
+    return t;
+}
+
 // Sorts targets into reading order: rows from top to bottom, each row from
 // left to right. Two targets share a row when the centre of one lies within
 // the other's height.

@@ -248,12 +248,9 @@ public:
     void read_vars(const plat::VarSink& out) const override;
     // A screen reader reads the page's number and title as one heading.
     void describe(std::vector<plat::Target>& out) const override {
-        plat::Target t;
-        t.id = target_id(0);
-        t.role = plat::Target::Role::Text;
-        t.label = heading_;
-        t.area = plat::Rect{x, y + kHeadingTop, x + 480, y + kHeadingBottom};
-        out.push_back(std::move(t));
+        out.push_back(
+            plat::make_target(target_id(0), plat::Target::Role::Text, heading_,
+                              plat::Rect{x, y + kHeadingTop, x + 480, y + kHeadingBottom}));
     }
 
     bool sound1check = false;
