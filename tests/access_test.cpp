@@ -34,8 +34,7 @@ const std::vector<Screenful> kScreens = {
     {"short list", kSong1 + "tap 148 568\nframes 2\n"},
 };
 
-// One screen pixel on the phone-sized page, in CSS pixels (390 / 480).
-constexpr double kCss = 390.0 / 480;
+constexpr double kFrameSeconds = 1.0 / 60;
 
 std::string at(double x, double y) {
     return std::to_string(x) + " " + std::to_string(y);
@@ -262,6 +261,13 @@ TEST(Keyboard, ArrowsSeekFiveSecondsAndSpaceWithNoFocusPlaysAndPauses) {
     EXPECT_EQ(player7(s.dump())["play"], false);
     s.run("key space\nframes 2\n");
     EXPECT_EQ(player7(s.dump())["play"], true);
+    // Enter on the focused seek bar does not seek; Space there plays and pauses.
+    const double at = player7(s.dump())["position"];
+    s.run("key tab\nkey enter\nframes 2\n");
+    EXPECT_NEAR(double(player7(s.dump())["position"]), at + 2 * kFrameSeconds, 0.05);
+    s.run("key space\nframes 2\n");
+    EXPECT_EQ(player7(s.dump())["play"], false);
+    s.run("key space\nframes 2\n");
     // Near the start a step back goes to the beginning.
     s.run("key left\nkey left\nkey left\nframes 6\n");
     EXPECT_LT(double(player7(s.dump())["position"]), 0.2);

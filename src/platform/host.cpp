@@ -96,8 +96,7 @@ void Host::take_keys() {
         const Key k = keys_[used++];
         if (k == Key::Tab || k == Key::ShiftTab) ring_shown_ = true;
         if (std::optional<Point> at = keyboard_.key(k, shown)) {
-            keyed_.push({PointerEvent::Down, at->x, at->y});
-            keyed_.push({PointerEvent::Up, at->x, at->y});
+            press_at(*at);
             break;
         }
     }
@@ -106,10 +105,13 @@ void Host::take_keys() {
 
 // A press at the target's centre, in the next frame
 void Host::activate(uint64_t target_id) {
-    if (std::optional<Point> at = keyboard_.activate(target_id, targets())) {
-        keyed_.push({PointerEvent::Down, at->x, at->y});
-        keyed_.push({PointerEvent::Up, at->x, at->y});
-    }
+    if (std::optional<Point> at = keyboard_.activate(target_id, targets())) press_at(*at);
+}
+
+// A press and its release there, for the next two frames
+void Host::press_at(Point at) {
+    keyed_.push({PointerEvent::Down, at.x, at.y});
+    keyed_.push({PointerEvent::Up, at.x, at.y});
 }
 
 std::vector<Target> Host::targets() const {

@@ -107,6 +107,7 @@ public:
 private:
     void draw_toast(Canvas& canvas, const std::string& text);
     void take_keys();
+    void press_at(Point at);
     void draw_focus_ring(Canvas& canvas);
 
     std::string first_screen_;

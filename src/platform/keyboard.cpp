@@ -58,10 +58,10 @@ std::optional<Point> Keyboard::key(Key k, const std::vector<Target>& targets) {
             move(-1, targets);
             return std::nullopt;
         case Key::Enter:
-            if (f) return centre(*f);
+            if (f && f->role != Target::Role::Slider) return centre(*f);
             return std::nullopt;
         case Key::Space:
-            if (f) return centre(*f);
+            if (f && f->role != Target::Role::Slider) return centre(*f);
             for (const Target& t : targets)
                 if (t.space_presses) return centre(t);
             return std::nullopt;
@@ -77,11 +77,13 @@ std::optional<Point> Keyboard::key(Key k, const std::vector<Target>& targets) {
     return std::nullopt;
 }
 
-// The target's centre, and the focus moves to it
+// The target's centre, and the focus moves to it; a slider moves only by
+// its steps
 std::optional<Point> Keyboard::activate(uint64_t id, const std::vector<Target>& targets) {
     const Target* t = find_target(targets, id);
     if (!t || !t->pressable()) return std::nullopt;
     focus_ = id;
+    if (t->role == Target::Role::Slider) return std::nullopt;
     return centre(*t);
 }
 

@@ -2,8 +2,9 @@
 // targets in reading order, and keys that become presses.
 //
 // A key acts only as a press would: Enter or Space presses the focused
-// target at its centre; with no focus, Space presses the target that asks
-// for it (a player's play button); Left and Right press the focused slider,
+// target at its centre (a slider only moves by its steps); with no focus,
+// or on a slider, Space presses the target that asks for it (a player's
+// play button); Left and Right press the focused slider,
 // or else the screen's first one, where it moves a step back or on. The
 // press goes through the same queue as the pointer's, so every rule of a
 // press holds (an overlay takes it, the release comes in the next frame).
