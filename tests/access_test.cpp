@@ -41,7 +41,7 @@ std::string at(double x, double y) {
 }
 
 bool pressable(const json& t) {
-    return t["role"] != "text";
+    return t["role"] != "text" && t["role"] != "heading";
 }
 
 // What a press did, in a form that two presses doing the same thing share:

@@ -54,8 +54,8 @@ window.RinjapelA11y = (() => {
     // A new element for a target of a role.
     function make(t) {
       let el;
-      if (t.role === 'text') {
-        el = document.createElement(/^Lagu \d/.test(t.label) ? 'h1' : 'div');
+      if (t.role === 'text' || t.role === 'heading') {
+        el = document.createElement(t.role === 'heading' ? 'h1' : 'div');
       } else if (t.role === 'slider') {
         el = document.createElement('div');
         el.setAttribute('role', 'slider');
@@ -67,7 +67,7 @@ window.RinjapelA11y = (() => {
         el.type = 'button';
       }
       el.dataset.role = t.role;
-      if (t.role !== 'text') {
+      if (t.role !== 'text' && t.role !== 'heading') {
         el.addEventListener('click', (e) => {
           e.preventDefault();
           Module._web_activate(Number(el.dataset.id));

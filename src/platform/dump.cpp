@@ -81,6 +81,8 @@ std::string_view role_name(Target::Role role) {
             return "slider";
         case Target::Role::Text:
             return "text";
+        case Target::Role::Heading:
+            return "heading";
     }
     return "text";
 }

@@ -16,7 +16,7 @@
 namespace plat {
 
 struct Target {
-    enum class Role { Button, Toggle, Slider, Text };
+    enum class Role { Button, Toggle, Slider, Text, Heading };
     uint64_t id = 0;  // stable while its element lives (Element::target_id)
     Role role = Role::Button;
     std::string label;  // what a screen reader says
@@ -29,7 +29,7 @@ struct Target {
     // Space presses it when no target has the keyboard's focus.
     bool space_presses = false;
 
-    bool pressable() const { return role != Role::Text; }
+    bool pressable() const { return role != Role::Text && role != Role::Heading; }
     double centre_x() const { return (area.left + area.right) / 2; }
     double centre_y() const { return (area.top + area.bottom) / 2; }
 };

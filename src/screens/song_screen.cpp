@@ -125,8 +125,9 @@ constexpr double kEntryWidth = 225, kEntryHeight = 28;
 // as their spacing; the short list's rows stand further apart. It reaches
 // 5.9 pixels to each side, short of the other column 12 pixels away.
 plat::Margins entry_reach(int n) {
-    constexpr double kEnd =
-        2.5;  // above the first row (the home button ends 3 above), below the last
+    // Above the first row (the home button's area ends 3 pixels above it),
+    // and below the last.
+    constexpr double kEnd = 2.5;
     constexpr double kSide = 5.9;
     constexpr size_t rows = std::size(kFullList);
     for (size_t i = 0; i < rows; ++i) {
@@ -249,7 +250,7 @@ public:
     // A screen reader reads the page's number and title as one heading.
     void describe(std::vector<plat::Target>& out) const override {
         out.push_back(
-            plat::make_target(target_id(0), plat::Target::Role::Text, heading_,
+            plat::make_target(target_id(0), plat::Target::Role::Heading, heading_,
                               plat::Rect{x, y + kHeadingTop, x + 480, y + kHeadingBottom}));
     }
 
