@@ -286,6 +286,18 @@ TEST(Keyboard, ReachesTheInterstitialsCloseButtonWhileItCoversTheApp) {
     EXPECT_EQ(s.dump()["screen"], "cover");
 }
 
+TEST(Keyboard, APointerPressTakesTheFocusAway) {
+    // Focus on the next button, a tap on the page, then Space plays and
+    // pauses rather than pressing the button the focus was on.
+    AppSession s(harness::built_assets(), false);
+    s.run(kScreens[4].script + "key shift-tab\nkey shift-tab\nframes 1\ntap 240 420\nframes 1\n");
+    EXPECT_EQ(s.dump()["focus"], 0);
+    s.run("key space\nframes 2\n");
+    const json d = s.dump();
+    EXPECT_EQ(elements_of(d, "o_7").size(), 1u);
+    EXPECT_EQ(player7(d)["play"], false);
+}
+
 TEST(Keyboard, KeysWithNothingToPressDoNothing) {
     AppSession s(harness::built_assets(), false);
     s.run(kTitle + "key left\nkey right\nkey space\nkey enter\nframes 4\n");

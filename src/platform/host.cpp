@@ -58,7 +58,11 @@ bool Host::step(const StepInput& input, Canvas* target) {
             input.pointer->take(frame, overlay_takes);
         else if (frame.went_down && overlay_takes(frame.pointer_x, frame.pointer_y))
             frame.went_down = false;
-        if (frame.went_down) ring_shown_ = false;  // the pointer is in use again
+        if (frame.went_down) {
+            // The pointer is in use again: the focus and its ring go.
+            ring_shown_ = false;
+            keyboard_.clear();
+        }
     }
     if (frame.back && sdk_.take_back()) frame.back = false;
     if (output_) output_->tick(input.now_seconds);

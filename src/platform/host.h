@@ -120,7 +120,7 @@ private:
     Keyboard keyboard_;
     std::vector<Key> keys_;    // keys that came since the last frame
     PointerQueue keyed_;       // the presses that keys and activations ask for
-    bool ring_shown_ = false;  // Tab moved the focus; a pointer press hides it
+    bool ring_shown_ = false;  // Tab moved the focus; a pointer press clears both
     float audio_[kSamplesPerFrame * Mixer::kChannels] = {};
 };
 

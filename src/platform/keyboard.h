@@ -39,6 +39,8 @@ public:
     // The focused target, or null: none yet, or its element is gone.
     const Target* focused(const std::vector<Target>& targets) const;
     uint64_t focus_id() const { return focus_; }
+    // Nothing has the focus (the pointer pressed somewhere).
+    void clear() { focus_ = 0; }
 
 private:
     void move(int step, const std::vector<Target>& targets);
