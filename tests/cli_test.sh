@@ -184,6 +184,19 @@ if command -v xvfb-run >/dev/null; then
     check "window with real audio drivers runs" test "$rc" -eq 0
     check "no sound library lines" sh -c "! grep -q '^ALSA lib' '$tmp/err'"
     check "at most one audio line" test "$(grep -c . "$tmp/err")" -le 1
+    # The keyboard in the window: Tab focuses the exit button, the first in
+    # reading order, and Enter presses it: the app ends and the program with it.
+    if command -v xdotool >/dev/null; then
+        SDL_AUDIODRIVER=dummy timeout 60 xvfb-run -a -s "-screen 0 600x800x24" sh -c '
+            "$0" --sdk manual --frames 100000 & p=$!
+            w=$(xdotool search --sync --name "^Rinjapel" | head -1)
+            sleep 1
+            xdotool windowfocus --sync "$w" key --window "$w" Tab
+            sleep 0.5
+            xdotool key --window "$w" Return
+            wait "$p"' "$prog" 2>"$tmp/err"; rc=$?
+        check "window: Tab and Enter press the exit button" test "$rc" -eq 0
+    fi
 fi
 
 # The install holds the program and only the assets, which it finds.
