@@ -282,6 +282,7 @@
       ended = true;
       audio.pause(true);
       canvas.hidden = true;
+      a11y?.clear();
       document.getElementById('goodbye').hidden = false;
     },
   };
@@ -535,6 +536,7 @@
     const t0 = performance.now();
     art.drew = false;
     const drew = Module._web_animation_frame(now, canvas.width, canvas.height) !== 0;
+    if (drew) a11y?.afterFrame();
     frameTimes.push(performance.now() - t0);
     if (art.checkFirst()) firstFrameShown();
     if (frameTimes.length > 600) frameTimes.shift();
@@ -761,6 +763,7 @@
     listen();
     for (const song of assets.list.songs)
       Module.ccall('web_announce', null, ['string', 'number', 'number'], ['/assets/' + song.file, song.samples, song.rate]);
+    a11y = window.RinjapelA11y?.attach(Module, canvas, wake) ?? null;
     Module._web_start(sdkAuto ? 1 : 0, redraw);
     // rinjapelWorkerLooked: this visit has looked for a newer build (tests).
     registerWorker().catch(() => {}).then(() => { window.rinjapelWorkerLooked = true; });
@@ -785,6 +788,7 @@
   }
 
   let assetsList = null; // assets.json
+  let a11y = null; // the screen reader's layer (a11y.js)
   takeNewerBuild().then((reloading) => {
     if (reloading) return;
     const script = document.createElement('script');

@@ -2,8 +2,9 @@
 // The desktop's drivers are a window and headless (on a virtual clock):
 //
 //   rinjapel [--assets DIR] [--sdk manual|auto] [--store FILE] [--frames N] [--timing]
+//            [--reduced-motion]
 //   rinjapel --headless [--script FILE|-] [--record FILE.wav] [--assets DIR]
-//            [--sdk manual|auto] [--store FILE] [--scale N]
+//            [--sdk manual|auto] [--store FILE] [--scale N] [--reduced-motion]
 #pragma once
 
 #include <functional>
@@ -48,6 +49,7 @@ struct Options {
     bool timing = false;    // print how long the start took to the first frame drawn, and
                             // each wake of the resting audio device to its first callback
     double started = 0;     // when the program started, seconds on the driver's clock
+    bool reduced_motion = false;  // decorations stand still and nothing flashes
 };
 
 // Parses the command line; false with error set on a bad one ("" for --help).
