@@ -243,6 +243,8 @@ TEST(Looks, AGlassesLensIsTheLightBlueItIsDrawnIn) {
     const uint8_t* c = p.at(int(glasses[0]["x"]) + 17, int(glasses[0]["y"]) + 21);
     const double want[] = {0.8 * 0xcf + 0.2 * 255, 0.8 * 0xee + 0.2 * 255, 0.8 * 0xff + 0.2 * 255};
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(c[i], want[i], 6) << "channel " << i;
+}
+
 // Every screen: what reaches it from the start (taps on art), without ads.
 struct Scene {
     const char* name;
