@@ -522,6 +522,22 @@ const Beyond kBeyond[] = {
              "<path d=\"M0 0 L480 640\" stroke=\"#000\" stroke-dasharray=\"0.00001 0.00001\"/>");
      },
      "has dashes too fine to draw"},
+    // 544 bytes that kept the rasteriser busy for most of an hour.
+    {"DashesCuttingAWideLongPath", "art/page_moon.svg",
+     [] {
+         return "<svg width=\"480\" height=\"640\" viewBox=\"0 0 480 640\"><path d=\"M0 320" +
+                repeated(" H480 H0", 50) +
+                "\" stroke=\"#000\" stroke-width=\"640\" stroke-dasharray=\"0.1\" "
+                "fill=\"none\"/></svg>";
+     },
+     "has dashes too fine to draw"},
+    {"DashesInAShareOfTheViewport", "art/page_moon.svg",
+     [] {
+         return std::string(
+             "<svg viewBox=\"0 0 1 1\"><path d=\"M0 0.5 H1 H0 H1 H0\" stroke=\"#000\" "
+             "stroke-dasharray=\"0.004%\" fill=\"none\"/></svg>");
+     },
+     "has dashes too fine to draw"},
     {"ThreeThousandCircles", "art/page_moon.svg",
      [] { return page_svg(repeated("<circle cx=\"9\" cy=\"9\" r=\"5\"/>", 3000)); },
      "has more than 2000 elements"},
