@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -58,8 +60,10 @@ TEST(WavWriterTest, Writes48kHz16BitStereoClipped) {
     {
         plat::WavWriter writer(path);
         ASSERT_TRUE(writer.ok());
-        writer.write(frames.data(), 600);
-        writer.write(frames.data() + 2 * 600, 400);
+        EXPECT_TRUE(writer.write(frames.data(), 600));
+        EXPECT_TRUE(writer.write(frames.data() + 2 * 600, 400));
+        std::string why;
+        ASSERT_TRUE(writer.finish(why)) << why;
     }
     SF_INFO info{};
     SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
@@ -78,15 +82,34 @@ TEST(WavWriterTest, Writes48kHz16BitStereoClipped) {
     EXPECT_GT(back[2 * 999], 0.99f) << "clipped, not wrapped round";
 }
 
-TEST(WavWriterTest, UnwritablePathIsNamedOnStderr) {
-    const std::string path = "/nonexistent-folder/out.wav";
-    ::testing::internal::CaptureStderr();
-    plat::WavWriter writer(path);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+TEST(WavWriterTest, UnwritablePathSaysWhy) {
+    plat::WavWriter writer("/nonexistent-folder/out.wav");
     EXPECT_FALSE(writer.ok());
-    EXPECT_NE(err.find(path), std::string::npos) << err;
+    EXPECT_EQ(writer.why(), "No such file or directory");
     const float frame[2] = {0, 0};
-    writer.write(frame, 1);  // does nothing
+    EXPECT_FALSE(writer.write(frame, 1));  // does nothing
+}
+
+// A recording never finished (the run stopped short) leaves no file, not
+// even part of one; the file it would have replaced stays.
+TEST(WavWriterTest, UnfinishedLeavesTheFolderAsItWas) {
+    TempDir dir;
+    const std::string path = dir.file("out.wav");
+    const float frame[2] = {0, 0};
+    {
+        plat::WavWriter writer(path);
+        ASSERT_TRUE(writer.ok());
+        EXPECT_TRUE(writer.write(frame, 1));
+    }
+    EXPECT_TRUE(fs::is_empty(fs::path(path).parent_path()));
+    { std::ofstream(path) << "kept"; }
+    {
+        plat::WavWriter writer(path);
+        EXPECT_TRUE(writer.write(frame, 1));
+    }
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "kept");
 }
 
 // A mixer with a short sound, shorter than its head so that nothing needs

@@ -49,7 +49,11 @@ public:
         canvas_.set_view(scale, 0, 0);
     }
     Canvas& canvas() override { return canvas_; }
-    bool save_png(const std::string& path) override { return rj_save_png(1, path.c_str()) != 0; }
+    bool save_png(const std::string& path, std::string& why) override {
+        if (rj_save_png(1, path.c_str()) != 0) return true;
+        why = "the page cannot encode it";
+        return false;
+    }
 
 private:
     WebCanvas canvas_;
