@@ -192,6 +192,24 @@ SDL_Surface* SdlCanvas::load_image(const std::string& file, int w, int h) {
     return img;
 }
 
+SDL_Surface* SdlCanvas::load_icon(const std::string& file, int side) {
+    SDL_Surface* img = load_image(file, side, side);
+    if (!img || (img->w <= side && img->h <= side)) return img;
+    const double k = std::min(double(side) / img->w, double(side) / img->h);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(img);
+    if (!rgba) return nullptr;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, int(std::lround(rgba->w * k))),
+                                                      std::max(1, int(std::lround(rgba->h * k))),
+                                                      32, SDL_PIXELFORMAT_RGBA32);
+    if (out && SDL_SoftStretchLinear(rgba, nullptr, out, nullptr) != 0) {
+        SDL_FreeSurface(out);
+        out = nullptr;
+    }
+    SDL_FreeSurface(rgba);
+    return out;
+}
+
 // Sets one text over an art's surface: only as much of it as its box can
 // show (as many lines as fit, of as many of the narrowest characters as
 // fit), so that the work is bounded by the box whatever the text.

@@ -1,7 +1,6 @@
 // The window driver: SDL2 window, renderer, mouse and touch, keys, the audio
 // device, on the wall clock at 60 frames a second.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <cmath>
@@ -27,6 +26,8 @@ constexpr Color kLetterbox{24, 28, 40, 255};
 // The longest the loop goes without letting SDL pump its events, for its
 // own upkeep (a signal's quit, the screen saver's keep-alive).
 constexpr double kPumpSeconds = 1.0;
+// The largest window icon, in pixels a side.
+constexpr int kIconSide = 256;
 
 class Window {
 public:
@@ -40,7 +41,6 @@ public:
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) return;
-        set_icon(options.assets);
 
         HostSetup setup;
         setup.decoder = make_sndfile_decoder;
@@ -57,6 +57,7 @@ public:
             SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
         host_->set_partial_redraw(software_);
         canvas_ = std::make_unique<SdlCanvas>(renderer_, options.assets, host_->runtime().fonts());
+        set_icon();
         audio_ = std::make_unique<SdlAudioOutput>(host_->mixer());
         audio_->set_timing(options.timing);
         host_->set_audio_output(audio_.get());
@@ -120,9 +121,10 @@ public:
     }
 
 private:
-    void set_icon(const std::string& assets) {
-        std::string path = assets + "/icon/rinjapel.png";
-        if (SDL_Surface* icon = IMG_Load(path.c_str())) {
+    // The window's icon, read as any art is and no larger than an icon
+    // needs (a large one is more than the display takes).
+    void set_icon() {
+        if (SDL_Surface* icon = canvas_->load_icon("icon/rinjapel.png", kIconSide)) {
             SDL_SetWindowIcon(window_, icon);
             SDL_FreeSurface(icon);
         }
