@@ -196,6 +196,37 @@ if command -v xvfb-run >/dev/null; then
     check "at most one audio line" test "$(grep -c . "$tmp/err")" -le 1
 fi
 
+# F11 on an X server with no window manager: the window fills the screen,
+# and a second F11 gives it back its size and place.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xwininfo >/dev/null; then
+    Xvfb -displayfd 3 -screen 0 800x900x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+    xvfb=$!
+    for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+    export_display=":$(cat "$tmp/display")"
+    DISPLAY="$export_display" SDL_AUDIODRIVER=dummy "$prog" --frames 1200 2>/dev/null &
+    app=$!
+    wid=""
+    for _ in $(seq 50); do
+        wid=$(DISPLAY="$export_display" xdotool search --pid "$app" --name Rinjapel 2>/dev/null | head -1)
+        [ -n "$wid" ] && break
+        sleep 0.1
+    done
+    geometry() {  # the window's place and size, as the X server has them
+        DISPLAY="$export_display" xwininfo -id "$wid" |
+            awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+                 /Width/ { w = $NF } /Height/ { h = $NF } END { print w "x" h "+" x "+" y }'
+    }
+    before=$(geometry)
+    DISPLAY="$export_display" xdotool key --window "$wid" F11
+    sleep 1
+    check "F11 with no window manager fills the screen" test "$(geometry)" = "800x900+0+0"
+    DISPLAY="$export_display" xdotool key --window "$wid" F11
+    sleep 1
+    check "a second F11 gives the window back" test "$(geometry)" = "$before" -a "${before%%+*}" = 480x640
+    kill "$app" "$xvfb" 2>/dev/null
+    wait "$app" "$xvfb" 2>/dev/null
+fi
+
 # The install holds the program and only the assets, which it finds.
 build_dir=$(dirname "$prog")
 if [ -f "$build_dir/cmake_install.cmake" ]; then

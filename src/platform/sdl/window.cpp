@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -291,9 +292,30 @@ private:
         }
     }
 
+    // Fills the screen, or goes back to the window it was. The window
+    // manager does it where one runs; with none (a bare X server) the
+    // window itself takes the screen's place and size and gives them back,
+    // as SDL's own full screen would draw for the screen's size while the
+    // window kept its own. The drawing follows the size the window then has.
     void toggle_fullscreen() {
-        bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (has_window_manager(display_)) {
+            bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else if (filling_) {
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+            filling_ = false;
+        } else {
+            SDL_Rect screen{};
+            if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) != 0)
+                return;
+            SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+            SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+            SDL_SetWindowPosition(window_, screen.x, screen.y);
+            SDL_SetWindowSize(window_, screen.w, screen.h);
+            filling_ = true;
+        }
+        redraw_ = true;
     }
 
     // The frame loop and every voice hold still while in the background.
@@ -329,6 +351,8 @@ private:
     double last_pump_ = 0;  // when it last did
     bool finger_down_ = false;
     SDL_FingerID finger_id_ = 0;
+    bool filling_ = false;  // with no window manager: the window fills the screen
+    SDL_Rect windowed_{};   // where it was before
 };
 
 }  // namespace
