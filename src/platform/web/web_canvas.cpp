@@ -76,7 +76,8 @@ const WebCanvas::FontCss& WebCanvas::font(const std::string& name) {
     }
     FontCss f;
     const int px = std::max(1, int(std::lround(wanted->size * scale_)));
-    f.css = std::to_string(px) + "px \"" + family_of(wanted->file) + "\"";
+    // A font the page could not load falls back to the browser's own sans-serif.
+    f.css = std::to_string(px) + "px \"" + family_of(wanted->file) + "\", sans-serif";
     f.ascent = rj_font_ascent(f.css.c_str());
     f.height = rj_font_height(f.css.c_str());
     return css_[key] = f;

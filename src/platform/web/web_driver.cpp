@@ -250,6 +250,9 @@ using plat::g_driver;
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void web_announce(const char* path, double samples, int rate) {
+    // A length that is no whole count of samples is not announced: the
+    // file's own header gives it when the file comes.
+    if (!(samples >= 1 && samples <= 9007199254740992.0) || rate <= 0) return;
     plat::g_announced[path] = plat::SoundInfo{int64_t(samples), rate, 2};
 }
 EMSCRIPTEN_KEEPALIVE void web_start(int sdk_auto, int redraw) {
