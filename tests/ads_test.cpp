@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "harness.h"
 #include "platform/sim_sdk.h"
+#include "recording_canvas.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ const std::string kBanner = rinjapel::kAdBannerUnitId;
 const std::string kInterstitial = rinjapel::kAdInterstitialUnitId;
 const std::string kApp = rinjapel::kAdApplicationId;
 
-constexpr const char* kTapStart = "tap 240 200\n";  // o_main: to rm_main at the end of the frame
+const std::string kTapStart =
+    harness::tap_on("start");  // o_main: to rm_main at the end of the frame
 
 // The dump's SDK calls from the n-th on, each as "api call arg arg ...".
 std::vector<std::string> calls_from(const json& d, size_t n = 0) {
@@ -238,7 +240,7 @@ TEST(ScreenEndInterstitial, ShowsOncePerReadyInterstitial) {
     // Back to the title screen and out again: the new ads_hovren starts unready.
     AppSession s;
     s.run("frames 1\nsdk old interstitial_load loaded=1\nframes 1\n");
-    s.run(std::string(kTapStart) + "frames 5\ntap 450 10\nframes 5\n");
+    s.run(kTapStart + "frames 5\n" + harness::tap_on("list_home") + "frames 5\n");
     json d = s.dump();
     ASSERT_EQ(d["screen"], "cover");
     EXPECT_EQ(vars_of(d, "ads_hovren")["interstitial_loaded"], false);
@@ -748,12 +750,6 @@ TEST(SimSdk, PressesAreTakenForAMomentAfterAnOverlayCloses) {
     }
 }
 
-// A canvas that keeps the texts drawn on it.
-struct TextCanvas : plat::NullCanvas {
-    std::vector<std::string> texts;
-    void draw_text(double, double, const std::string& t) override { texts.push_back(t); }
-};
-
 TEST(SimSdk, TheInterstitialSaysTestAdAndNotWhichInterfaceShowedIt) {
     for (bool older : {true, false}) {
         Sim s(SimSdk::Mode::Manual);
@@ -765,11 +761,11 @@ TEST(SimSdk, TheInterstitialSaysTestAdAndNotWhichInterfaceShowedIt) {
             s.sdk.new_api().show_interstitial();
         }
         ASSERT_TRUE(s.sdk.interstitial_shown());
-        TextCanvas canvas;
+        testcanvas::RecordingCanvas canvas;
         s.sdk.draw_overlay(canvas);
-        EXPECT_NE(std::find(canvas.texts.begin(), canvas.texts.end(), "Test ad"),
-                  canvas.texts.end());
-        for (const std::string& t : canvas.texts)
+        const std::vector<std::string> texts = canvas.texts();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Test ad"), texts.end());
+        for (const std::string& t : texts)
             for (const char* word : {"interface", "older", "newer", "new", "old"})
                 EXPECT_EQ(t.find(word), std::string::npos) << t;
     }
@@ -801,13 +797,14 @@ TEST(SimSdk, ADoubleTapOnTheCloseButtonPressesNothingBeneath) {
     ASSERT_EQ(elements_of(s.dump(), "object34").size(), 1u);
     s.session().sdk().set_loaded(true);
     s.session().sdk().new_api().show_interstitial();
-    s.run("frames 1\ntap 455 25\nframes 7\ntap 455 25\nframes 2\n");
+    s.run("frames 1\n" + harness::tap_on("interstitial_close") + "frames 7\n" +
+          harness::tap_on("interstitial_close") + "frames 2\n");
     json d = s.dump();
     EXPECT_FALSE(s.session().sdk().interstitial_shown());
     EXPECT_EQ(d["screen"], "rm_main");
     EXPECT_EQ(elements_of(d, "object34").size(), 1u);
     // Once the moment has passed, the home button works again.
-    s.run("frames 30\ntap 455 25\nframes 2\n");
+    s.run("frames 30\n" + harness::tap_on("interstitial_close") + "frames 2\n");
     EXPECT_EQ(s.dump()["screen"], "cover");
 }
 

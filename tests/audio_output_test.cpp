@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "log_capture.h"
 #include "platform/audio/mixer.h"
+#include "platform/audio/null_audio_output.h"
 #include "platform/sdl/sdl_audio_output.h"
 #include "platform/sndfile/sndfile_decoder.h"
 #include "platform/sndfile/wav_writer.h"
@@ -129,9 +131,9 @@ protected:
 // a paused output moves nothing, and a long stall is not caught up whole.
 TEST_F(SdlAudioOutputTest, WithoutADeviceTheVirtualClockPlays) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    ::testing::internal::CaptureStderr();
+    testlog::start();
     SdlAudioOutput output(mixer_);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = testlog::finish();
     EXPECT_FALSE(output.has_device());
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 
@@ -148,7 +150,8 @@ TEST_F(SdlAudioOutputTest, WithoutADeviceTheVirtualClockPlays) {
     output.tick(11.55);
     EXPECT_NEAR(mixer_.position(v), std::fmod(0.15, kLength), 1e-9);
     output.tick(11.55 + 0.9);  // a stall: at most kMaxCatchUp is mixed
-    EXPECT_NEAR(mixer_.position(v), std::fmod(0.15 + SdlAudioOutput::kMaxCatchUp, kLength), 1e-9);
+    EXPECT_NEAR(mixer_.position(v), std::fmod(0.15 + plat::NullAudioOutput::kMaxCatchUp, kLength),
+                1e-9);
 }
 
 // A lost device falls back on the virtual clock, and a device is taken up
@@ -159,9 +162,9 @@ TEST_F(SdlAudioOutputTest, LostDeviceFallsBackAndComesBack) {
     output.on_device_removed(output.device_id() + 1);  // another device
     EXPECT_TRUE(output.has_device());
 
-    ::testing::internal::CaptureStderr();
+    testlog::start();
     output.on_device_removed(output.device_id());
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = testlog::finish();
     EXPECT_FALSE(output.has_device());
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 
@@ -171,9 +174,9 @@ TEST_F(SdlAudioOutputTest, LostDeviceFallsBackAndComesBack) {
     EXPECT_NEAR(mixer_.position(v), std::fmod(0.2, kLength), 1e-9);
     output.tick(5.0 + 0.9 * SdlAudioOutput::kRetrySeconds);
     EXPECT_FALSE(output.has_device());
-    ::testing::internal::CaptureStderr();
+    testlog::start();
     output.tick(5.0 + SdlAudioOutput::kRetrySeconds);
-    ::testing::internal::GetCapturedStderr();
+    testlog::finish();
     EXPECT_TRUE(output.has_device());
 }
 

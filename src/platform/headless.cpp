@@ -5,6 +5,7 @@
 
 #include "platform/dump.h"
 #include "platform/files.h"
+#include "platform/log.h"
 
 namespace plat {
 
@@ -129,8 +130,8 @@ bool HeadlessSession::step(const Command& c, bool draw, int& status) {
         case Command::Op::Screenshot: {
             std::string why;
             if (!screenshot(c.text, why)) {
-                std::fprintf(stderr, "rinjapel: line %d: cannot write %s: %s\n", c.line,
-                             printable(c.text, kWholePath).c_str(), why.c_str());
+                log_format(LogCategory::App, "line %d: cannot write %s: %s", c.line,
+                           printable(c.text, kWholePath).c_str(), why.c_str());
                 status = 1;
                 return false;
             }
@@ -146,7 +147,7 @@ int HeadlessSession::run_text(const std::string& text) {
     std::string error;
     std::optional<std::vector<Command>> script = parse_script(text, error);
     if (!script) {
-        std::fprintf(stderr, "rinjapel: %s\n", error.c_str());
+        log_line(LogCategory::App, error);
         std::abort();
     }
     return run(*script);
@@ -170,19 +171,19 @@ int run_headless(const Options& options, const App& app, const HeadlessBackend& 
     ScriptReader script;
     std::string error;
     if (!options.script.empty() && !script.open(options.script, error)) {
-        std::fprintf(stderr, "rinjapel: %s\n", error.c_str());
+        log_line(LogCategory::App, error);
         return 2;
     }
     HeadlessSession h(options, app, backend);
     const std::string record = printable(options.record, kWholePath);
     std::string why;
     if (!h.open_record(options.record, why)) {
-        std::fprintf(stderr, "rinjapel: cannot write %s: %s\n", record.c_str(), why.c_str());
+        log_format(LogCategory::App, "cannot write %s: %s", record.c_str(), why.c_str());
         return 1;
     }
     int status = h.run(script);
     if (!h.finish_record(why)) {
-        std::fprintf(stderr, "rinjapel: cannot write %s: %s\n", record.c_str(), why.c_str());
+        log_format(LogCategory::App, "cannot write %s: %s", record.c_str(), why.c_str());
         return 1;
     }
     return status;

@@ -111,4 +111,12 @@ function sharedBrowser(before, after) {
   return shared;
 }
 
-module.exports = { DEVICES, launch, serveBuild, openPage, screenTaps, sharedBrowser, ROOT, SITE };
+// A tap at a named point of tests/screen_points.json, as a script line.
+const POINTS = require('../screen_points.json').points;
+function tapOn(name) {
+  const p = POINTS[name];
+  if (!p) throw new Error(`no screen point ${name}`);
+  return `tap ${p.x} ${p.y}\n`;
+}
+
+module.exports = { DEVICES, launch, serveBuild, openPage, screenTaps, sharedBrowser, tapOn, ROOT, SITE };
