@@ -192,6 +192,8 @@ bool WholeFile::open(const std::string& path, std::string& why) {
     return true;
 }
 
+// Writes every byte, going on after a short write; a write of nothing is a
+// full disk
 bool WholeFile::write(std::string_view bytes, std::string& why) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd_, bytes.data(), bytes.size());
@@ -206,6 +208,8 @@ bool WholeFile::write(std::string_view bytes, std::string& why) {
     return true;
 }
 
+// Flushes to the disk, closes and renames over the target; on any failure
+// the new file goes
 bool WholeFile::commit(std::string& why) {
     if (fd_ < 0) {
         why = "not open";
@@ -232,6 +236,7 @@ WholeFile::~WholeFile() {
     discard();
 }
 
+// Opens, writes and commits in one
 bool write_whole_file(const std::string& path, std::string_view bytes, std::string& why) {
     WholeFile file;
     return file.open(path, why) && file.write(bytes, why) && file.commit(why);

@@ -181,6 +181,8 @@ SDL_Surface* SdlCanvas::load_image(const std::string& file, int w, int h) {
     return img;
 }
 
+// Loads an icon as any art, then scales it down to fit side x side with
+// linear filtering
 SDL_Surface* SdlCanvas::load_icon(const std::string& file, int side) {
     SDL_Surface* img = load_image(file, side, side);
     if (!img || (img->w <= side && img->h <= side)) return img;
