@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "platform/log.h"
+#include "platform/screen_fit.h"
+#include "platform/text_fit.h"
 #include "platform/web/web_js.h"
 
 namespace plat {
@@ -14,10 +16,6 @@ namespace {
 // Texts measured kept: a screen's texts, with room to spare; beyond it all
 // are measured again.
 constexpr size_t kTextExtents = 256;
-
-uint32_t pack(Color c) {
-    return (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
-}
 
 // The page's font family of a font file: "fonts/Andika-Bold.ttf" is
 // rj-Andika-Bold (the page loads every font under such a name).
@@ -76,8 +74,7 @@ const WebCanvas::FontCss& WebCanvas::font(const std::string& name) {
         return none;
     }
     FontCss f;
-    const int px = std::max(1, int(std::lround(wanted->size * scale_)));
-    f.css = std::to_string(px) + "px \"" + family_of(wanted->file) + "\"";
+    f.css = css_of(*wanted, 1);
     f.ascent = rj_font_ascent(f.css.c_str());
     f.height = rj_font_height(f.css.c_str());
     return css_[key] = f;
@@ -87,7 +84,7 @@ const WebCanvas::FontCss& WebCanvas::font(const std::string& name) {
 void WebCanvas::clear(Color c) {
     begin_frame();  // drawn without a draw list, a frame begins with its clear
     const DeviceRect d = device_screen_rect(view());
-    rj_clear(surface_, d.x, d.y, d.w, d.h, pack(c));
+    rj_clear(surface_, d.x, d.y, d.w, d.h, pack_rgba(c));
 }
 
 void WebCanvas::fill_rect(double x1, double y1, double x2, double y2) {
@@ -103,7 +100,8 @@ void WebCanvas::fill_rect(double x1, double y1, double x2, double y2) {
         right = left + 1;
     }
     double l = std::lround(left), t = std::lround(top);
-    rj_fill(surface_, l, t, std::lround(right - left), std::lround(bottom - top), pack(color_));
+    rj_fill(surface_, l, t, std::lround(right - left), std::lround(bottom - top),
+            pack_rgba(color_));
 }
 
 // The device row a text's box starts on, by the current alignment
@@ -129,7 +127,7 @@ void WebCanvas::draw_text(double x, double y, const std::string& text) {
     if (text.empty()) return;
     const FontCss& f = font(font_);
     rj_text(surface_, f.css.c_str(), text.c_str(), double(std::lround(off_x_ + x * scale_)),
-            text_top(y, f) + f.ascent, pack(color_));
+            text_top(y, f) + f.ascent, pack_rgba(color_));
 }
 
 // The text's box (its advance by the font's height) and its ink, with a
@@ -175,12 +173,42 @@ bool WebCanvas::art_opaque(const Art& art, int frame) {
     return e->opaque;
 }
 
-// Sets one text over a composed art, in device pixels.
+// Sets one text over a composed art, in device pixels, fitted to its box
+// (a smaller size, lines broken, the rest cut with an ellipsis: see
+// fit_text); the page draws the lines as given.
 void WebCanvas::set_text(int id, const ArtText& t) {
     if (t.text.empty()) return;
     const FontCss& f = font(t.font);
-    rj_art_text(id, t.text.c_str(), f.css.c_str(), pack(t.color), t.x * scale_, t.y * scale_,
-                t.w * scale_, t.h * scale_, int(t.halign), int(t.valign), t.wrap ? 1 : 0);
+    const double bw = t.w * scale_, bh = t.h * scale_;
+    const std::string_view text = box_share(t.text, bw, bh, f.height, f.height);
+    TextMeasure measure;
+    measure.width = [&](std::string_view line, double k) {
+        double out[5] = {0, 0, 0, 0, 0};
+        rj_text_extent(css_at(t.font, k).c_str(), std::string(line).c_str(), out);
+        return out[0];
+    };
+    measure.line_height = [&](double k) { return rj_font_height(css_at(t.font, k).c_str()); };
+    const FittedText fitted = fit_text(text, bw, bh, t.wrap, measure);
+    std::string lines;
+    for (const std::string& l : fitted.lines) lines += (lines.empty() ? "" : "\n") + l;
+    rj_art_text(id, lines.c_str(), css_at(t.font, fitted.scale).c_str(), pack_rgba(t.color),
+                t.x * scale_, t.y * scale_, bw, bh, int(t.halign), int(t.valign), 0);
+}
+
+// The CSS of a font at a share of its size on this scale.
+std::string WebCanvas::css_at(const std::string& name, double k) {
+    const std::string key = name.empty() ? "default" : name;
+    for (const FontSpec& f : fonts_)
+        if (f.name == key) return css_of(f, k);
+    if (key != "default") return css_at("default", k);
+    return std::to_string(std::max(1, int(std::lround(16 * k)))) + "px sans-serif";
+}
+
+// A font's CSS at a share of its size (a font the page could not load
+// falls back to the browser's own sans-serif).
+std::string WebCanvas::css_of(const FontSpec& spec, double k) const {
+    const int px = std::max(1, int(std::lround(spec.size * scale_ * k)));
+    return std::to_string(px) + "px \"" + family_of(spec.file) + "\", sans-serif";
 }
 
 // Composes one frame of an art with its texts; a missing image gives a plain
@@ -194,7 +222,7 @@ void WebCanvas::compose(int id, int w, int h, const Art& art, int frame) {
         if (!drawn) report_once("cannot read image " + assets_dir_ + "/" + art.frames[i]);
     }
     if (!drawn) {
-        rj_art_fill(id, pack(art.fill));
+        rj_art_fill(id, pack_rgba(art.fill));
         if (!art.label.empty())
             set_text(id, ArtText{art.label, "", kBlack, 0, 0, art.w, art.h, HAlign::Center,
                                  VAlign::Middle, true});
