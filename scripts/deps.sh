@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsndfile1-dev libstb-dev
   libfluidsynth-dev fluid-soundfont-gm libebur128-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
-  xvfb xauth sox file jq
+  xvfb xauth xdotool x11-utils imagemagick sox file jq
   clang libclang-rt-14-dev
   emscripten fonttools python3-brotli chromium librsvg2-bin
 )
