@@ -507,7 +507,7 @@
       ring.hidden = !this.waiting;
       Object.assign(ring.style, { left: `${x - size / 2}px`, top: `${y - size / 2}px`, width: `${size}px`, height: `${size}px` });
       note.hidden = !this.waiting || !(songs.unreachable || !navigator.onLine);
-      Object.assign(note.style, { right: `${innerWidth - x - size / 2}px`, bottom: `${innerHeight - y + size * 0.7}px`, fontSize: `${Math.max(12, size * 0.32)}px` });
+      Object.assign(note.style, { right: `${innerWidth - x - size / 2}px`, bottom: `${innerHeight - y + size * 0.55}px`, fontSize: `${Math.max(11, size * 0.2)}px` });
     },
   };
   window.addEventListener('resize', () => waitingSign.show());

@@ -85,7 +85,7 @@ struct Stream {
     std::unique_ptr<Decoder> decoder;
     bool opened = false;
     uint64_t opened_grown = 0;  // the sound's grown when the decoder was opened
-    bool broken = false;  // decodes as silence
+    bool broken = false;        // decodes as silence
     int64_t next_sample = 0;
     uint64_t decoded_generation = 0;
 };
