@@ -28,6 +28,7 @@
 
 #include "decoder.h"
 #include "platform/files.h"
+#include "platform/log.h"
 
 namespace plat {
 namespace {
@@ -45,10 +46,10 @@ struct Sound {
     std::string name;
     std::string path;
     bool ok = false;
-    bool on_its_way = false;  // its file comes later
-    bool partial = false;     // its file is still coming: decoders read what has come
-    bool wanted = false;      // a voice has waited for it since the wanted were last taken
-    int64_t samples = 0;      // the sound's length in samples of its own rate
+    bool pending = false;  // its file comes later
+    bool partial = false;  // its file is still coming: decoders read what has come
+    bool wanted = false;   // a voice has waited for it since the wanted were last taken
+    int64_t samples = 0;   // the sound's length in samples of its own rate
     int rate = kRate;
     int64_t head_samples = 0;
     std::vector<float> head;  // stereo samples 0 .. head_samples-1
@@ -575,7 +576,7 @@ struct Mixer::Impl {
     }
 
     // Whether a voice adds to the mix
-    static bool audible(const Voice& v) { return !v.ended && !v.paused && !v.sound->on_its_way; }
+    static bool audible(const Voice& v) { return !v.ended && !v.paused && !v.sound->pending; }
 
     // Writes the sum of the voices and the fades of left sounds into out,
     // clamped to [-1, 1]. A voice sounding alone is written straight into
@@ -668,8 +669,8 @@ struct Mixer::Impl {
                 if (!why.empty() && partial) {
                     dry = true;  // not come so far yet
                 } else if (!why.empty()) {
-                    std::fprintf(stderr, "audio: cannot stream \"%s\": %s\n",
-                                 printable(s.path, kWholePath).c_str(), why.c_str());
+                    log_format(LogCategory::Audio, "cannot stream \"%s\": %s",
+                               printable(s.path, kWholePath).c_str(), why.c_str());
                     st.broken = true;
                 }
             } else if (sought && !st.broken && !st.decoder->seek(st.next_sample)) {
@@ -767,11 +768,11 @@ struct Mixer::Impl {
 
     bool arrive(AudioHandle sound, bool whole);
 
-    // Whether a voice waits for more of its file: on its way, or still coming
+    // Whether a voice waits for more of its file: pending, or still coming
     // and run out of what has come
     static bool waits(const Voice& v) {
         if (v.ended || v.paused) return false;
-        if (v.sound->on_its_way) return true;
+        if (v.sound->pending) return true;
         if (!v.stream || !v.stream->dry || v.pos < v.sound->head_samples) return false;
         return v.stream->count < source_samples_for(kBlockSamples, v.sound->rate);
     }
@@ -831,26 +832,26 @@ bool read_sound(Sound& sound, Decoder& decoder, const Sound* announced = nullptr
         return true;
     }
     if (!open_checked(decoder, path, why)) {
-        std::fprintf(stderr, "audio: cannot load \"%s\": %s\n", printable(path, kWholePath).c_str(),
-                     why.c_str());
+        log_format(LogCategory::Audio, "cannot load \"%s\": %s",
+                   printable(path, kWholePath).c_str(), why.c_str());
         return false;
     }
     const SoundInfo& info = decoder.info();
     if (info.samples <= 0) {
-        std::fprintf(stderr, "audio: \"%s\" holds no sound\n", printable(path, kWholePath).c_str());
+        log_format(LogCategory::Audio, "\"%s\" holds no sound",
+                   printable(path, kWholePath).c_str());
         return false;
     }
     if (info.rate > kMaxRate) {
-        std::fprintf(stderr, "audio: \"%s\" has a sample rate of %d, too high\n",
-                     printable(path, kWholePath).c_str(), info.rate);
+        log_format(LogCategory::Audio, "\"%s\" has a sample rate of %d, too high",
+                   printable(path, kWholePath).c_str(), info.rate);
         return false;
     }
-    if (decoder.length_found())
-        std::fprintf(stderr,
-                     "audio: \"%s\" does not give its length (cut short?); it plays the %.1f s "
-                     "it holds\n",
-                     printable(path, kWholePath).c_str(),
-                     static_cast<double>(info.samples) / info.rate);
+    if (decoder.length_estimated())
+        plat::log_format(
+            plat::LogCategory::Audio,
+            "\"%s\" does not give its length (cut short?); it plays the %.1f s it holds",
+            printable(path, kWholePath).c_str(), static_cast<double>(info.samples) / info.rate);
     sound.samples = info.samples;
     sound.rate = info.rate;
     sound.head_samples =
@@ -875,7 +876,7 @@ AudioHandle Mixer::load_sound(const std::string& name, const std::string& path) 
     sound->name = name;
     sound->path = path;
     if (impl_->announced) {
-        sound->on_its_way = true;
+        sound->pending = true;
         const SoundInfo info = impl_->announced(path);
         if (info.samples > 0 && info.rate > 0 && info.rate <= kMaxRate) {
             sound->samples = info.samples;
@@ -919,14 +920,14 @@ bool Mixer::sound_arrived(AudioHandle sound) {
     return impl_->arrive(sound, true);
 }
 
-// The file of a sound on its way, or still coming, has come (whole) or grown
+// The file of a pending sound, or one still coming, has come (whole) or grown
 bool Mixer::Impl::arrive(AudioHandle sound, bool whole) {
     Sound* s = nullptr;
     Sound announced;
     {
         std::lock_guard lock(m);
         s = sound_of(sound);
-        if (s == nullptr || (!s->on_its_way && !s->partial)) return false;
+        if (s == nullptr || (!s->pending && !s->partial)) return false;
         if (s->partial) {
             // Its head is there: the voices read on, and from now on read it whole.
             s->partial = !whole;
@@ -936,7 +937,7 @@ bool Mixer::Impl::arrive(AudioHandle sound, bool whole) {
         announced.samples = s->samples;
         announced.rate = s->rate;
     }
-    if (!s->on_its_way) {
+    if (!s->pending) {
         notify();
         return true;
     }
@@ -960,7 +961,7 @@ bool Mixer::Impl::arrive(AudioHandle sound, bool whole) {
         s->set_point = std::clamp<int64_t>(std::llround(set_point * read.rate), 0, read.samples);
         s->head_samples = read.head_samples;
         s->head.swap(read.head);
-        s->on_its_way = false;
+        s->pending = false;
         s->partial = ok && !whole;
         ++s->grown;
         for (auto [v, seconds] : waiting) {
@@ -975,16 +976,16 @@ bool Mixer::Impl::arrive(AudioHandle sound, bool whole) {
     return ok;
 }
 
-// Puts an unplayed sound back on its way, keeping its length
-bool Mixer::sound_left(AudioHandle sound) {
+// Evicts an unplayed sound: pending again, keeping its length
+bool Mixer::evict(AudioHandle sound) {
     std::lock_guard lock(impl_->m);
     Sound* s = impl_->sound_of(sound);
-    if (s == nullptr || s->on_its_way) return false;
+    if (s == nullptr || s->pending) return false;
     // Not while any voice of it is still listed, even one ended but not yet
     // reaped: a worker may be decoding for it.
     for (const auto& v : impl_->voices)
         if (v->sound == s) return false;
-    s->on_its_way = true;
+    s->pending = true;
     s->partial = false;
     s->wanted = false;
     s->ok = false;
@@ -1018,11 +1019,11 @@ AudioHandle Mixer::start(AudioHandle sound, int priority, bool loop) {
         s->last_voice = v->id;
         s->last_voice_live = true;
         handle = AudioHandle{AudioHandle::Type::Voice, v->id};
-        if ((s->on_its_way || s->partial) && !s->wanted) {
+        if ((s->pending || s->partial) && !s->wanted) {
             impl_->wanted.push_back(Wanted{sound, s->path});
             s->wanted = true;
         }
-        if (s->on_its_way) {
+        if (s->pending) {
             // It waits there until the file arrives.
             v->pos = std::clamp<int64_t>(at, 0, s->samples);
         } else if (!s->ok) {
@@ -1148,7 +1149,7 @@ bool Mixer::sounding() const {
     std::lock_guard lock(impl_->m);
     if (impl_->suspended) return false;
     for (const auto& v : impl_->voices)
-        if (!v->ended && !v->paused && !v->sound->on_its_way) return true;
+        if (!v->ended && !v->paused && !v->sound->pending) return true;
     for (const Tail& t : impl_->tails)
         if (t.left > 0) return true;
     return false;
