@@ -40,6 +40,10 @@ function main(dir) {
   const manifest = {
     art: list('art', '.svg'),
     fonts: list('fonts', '.woff2').map((f) => ({ family: 'rj-' + path.basename(f, '.woff2'), file: f })),
+    // The art the first screen draws (web/first-screen-art.json), which a
+    // first visit fetches beside the program.
+    first: JSON.parse(fs.readFileSync(path.join(__dirname, 'first-screen-art.json'), 'utf8'))
+      .filter((f) => fs.existsSync(path.join(assets, f))),
     catalogue: 'songs/catalogue.tsv',
     songs: list('songs', '.ogg').sort((a, b) => songNumber(a) - songNumber(b))
       .map((f) => ({ file: f, ...vorbisLength(path.join(assets, f)), ...facts(path.join(assets, f)) })),

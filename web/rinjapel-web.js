@@ -838,10 +838,12 @@
   async function loadAssets() {
     const list = await (await fetch('assets.json')).json();
     const first = automation ? null : art.first();
-    // At a first start the first screen asks for its own (the canvas stays
-    // hidden until they have come): fewer files than all, on fewer rounds.
-    // A script run has every file first.
-    const early = (automation ? list.art : first ? list.art.filter((f) => first.includes(f)) : []).map(loadImage);
+    // At a first start, those the build lists for the first screen (with
+    // the program, not after it; one it drew that is not listed is asked for
+    // as it draws, the canvas hidden until it has come). A script run has
+    // every file first.
+    const firstArt = first ?? list.first ?? [];
+    const early = (automation ? list.art : list.art.filter((f) => firstArt.includes(f))).map(loadImage);
     const fonts = list.fonts.map((f) => new FontFace(f.family, `url(${assetsBase}${f.file})`).load()
       .then((face) => document.fonts.add(face)));
     const catalogue = fetch(assetsBase + list.catalogue).then((r) => r.text());

@@ -184,7 +184,7 @@ test('a song answered 404 is tried again, the sign shown meanwhile, until it com
   }
 });
 
-test('a first visit fetches each file once, compressed where it compresses', async (t) => {
+test('a first visit fetches each file once, compressed where it compresses, the first screen\'s art with the program', async (t) => {
   if (skip) return t.skip(skip);
   state.answers = [];
   const { context, page } = await fresh();
@@ -200,6 +200,11 @@ test('a first visit fetches each file once, compressed where it compresses', asy
     const wasm = sent.find((a) => a.path === '/rinjapel.wasm');
     assert.ok(wasm.length < 250000, `the program went out at ${wasm.length} bytes`);
     assert.ok(!sent.some((a) => a.path.endsWith('.ogg')), 'no song before one is wanted');
+    // The art the build lists for the first screen, fetched beside the
+    // program, is what that screen drew.
+    const [drawn, listed] = await page.evaluate(async () => [JSON.parse(localStorage.getItem('rinjapel-first-art')),
+      (await (await fetch('assets.json')).json()).first]);
+    assert.deepEqual(listed, drawn);
   } finally {
     await context.close();
   }
