@@ -298,7 +298,7 @@ test('a song whose download is cut halfway is not kept whole, and the next time 
       try { return (await (await fetch(s)).arrayBuffer()).byteLength; } catch (e) { return 'broke off'; }
     }, song);
     assert.equal(got, 'broke off');
-    await sleep(300);
+    await waitFor(page, (v) => caches.has(`rinjapel.parts-${v}`), 'the part to be kept', versions.a);
     const kept = await keptSongs(page);
     assert.ok(!kept[`rinjapel-${versions.a}`].includes(song), 'not kept as a song');
     assert.deepEqual(kept[`rinjapel.parts-${versions.a}`], [song], 'kept in part');
