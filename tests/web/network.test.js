@@ -61,7 +61,7 @@ before(async () => {
         if (c.length > room) held.push(c.subarray(room));
       });
       r.on('end', async () => {
-        while (held.length && !state.released.get(path)) await sleep(50);
+        while (held.length && !state.released.get(path) && !res.destroyed) await sleep(50);
         for (const c of held) {
           answer.sent += c.length;
           res.write(c);
@@ -79,8 +79,14 @@ before(async () => {
 
 after(async () => {
   if (browser) await browser.close();
-  if (proxy) proxy.close();
-  if (backend) backend.close();
+  if (proxy) {
+    proxy.close();
+    proxy.closeAllConnections();
+  }
+  if (backend) {
+    backend.close();
+    backend.closeAllConnections();
+  }
 });
 
 // The page in a fresh profile (no worker, no cache yet) on the phone;
@@ -119,6 +125,7 @@ test('a song is heard before its file has come, waits at a stall with its sign s
     assert.ok(answer.sent <= 150000 && answer.length > 1800000, `${answer.sent} of ${answer.length} bytes sent`);
     // At the stall the voice waits: its position stops, the sign shows.
     await waitFor(page, () => !document.getElementById('waiting').hidden, 'the waiting sign', undefined, 60000);
+    await sleep(300); // the last of what came (the sign shows with less than a block left)
     const stall = await position(page, 'sound_7');
     await sleep(1000);
     assert.equal(await position(page, 'sound_7'), stall, 'the position does not run ahead of the sound');
