@@ -298,10 +298,13 @@ test('a song whose download is cut halfway is not kept whole, and the next time 
       try { return (await (await fetch(s)).arrayBuffer()).byteLength; } catch (e) { return 'broke off'; }
     }, song);
     assert.equal(got, 'broke off');
-    await waitFor(page, (v) => caches.has(`rinjapel.parts-${v}`), 'the part to be kept', versions.a);
-    const kept = await keptSongs(page);
-    assert.ok(!kept[`rinjapel-${versions.a}`].includes(song), 'not kept as a song');
-    assert.deepEqual(kept[`rinjapel.parts-${versions.a}`], [song], 'kept in part');
+    const kept = async () => Object.entries(await keptSongs(page)).filter(([, songs]) => songs.includes(song))
+      .map(([name]) => name.replace(/-.*/, ''));
+    await waitFor(page, async (s) => {
+      for (const n of await caches.keys()) if (n.startsWith('rinjapel.parts-') && (await (await caches.open(n)).match(s))) return true;
+      return false;
+    }, 'the part to be kept', song);
+    assert.deepEqual(await kept(), ['rinjapel.parts'], 'kept in part, not as a song');
   } finally {
     state.cut = null;
   }
