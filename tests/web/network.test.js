@@ -24,12 +24,8 @@ let browser = null, skip = false, backend = null, proxy = null, url = '';
 const state = { hold: new Map(), released: new Map(), refuse: new Map(), answers: [] };
 
 before(async () => {
-  const launched = await web.launch();
-  if (!launched.browser) {
-    skip = `chromium cannot start: ${launched.reason}`;
-    return;
-  }
-  browser = launched.browser;
+  ({ browser, skip } = await web.launchForTests());
+  if (skip) return;
   backend = await serve({ dir: web.SITE, port: 0 });
   proxy = http.createServer((req, res) => {
     const path = req.url.split('?')[0];
@@ -42,8 +38,7 @@ before(async () => {
       res.writeHead(404).end('not found\n');
       return;
     }
-    const up = http.request({ host: '127.0.0.1', port: backend.address().port, path: req.url, method: req.method,
-      headers: req.headers }, (r) => {
+    web.forward(req, res, backend.address().port, (r) => {
       answer.status = r.statusCode;
       answer.length = Number(r.headers['content-length'] ?? 0);
       res.writeHead(r.statusCode, r.headers);
@@ -70,11 +65,8 @@ before(async () => {
       });
       res.on('close', () => r.destroy());
     });
-    up.on('error', () => res.destroy());
-    req.pipe(up);
   });
-  await new Promise((r) => proxy.listen(0, '127.0.0.1', r));
-  url = `http://127.0.0.1:${proxy.address().port}/`;
+  url = await web.listenLocal(proxy);
 });
 
 after(async () => {

@@ -43,12 +43,8 @@ function secondBuild(from, to) {
 const versionOf = (dir) => fs.readFileSync(path.join(dir, 'service-worker.js'), 'utf8').match(/const VERSION = "([^"]+)"/)[1];
 
 before(async () => {
-  const launched = await web.launch();
-  if (!launched.browser) {
-    skip = `chromium cannot start: ${launched.reason}`;
-    return;
-  }
-  browser = launched.browser;
+  ({ browser, skip } = await web.launchForTests());
+  if (skip) return;
   tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'rinjapel-builds-'));
   versions = { a: versionOf(web.SITE), b: secondBuild(web.SITE, path.join(tmp, 'b')) };
   for (const [name, dir] of [['a', web.SITE], ['b', path.join(tmp, 'b')]])
@@ -61,8 +57,7 @@ before(async () => {
       state.mostSongsOpen = Math.max(state.mostSongsOpen, ++state.songsOpen);
       res.on('close', () => state.songsOpen--);
     }
-    const up = http.request({ host: '127.0.0.1', port, path: req.url, method: req.method,
-      headers: { ...req.headers, host: `127.0.0.1:${port}` } }, (r) => {
+    web.forward(req, res, port, (r) => {
       res.writeHead(r.statusCode, r.headers);
       if (req.url !== state.cut) return r.pipe(res);
       // Half the song, then the connection drops: fewer bytes than announced.
@@ -74,11 +69,8 @@ before(async () => {
         if (sent >= half) { r.destroy(); res.destroy(); }
       });
     });
-    up.on('error', () => res.destroy());
-    req.pipe(up);
   });
-  await new Promise((r) => proxy.listen(0, '127.0.0.1', r));
-  url = `http://127.0.0.1:${proxy.address().port}/`;
+  url = await web.listenLocal(proxy);
 });
 
 after(async () => {
