@@ -436,6 +436,7 @@
           skip -= value.length - chunk.length;
           if (!chunk.length) continue;
           Module.FS.write(file, chunk, 0, chunk.length);
+          roomForSong(s);
           s.have += chunk.length;
           s.tries = 0;
           this.reachable(true);
@@ -490,6 +491,16 @@
       waitingSign.show();
     },
   };
+  // Makes room in a song's file for the whole song at once: the file system
+  // would grow it by an eighth at a time, copying it each time (megabytes of
+  // garbage a song). Its size stays what has come.
+  function roomForSong(s) {
+    const node = Module.FS.lookupPath(s.path).node;
+    if (!s.bytes || !node.contents || node.contents.length >= s.bytes) return;
+    const room = new Uint8Array(s.bytes);
+    room.set(node.contents.subarray(0, node.usedBytes));
+    node.contents = room;
+  }
   async function cachedSong(url) {
     if (!window.caches) return false;
     return (await caches.match(url, build ? { cacheName: `rinjapel-${build}` } : {})) !== undefined;
