@@ -3,6 +3,7 @@
 'use strict';
 
 const fs = require('fs');
+const http = require('http');
 const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
@@ -49,10 +50,33 @@ async function launch(extraArgs = []) {
   }
 }
 
+// Launches the browser for a test file: {browser}, or {skip} saying why it
+// cannot start.
+async function launchForTests() {
+  const launched = await launch();
+  return launched.browser ? { browser: launched.browser, skip: false }
+    : { browser: null, skip: `chromium cannot start: ${launched.reason}` };
+}
+
 // Serves build-web/site/ on a free port of 127.0.0.1; the server and its address.
 async function serveBuild(dir = SITE) {
   const server = await serve({ dir, port: 0 });
   return { server, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+// Passes a request on to the server on 127.0.0.1:port (a test's proxy);
+// answer(r) sends its answer on, piped as it is unless told otherwise.
+function forward(req, res, port, answer = (r) => { res.writeHead(r.statusCode, r.headers); r.pipe(res); }) {
+  const up = http.request({ host: '127.0.0.1', port, path: req.url, method: req.method,
+    headers: { ...req.headers, host: `127.0.0.1:${port}` } }, answer);
+  up.on('error', () => res.destroy());
+  req.pipe(up);
+}
+
+// Starts a server on a free port of 127.0.0.1; its address.
+async function listenLocal(server) {
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return `http://127.0.0.1:${server.address().port}/`;
 }
 
 // Opens the page on an emulated device and waits until its first frame
@@ -96,12 +120,8 @@ function screenTaps(page, device) {
 function sharedBrowser(before, after) {
   const shared = { browser: null, server: null, url: '', skip: false };
   before(async () => {
-    const launched = await launch();
-    if (!launched.browser) {
-      shared.skip = `chromium cannot start: ${launched.reason}`;
-      return;
-    }
-    shared.browser = launched.browser;
+    ({ browser: shared.browser, skip: shared.skip } = await launchForTests());
+    if (shared.skip) return;
     ({ server: shared.server, url: shared.url } = await serveBuild());
   });
   after(async () => {
@@ -118,5 +138,4 @@ function tapOn(name) {
   if (!p) throw new Error(`no screen point ${name}`);
   return `tap ${p.x} ${p.y}\n`;
 }
-
-module.exports = { DEVICES, launch, serveBuild, openPage, screenTaps, sharedBrowser, tapOn, ROOT, SITE };
+module.exports = { DEVICES, launch, launchForTests, serveBuild, forward, listenLocal, openPage, screenTaps, sharedBrowser, tapOn, ROOT, SITE };

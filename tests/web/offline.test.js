@@ -22,7 +22,7 @@ let browser = null, skip = false, proxy = null, url = '';
 const backends = {}; // build name -> its server's port
 // cut: the path to cut short; stale: a path served from the first build
 // whatever the backend
-const state = { backend: 'a', cut: null, stale: null, songsOpen: 0, mostSongsOpen: 0 };
+const state = { backend: 'a', cut: null, stale: null, songsOpen: 0, mostSongsOpen: 0, ranges: [] };
 let tmp = '', versions = {}; // build name -> its version
 
 // A second build beside the first: a marked page, song 5 another song's
@@ -43,12 +43,8 @@ function secondBuild(from, to) {
 const versionOf = (dir) => fs.readFileSync(path.join(dir, 'service-worker.js'), 'utf8').match(/const VERSION = "([^"]+)"/)[1];
 
 before(async () => {
-  const launched = await web.launch();
-  if (!launched.browser) {
-    skip = `chromium cannot start: ${launched.reason}`;
-    return;
-  }
-  browser = launched.browser;
+  ({ browser, skip } = await web.launchForTests());
+  if (skip) return;
   tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'rinjapel-builds-'));
   versions = { a: versionOf(web.SITE), b: secondBuild(web.SITE, path.join(tmp, 'b')) };
   for (const [name, dir] of [['a', web.SITE], ['b', path.join(tmp, 'b')]])
@@ -56,12 +52,12 @@ before(async () => {
   proxy = http.createServer((req, res) => {
     const port = backends[req.url === state.stale ? 'a' : state.backend].server.address().port;
     const song = req.url.endsWith('.ogg');
+    if (song) state.ranges.push([req.url, req.headers.range ?? null]);
     if (song) {
       state.mostSongsOpen = Math.max(state.mostSongsOpen, ++state.songsOpen);
       res.on('close', () => state.songsOpen--);
     }
-    const up = http.request({ host: '127.0.0.1', port, path: req.url, method: req.method,
-      headers: { ...req.headers, host: `127.0.0.1:${port}` } }, (r) => {
+    web.forward(req, res, port, (r) => {
       res.writeHead(r.statusCode, r.headers);
       if (req.url !== state.cut) return r.pipe(res);
       // Half the song, then the connection drops: fewer bytes than announced.
@@ -73,11 +69,8 @@ before(async () => {
         if (sent >= half) { r.destroy(); res.destroy(); }
       });
     });
-    up.on('error', () => res.destroy());
-    req.pipe(up);
   });
-  await new Promise((r) => proxy.listen(0, '127.0.0.1', r));
-  url = `http://127.0.0.1:${proxy.address().port}/`;
+  url = await web.listenLocal(proxy);
 });
 
 after(async () => {
@@ -282,7 +275,7 @@ test('a tab left open on the old build is served its own build\'s songs after a 
   }
 });
 
-test('a song whose download is cut halfway is not kept and comes whole the next time', async (t) => {
+test('a song whose download is cut halfway is not kept whole, and the next time only the rest is asked for', async (t) => {
   if (skip) return t.skip(skip);
   const { page } = await settleOn('a'); // the build the server serves, from its own worker
   await waitFor(page, () => navigator.serviceWorker.controller !== null, 'the worker');
@@ -297,13 +290,22 @@ test('a song whose download is cut halfway is not kept and comes whole the next 
       try { return (await (await fetch(s)).arrayBuffer()).byteLength; } catch (e) { return 'broke off'; }
     }, song);
     assert.equal(got, 'broke off');
-    await sleep(300);
-    assert.ok(!Object.values(await keptSongs(page)).flat().includes(song));
+    const kept = async () => Object.entries(await keptSongs(page)).filter(([, songs]) => songs.includes(song))
+      .map(([name]) => name.replace(/-.*/, ''));
+    await waitFor(page, async (s) => {
+      for (const n of await caches.keys()) if (n.startsWith('rinjapel.parts-') && (await (await caches.open(n)).match(s))) return true;
+      return false;
+    }, 'the part to be kept', song);
+    assert.deepEqual(await kept(), ['rinjapel.parts'], 'kept in part, not as a song');
   } finally {
     state.cut = null;
   }
+  state.ranges = [];
   const whole = await page.evaluate(async (s) => (await (await fetch(s)).arrayBuffer()).byteLength, song);
   assert.equal(whole, size);
+  const asked = state.ranges.find(([u]) => u.startsWith(song));
+  const from = Number(/^bytes=(\d+)-$/.exec(asked?.[1] ?? '')?.[1]);
+  assert.ok(from >= size / 4 && from <= size / 2 + 65536, `the rest asked for: ${asked?.[1]}`);
   await waitFor(page, async (s) => {
     const r = await caches.match(s);
     return r !== undefined && (await r.arrayBuffer()).byteLength > 0;
