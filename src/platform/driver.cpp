@@ -16,9 +16,10 @@ namespace plat {
 namespace {
 
 const char* kUsage =
-    "usage: rinjapel [--assets DIR] [--sdk manual|auto] [--frames N] [--timing]\n"
+    "usage: rinjapel [--assets DIR] [--sdk manual|auto] [--grown-up-check on|off]\n"
+    "                [--frames N] [--timing]\n"
     "       rinjapel --headless [--script FILE|-] [--record FILE.wav] [--assets DIR]\n"
-    "                [--sdk manual|auto] [--scale N]\n";
+    "                [--sdk manual|auto] [--grown-up-check on|off] [--scale N]\n";
 
 }  // namespace
 
@@ -50,6 +51,14 @@ bool parse_options(int argc, char** argv, Options& out, std::string& error) {
             }
             out.sdk_auto = mode == "auto";
             out.sdk_given = true;
+        } else if (a == "--grown-up-check") {
+            std::string on;
+            if (!value(on)) return false;
+            if (on != "on" && on != "off") {
+                error = "--grown-up-check takes on or off";
+                return false;
+            }
+            out.grown_up_check = on == "on";
         } else if (a == "--scale") {
             std::string s;
             if (!value(s)) return false;

@@ -1,9 +1,10 @@
 // What every driver shares: the app it runs and the program's options.
 // The desktop's drivers are a window and headless (on a virtual clock):
 //
-//   rinjapel [--assets DIR] [--sdk manual|auto] [--frames N] [--timing]
+//   rinjapel [--assets DIR] [--sdk manual|auto] [--grown-up-check on|off]
+//            [--frames N] [--timing]
 //   rinjapel --headless [--script FILE|-] [--record FILE.wav] [--assets DIR]
-//            [--sdk manual|auto] [--scale N]
+//            [--sdk manual|auto] [--grown-up-check on|off] [--scale N]
 #pragma once
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/runtime.h"
+#include "platform/version.h"
 
 namespace plat {
 
@@ -41,9 +43,12 @@ struct Options {
     bool sdk_given = false;
     double scale = 1;       // headless: device pixels per screen pixel
     long long frames = -1;  // window: end after this many frames (-1: run until closed)
-    bool timing = false;    // print how long the start took to the first frame drawn, and
-                            // each wake of the resting audio device to its first callback
-    double started = 0;     // when the program started, seconds on the driver's clock
+    // Whether sharing and links ask the grown-up check first
+    // (--grown-up-check on|off; the build decides the default).
+    bool grown_up_check = grown_up_check_by_default();
+    bool timing = false;  // print how long the start took to the first frame drawn, and
+                          // each wake of the resting audio device to its first callback
+    double started = 0;   // when the program started, seconds on the driver's clock
 };
 
 // Parses the command line; false with error set on a bad one ("" for --help).

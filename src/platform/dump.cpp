@@ -131,6 +131,28 @@ void write_runtime_state(JsonWriter& j, const Runtime& rt) {
     j.end_object();
 }
 
+// The grown-up check: whether it is on and shown, its number and words,
+// what is typed, the wrong answers and the lock's seconds left
+void write_check(JsonWriter& j, const GrownUpCheck& check) {
+    j.key("check");
+    j.begin_object();
+    j.key("enabled");
+    j.value(check.enabled());
+    j.key("shown");
+    j.value(check.shown());
+    j.key("number");
+    j.value(check.number());
+    j.key("words");
+    j.value(std::string_view(check.words()));
+    j.key("entered");
+    j.value(std::string_view(check.entered()));
+    j.key("wrong");
+    j.value(check.wrong_answers());
+    j.key("locked_seconds");
+    j.value(check.locked_seconds());
+    j.end_object();
+}
+
 std::string dump_json(const Runtime& rt, const DumpRecords& records) {
     JsonWriter j;
     j.begin_object();
@@ -144,6 +166,7 @@ std::string dump_json(const Runtime& rt, const DumpRecords& records) {
     if (records.sdk_calls)
         for (const SdkCall& call : *records.sdk_calls) write_sdk_call(j, call);
     j.end_array();
+    if (records.check) write_check(j, *records.check);
     j.key("version");
     j.value(app_version());
     j.end_object();

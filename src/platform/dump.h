@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/grown_up_check.h"
 #include "platform/json.h"
 #include "platform/runtime.h"
 #include "platform/sim_sdk.h"
@@ -19,6 +20,7 @@ struct DumpRecords {
     const std::vector<std::string>* links = nullptr;
     const std::vector<std::string>* shares = nullptr;
     const std::vector<SdkCall>* sdk_calls = nullptr;
+    const GrownUpCheck* check = nullptr;  // the grown-up check's state, where there is one
 };
 
 // Writes the runtime's state into an open JSON object: frame, screen,
@@ -26,8 +28,10 @@ struct DumpRecords {
 void write_runtime_state(JsonWriter& json, const Runtime& rt);
 // Writes one variable's value as the dump shows it (a sound by its name).
 void write_var(JsonWriter& json, const Runtime& rt, const VarValue& value);
-// The whole dump on one line: the runtime's state, then links, shares, sdk
-// and the build's version.
+// The grown-up check's state as the dump's "check" object.
+void write_check(JsonWriter& json, const GrownUpCheck& check);
+// The whole dump on one line: the runtime's state, then links, shares, sdk,
+// the grown-up check and the build's version.
 std::string dump_json(const Runtime& rt, const DumpRecords& records);
 
 }  // namespace plat

@@ -16,6 +16,7 @@ HeadlessSession::HeadlessSession(const Options& options, const App& app,
     setup.sdk_auto = options.sdk_auto;
     setup.share = &shares_;
     setup.links = &links_;
+    setup.grown_up_check = options.grown_up_check;
     host_ = std::make_unique<Host>(app, options.assets, setup);
     if (backend_.offscreen)
         offscreen_ = backend_.offscreen(host_->runtime(), options.assets, options.scale);
@@ -112,6 +113,11 @@ bool HeadlessSession::step(const Command& c, bool draw, int& status) {
         case Command::Op::SdkConsent:
             sdk().set_consent(c.a, c.b);
             break;
+        case Command::Op::Check:
+            if (c.text == "answer") host_->check().answer();
+            if (c.text == "wrong") host_->check().answer_wrong();
+            if (c.text == "on" || c.text == "off") host_->check().set_enabled(c.text == "on");
+            break;
         case Command::Op::Dump: {
             std::string d = dump_json();
             std::fwrite(d.data(), 1, d.size(), stdout);
@@ -144,8 +150,8 @@ int HeadlessSession::run_text(const std::string& text) {
 }
 
 std::string HeadlessSession::dump_json() const {
-    return plat::dump_json(host_->runtime(),
-                           DumpRecords{&links_.urls, &shares_.texts, &host_->sdk().calls()});
+    return plat::dump_json(host_->runtime(), DumpRecords{&links_.urls, &shares_.texts,
+                                                         &host_->sdk().calls(), &host_->check()});
 }
 
 bool HeadlessSession::screenshot(const std::string& path) {

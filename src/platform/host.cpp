@@ -27,7 +27,11 @@ Host::Host(const App& app, const std::string& assets_dir, const HostSetup& setup
       share_(setup.share) {
     sdk_.set_recording(setup.record_sdk_calls);
     mixer_.set_sounds_arrive_later(setup.sounds_arrive_later);
-    rt_ = std::make_unique<Runtime>(host_services(mixer_, sdk_, setup.share, setup.links));
+    check_.set_enabled(setup.grown_up_check);
+    if (setup.share) checked_share_ = std::make_unique<CheckedShare>(*setup.share, check_);
+    if (setup.links) checked_links_ = std::make_unique<CheckedLinks>(*setup.links, check_);
+    rt_ = std::make_unique<Runtime>(
+        host_services(mixer_, sdk_, checked_share_.get(), checked_links_.get()));
     app.build(*rt_, assets_dir);
 }
 
@@ -45,14 +49,16 @@ void Host::start() {
 bool Host::step(const StepInput& input, Canvas* target) {
     for (const Notification& n : input.notifications) rt_->post_notification(n);
     FrameInput frame = input.frame;
-    // What the SDK shows over the app takes the presses on it, and the back
-    // key while its interstitial is up.
-    auto overlay_takes = [this](double x, double y) { return sdk_.take_press(x, y); };
+    // What the platform shows over the app takes the presses on it, and the
+    // back key: the grown-up check on top, then the SDK's interstitial.
+    auto overlay_takes = [this](double x, double y) {
+        return check_.take_press(x, y) || sdk_.take_press(x, y);
+    };
     if (input.pointer)
         input.pointer->take(frame, overlay_takes);
     else if (frame.went_down && overlay_takes(frame.pointer_x, frame.pointer_y))
         frame.went_down = false;
-    if (frame.back && sdk_.take_back()) frame.back = false;
+    if (frame.back && (check_.take_back() || sdk_.take_back())) frame.back = false;
     if (output_) output_->tick(input.now_seconds);
     Canvas* canvas = nullptr;
     if (target) {
@@ -67,6 +73,8 @@ bool Host::step(const StepInput& input, Canvas* target) {
         share_->tick();
         if (canvas) draw_toast(*canvas, share_->toast());
     }
+    check_.tick();
+    if (canvas) check_.draw(*canvas);
     if (output_) {
         output_->after_frame();
     } else {

@@ -19,10 +19,12 @@
 #include "platform/canvas.h"
 #include "platform/draw_list.h"
 #include "platform/driver.h"
+#include "platform/grown_up_check.h"
 #include "platform/pointer_queue.h"
 #include "platform/runtime.h"
 #include "platform/sdk.h"
 #include "platform/sim_sdk.h"
+#include "platform/version.h"
 
 namespace plat {
 
@@ -38,6 +40,9 @@ struct HostSetup {
     Mixer::Announced sounds_arrive_later;
     ShareFacility* share = nullptr;
     LinkOpener* links = nullptr;
+    // Whether sharing and links ask the grown-up check first (off for a
+    // kiosk or a test).
+    bool grown_up_check = grown_up_check_by_default();
 };
 
 // One frame's input as a driver gathers it.
@@ -90,6 +95,8 @@ public:
     Mixer& mixer() { return mixer_; }
     SimSdk& sdk() { return sdk_; }
     const SimSdk& sdk() const { return sdk_; }
+    GrownUpCheck& check() { return check_; }
+    const GrownUpCheck& check() const { return check_; }
 
 private:
     void draw_toast(Canvas& canvas, const std::string& text);
@@ -97,6 +104,10 @@ private:
     std::string first_screen_;
     Mixer mixer_;
     SimSdk sdk_;
+    GrownUpCheck check_;
+    // The driver's share facility and link opener, behind the check.
+    std::unique_ptr<CheckedShare> checked_share_;
+    std::unique_ptr<CheckedLinks> checked_links_;
     ShareFacility* share_;
     std::unique_ptr<Runtime> rt_;
     AudioOutput* output_ = nullptr;

@@ -81,6 +81,15 @@ bool parse_line(const std::vector<std::string_view>& w, Command& c, std::string&
         c.a = int(h);
         return true;
     }
+    if (op == "check") {
+        c.op = Command::Op::Check;
+        if (!want(2)) return false;
+        c.text = w[1];
+        if (c.text == "answer" || c.text == "wrong" || c.text == "on" || c.text == "off")
+            return true;
+        error = "'check' takes answer, wrong, on or off";
+        return false;
+    }
     if (op == "sdk") {
         if (w.size() < 2) {
             error = "'sdk' needs a subcommand: new, old, old-status, loaded or consent";

@@ -3,6 +3,7 @@
 //   frames N | down X Y | move X Y | up | tap X Y | back | display-height H
 //   sdk new TYPE [key=value ...] | sdk old TYPE [key=value ...]
 //   sdk old-status TEXT | sdk loaded true|false | sdk consent STATUS TYPE
+//   check answer|wrong|on|off
 //   dump | screenshot FILE | quit
 //
 // Blank lines and lines starting with # are skipped, and so is a UTF-8
@@ -32,6 +33,7 @@ struct Command {
         SdkOldStatus,
         SdkLoaded,
         SdkConsent,
+        Check,
         Dump,
         Screenshot,
         Quit,
@@ -42,7 +44,7 @@ struct Command {
     double x = 0, y = 0;  // pointer
     int a = 0, b = 0;     // display height; consent status and type
     bool flag = false;    // sdk loaded
-    std::string text;     // notification type, status text, file
+    std::string text;     // notification type, status text, file, check's subcommand
     std::vector<std::pair<std::string, std::string>> entries;  // key=value
 };
 
