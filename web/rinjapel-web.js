@@ -8,7 +8,7 @@
 // playing.
 //
 // With ?sdk=manual the simulated ad SDK shows nothing by itself (as in the
-// headless driver). With ?automation the app does not start: window.rinjapelScript(text,
+// headless driver); with ?check=off sharing and links skip the grown-up check. With ?automation the app does not start: window.rinjapelScript(text,
 // scale) runs a script of the headless driver's language and answers what
 // that driver would print.
 'use strict';
@@ -18,6 +18,9 @@
   const automation = query.has('automation');
   // ?sdk=manual: the simulated ad SDK answers only when told, as headless.
   const sdkAuto = query.get('sdk') !== 'manual';
+  // ?check=off: sharing and store links go at once, without the grown-up
+  // check (a kiosk); the build decides otherwise.
+  const checkOn = query.get('check') !== 'off';
   // How frames are drawn: those that changed, whole (redrawing only round
   // what changed measured no cheaper here); ?redraw=partial: a frame that
   // changed a little redrawn only round what changed, under a clip;
@@ -733,7 +736,7 @@
     listen();
     for (const song of assets.list.songs)
       Module.ccall('web_announce', null, ['string', 'number', 'number'], ['/assets/' + song.file, song.samples, song.rate]);
-    Module._web_start(sdkAuto ? 1 : 0, redraw);
+    Module._web_start(sdkAuto ? 1 : 0, checkOn ? 1 : 0, redraw);
     // rinjapelWorkerLooked: this visit has looked for a newer build (tests).
     registerWorker().catch(() => {}).then(() => { window.rinjapelWorkerLooked = true; });
     document.getElementById('version').textContent = `Version ${version()}`;

@@ -21,6 +21,23 @@ plat::App make_app(bool with_ads, std::function<void(AppState&)> on_built) {
         {"art", false, "pictures show as plain shapes"},
         {"fonts", false, "no text is drawn"},
     };
+    app.parents_corner_screen = kTitleScreen;
+    app.about = {
+        "# Lagu",
+        "34 lagu anak bertema Islam, dimainkan",
+        "dengan FluidSynth (LGPL-2.1) dan SoundFont",
+        "FluidR3_GM (MIT).",
+        "# Huruf",
+        "SIL Andika, SIL Open Font License 1.1.",
+        "# Pustaka",
+        "SDL2, SDL2_image, SDL2_ttf (zlib);",
+        "libsndfile (LGPL-2.1); stb_vorbis (MIT",
+        "atau domain publik); Emscripten (MIT) di web.",
+        "# Iklan",
+        "Hanya iklan uji coba; tidak ada data dikirim.",
+        "",
+        "Ketuk di mana saja untuk kembali.",
+    };
     app.build = [with_ads, on_built](plat::Runtime& rt, const std::string& assets_dir) {
         // The runtime keeps the app's state for the whole run.
         auto owned = std::make_unique<AppState>();

@@ -30,6 +30,10 @@ struct App {
     std::string title;
     std::string first_screen;
     std::vector<AssetFolder> asset_folders;
+    // The screen whose corner holds the parent's corner's icon ("": none).
+    std::string parents_corner_screen;
+    // The parent's corner's about page: a line each ("# " starts a heading).
+    std::vector<std::string> about;
     // Registers the app's kinds, screens, fonts, sprites and sounds.
     std::function<void(Runtime& rt, const std::string& assets_dir)> build;
 };

@@ -153,6 +153,34 @@ void write_check(JsonWriter& j, const GrownUpCheck& check) {
     j.end_object();
 }
 
+// The parent's corner: whether its page is open, the icon's hold, the
+// sleep timer, and the settings with the gain they give the mix
+void write_corner(JsonWriter& j, const ParentsCorner& corner) {
+    j.key("corner");
+    j.begin_object();
+    j.key("open");
+    j.value(corner.open());
+    j.key("about");
+    j.value(corner.about_open());
+    j.key("hold_seconds");
+    j.value(corner.hold_seconds());
+    j.key("sleep_minutes");
+    j.value(corner.sleep_minutes());
+    j.key("sleep_seconds_left");
+    j.value(corner.sleep_seconds_left());
+    j.key("asleep");
+    j.value(corner.asleep());
+    j.key("volume_percent");
+    j.value(corner.settings().volume_percent);
+    j.key("wifi_only");
+    j.value(corner.settings().wifi_only);
+    j.key("keep_playing");
+    j.value(corner.settings().keep_playing);
+    j.key("gain");
+    j.value(corner.settings().volume_percent / 100.0 * corner.fade_gain());
+    j.end_object();
+}
+
 std::string dump_json(const Runtime& rt, const DumpRecords& records) {
     JsonWriter j;
     j.begin_object();
@@ -167,6 +195,7 @@ std::string dump_json(const Runtime& rt, const DumpRecords& records) {
         for (const SdkCall& call : *records.sdk_calls) write_sdk_call(j, call);
     j.end_array();
     if (records.check) write_check(j, *records.check);
+    if (records.corner) write_corner(j, *records.corner);
     j.key("version");
     j.value(app_version());
     j.end_object();

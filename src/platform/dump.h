@@ -9,6 +9,7 @@
 
 #include "platform/grown_up_check.h"
 #include "platform/json.h"
+#include "platform/parents_corner.h"
 #include "platform/runtime.h"
 #include "platform/sim_sdk.h"
 
@@ -20,7 +21,8 @@ struct DumpRecords {
     const std::vector<std::string>* links = nullptr;
     const std::vector<std::string>* shares = nullptr;
     const std::vector<SdkCall>* sdk_calls = nullptr;
-    const GrownUpCheck* check = nullptr;  // the grown-up check's state, where there is one
+    const GrownUpCheck* check = nullptr;    // the grown-up check's state, where there is one
+    const ParentsCorner* corner = nullptr;  // the parent's corner's, where there is one
 };
 
 // Writes the runtime's state into an open JSON object: frame, screen,
@@ -30,6 +32,8 @@ void write_runtime_state(JsonWriter& json, const Runtime& rt);
 void write_var(JsonWriter& json, const Runtime& rt, const VarValue& value);
 // The grown-up check's state as the dump's "check" object.
 void write_check(JsonWriter& json, const GrownUpCheck& check);
+// The parent's corner's state as the dump's "corner" object.
+void write_corner(JsonWriter& json, const ParentsCorner& corner);
 // The whole dump on one line: the runtime's state, then links, shares, sdk,
 // the grown-up check and the build's version.
 std::string dump_json(const Runtime& rt, const DumpRecords& records);

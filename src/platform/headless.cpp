@@ -17,6 +17,7 @@ HeadlessSession::HeadlessSession(const Options& options, const App& app,
     setup.share = &shares_;
     setup.links = &links_;
     setup.grown_up_check = options.grown_up_check;
+    setup.check_seed = 1;  // the same numbers every run
     host_ = std::make_unique<Host>(app, options.assets, setup);
     if (backend_.offscreen)
         offscreen_ = backend_.offscreen(host_->runtime(), options.assets, options.scale);
@@ -150,8 +151,9 @@ int HeadlessSession::run_text(const std::string& text) {
 }
 
 std::string HeadlessSession::dump_json() const {
-    return plat::dump_json(host_->runtime(), DumpRecords{&links_.urls, &shares_.texts,
-                                                         &host_->sdk().calls(), &host_->check()});
+    return plat::dump_json(host_->runtime(),
+                           DumpRecords{&links_.urls, &shares_.texts, &host_->sdk().calls(),
+                                       &host_->check(), &host_->corner()});
 }
 
 bool HeadlessSession::screenshot(const std::string& path) {

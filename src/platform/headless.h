@@ -39,6 +39,8 @@ public:
 
     // Starts writing what is mixed to a WAV file; false if it cannot.
     bool open_record(const std::string& path);
+    // Ends the recording: the file is written whole.
+    void close_record() { wav_.reset(); }
     // Runs a parsed script; returns the exit status (0, or 1 when a
     // screenshot cannot be written). `dump` prints to stdout.
     int run(const std::vector<Command>& script);

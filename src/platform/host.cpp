@@ -16,6 +16,13 @@ Services host_services(Mixer& mixer, SimSdk& sdk, ShareFacility* share, LinkOpen
     return s;
 }
 
+// The about page: the build's version, then the app's lines
+std::vector<std::string> about_page(const App& app) {
+    std::vector<std::string> lines = {"Versi " + std::string(app_version()), ""};
+    lines.insert(lines.end(), app.about.begin(), app.about.end());
+    return lines;
+}
+
 }  // namespace
 
 // Builds the parts and the app on them
@@ -24,7 +31,11 @@ Host::Host(const App& app, const std::string& assets_dir, const HostSetup& setup
       mixer_(setup.threaded_mixer, setup.decoder),
       sdk_(setup.sdk_auto ? SimSdk::Mode::Auto : SimSdk::Mode::Manual,
            [this](Notification n) { rt_->post_notification(std::move(n)); }),
+      check_(setup.check_seed != 0 ? setup.check_seed : std::random_device{}()),
+      corner_(mixer_, check_, app.parents_corner_screen, about_page(app)),
       share_(setup.share) {
+    corner_.set_songs(setup.songs);
+    corner_.set_privacy_options([this] { sdk_.show_privacy_options(); });
     sdk_.set_recording(setup.record_sdk_calls);
     mixer_.set_sounds_arrive_later(setup.sounds_arrive_later);
     check_.set_enabled(setup.grown_up_check);
@@ -52,13 +63,16 @@ bool Host::step(const StepInput& input, Canvas* target) {
     // What the platform shows over the app takes the presses on it, and the
     // back key: the grown-up check on top, then the SDK's interstitial.
     auto overlay_takes = [this](double x, double y) {
-        return check_.take_press(x, y) || sdk_.take_press(x, y);
+        return check_.take_press(x, y) || corner_.take_press(*rt_, x, y) || sdk_.take_press(x, y);
     };
     if (input.pointer)
         input.pointer->take(frame, overlay_takes);
     else if (frame.went_down && overlay_takes(frame.pointer_x, frame.pointer_y))
         frame.went_down = false;
-    if (frame.back && (check_.take_back() || sdk_.take_back())) frame.back = false;
+    if (frame.back && (check_.take_back() || corner_.take_back() || sdk_.take_back()))
+        frame.back = false;
+    corner_.tick(frame);
+    mixer_.set_suspended(background_ || corner_.asleep());
     if (output_) output_->tick(input.now_seconds);
     Canvas* canvas = nullptr;
     if (target) {
@@ -74,7 +88,10 @@ bool Host::step(const StepInput& input, Canvas* target) {
         if (canvas) draw_toast(*canvas, share_->toast());
     }
     check_.tick();
-    if (canvas) check_.draw(*canvas);
+    if (canvas) {
+        corner_.draw(*rt_, *canvas);
+        check_.draw(*canvas);
+    }
     if (output_) {
         output_->after_frame();
     } else {
@@ -101,7 +118,8 @@ void Host::set_background(bool background) {
     if (output_)
         output_->set_paused(background);
     else
-        mixer_.set_suspended(background);
+        background_ = background;
+    mixer_.set_suspended(background_ || corner_.asleep());
 }
 
 }  // namespace plat

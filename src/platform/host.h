@@ -20,6 +20,7 @@
 #include "platform/draw_list.h"
 #include "platform/driver.h"
 #include "platform/grown_up_check.h"
+#include "platform/parents_corner.h"
 #include "platform/pointer_queue.h"
 #include "platform/runtime.h"
 #include "platform/sdk.h"
@@ -43,6 +44,11 @@ struct HostSetup {
     // Whether sharing and links ask the grown-up check first (off for a
     // kiosk or a test).
     bool grown_up_check = grown_up_check_by_default();
+    // The seed of the check's numbers; 0 takes one from the system (a
+    // headless run gives its own, so that its runs repeat).
+    uint32_t check_seed = 0;
+    // The songs kept on the device, where the platform fetches them.
+    SongsOnDevice songs;
 };
 
 // One frame's input as a driver gathers it.
@@ -96,6 +102,8 @@ public:
     SimSdk& sdk() { return sdk_; }
     const SimSdk& sdk() const { return sdk_; }
     GrownUpCheck& check() { return check_; }
+    ParentsCorner& corner() { return corner_; }
+    const ParentsCorner& corner() const { return corner_; }
     const GrownUpCheck& check() const { return check_; }
 
 private:
@@ -105,12 +113,14 @@ private:
     Mixer mixer_;
     SimSdk sdk_;
     GrownUpCheck check_;
+    ParentsCorner corner_;
     // The driver's share facility and link opener, behind the check.
     std::unique_ptr<CheckedShare> checked_share_;
     std::unique_ptr<CheckedLinks> checked_links_;
     ShareFacility* share_;
     std::unique_ptr<Runtime> rt_;
     AudioOutput* output_ = nullptr;
+    bool background_ = false;  // away, on the virtual clock: the mixer holds every voice
     DrawList draw_list_;
     float audio_[kSamplesPerFrame * Mixer::kChannels] = {};
 };

@@ -90,6 +90,10 @@ public:
     bool interstitial_shown() const { return interstitial_ != Api::None; }
     bool consent_form_shown() const { return consent_form_shown_; }
 
+    // The consent form again, asked by a parent (the privacy options): its
+    // answer is told the app as the form's always is.
+    void show_privacy_options() { consent_form_shown_ = true; }
+
     // A notification of either interface, as a script or a delay sends it.
     static Notification new_notification(const std::string& type);
     Notification old_notification(const std::string& type) const;

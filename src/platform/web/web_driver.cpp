@@ -68,11 +68,12 @@ std::map<std::string, SoundInfo> g_announced;
 class WebDriver {
 public:
     // redraw: how frames are drawn, for measuring what comparing them saves.
-    WebDriver(const App& app, bool sdk_auto, Redraw redraw)
+    WebDriver(const App& app, bool sdk_auto, bool grown_up_check, Redraw redraw)
         : redraw_every_frame_(redraw == Redraw::EveryFrameWhole) {
         HostSetup setup;
         setup.decoder = make_stb_vorbis_decoder;
         setup.sdk_auto = sdk_auto;
+        setup.grown_up_check = grown_up_check;
         setup.record_sdk_calls = false;
         setup.sounds_arrive_later = [](const std::string& path) {
             auto it = g_announced.find(path);
@@ -143,7 +144,8 @@ public:
     }
     const DrawList::Stats& draw_stats() const { return host_->draw_list().stats(); }
     const char* dump() {
-        dump_ = dump_json(host_->runtime(), DumpRecords{});
+        dump_ = dump_json(host_->runtime(), DumpRecords{nullptr, nullptr, nullptr, &host_->check(),
+                                                        &host_->corner()});
         return dump_.c_str();
     }
 
@@ -248,13 +250,14 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void web_announce(const char* path, double samples, int rate) {
     plat::g_announced[path] = plat::SoundInfo{int64_t(samples), rate, 2};
 }
-EMSCRIPTEN_KEEPALIVE void web_start(int sdk_auto, int redraw) {
+EMSCRIPTEN_KEEPALIVE void web_start(int sdk_auto, int grown_up_check, int redraw) {
     using plat::Redraw;
     if (!g_driver && plat::g_app)
-        g_driver = std::make_unique<plat::WebDriver>(*plat::g_app, sdk_auto != 0,
-                                                     redraw == 1   ? Redraw::EveryFrameWhole
-                                                     : redraw == 2 ? Redraw::ChangedWhole
-                                                                   : Redraw::Changed);
+        g_driver =
+            std::make_unique<plat::WebDriver>(*plat::g_app, sdk_auto != 0, grown_up_check != 0,
+                                              redraw == 1   ? Redraw::EveryFrameWhole
+                                              : redraw == 2 ? Redraw::ChangedWhole
+                                                            : Redraw::Changed);
 }
 EMSCRIPTEN_KEEPALIVE int web_animation_frame(double now_ms, int width, int height) {
     return g_driver && g_driver->animation_frame(now_ms, width, height) ? 1 : 0;
