@@ -253,6 +253,24 @@
       if (document.visibilityState !== 'visible' || !navigator.wakeLock) return;
       navigator.wakeLock.request('screen').then((l) => { wakeLock.lock = l; }).catch(() => {});
     },
+    // The device store, under one key of the page's local storage; a
+    // browser that allows no storage (a private window, a blocked site)
+    // keeps nothing, and the app asks again at the next start.
+    storeLoad() {
+      try {
+        return localStorage.getItem('rinjapel-device-store');
+      } catch (e) {
+        return null;
+      }
+    },
+    storeSave(text) {
+      try {
+        localStorage.setItem('rinjapel-device-store', text);
+        return 1;
+      } catch (e) {
+        return 0;
+      }
+    },
     appEnded() {
       ended = true;
       audio.pause(true);

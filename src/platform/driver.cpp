@@ -16,10 +16,11 @@ namespace plat {
 namespace {
 
 const char* kUsage =
-    "usage: rinjapel [--assets DIR] [--sdk manual|auto] [--grown-up-check on|off]\n"
-    "                [--frames N] [--timing]\n"
+    "usage: rinjapel [--assets DIR] [--sdk manual|auto] [--store FILE]\n"
+    "                [--grown-up-check on|off] [--frames N] [--timing]\n"
     "       rinjapel --headless [--script FILE|-] [--record FILE.wav] [--assets DIR]\n"
-    "                [--sdk manual|auto] [--grown-up-check on|off] [--scale N]\n";
+    "                [--sdk manual|auto] [--store FILE] [--grown-up-check on|off]\n"
+    "                [--scale N]\n";
 
 }  // namespace
 
@@ -42,6 +43,8 @@ bool parse_options(int argc, char** argv, Options& out, std::string& error) {
             if (!value(out.record)) return false;
         } else if (a == "--assets") {
             if (!value(out.assets)) return false;
+        } else if (a == "--store") {
+            if (!value(out.store)) return false;
         } else if (a == "--sdk") {
             std::string mode;
             if (!value(mode)) return false;

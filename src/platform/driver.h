@@ -1,10 +1,10 @@
 // What every driver shares: the app it runs and the program's options.
 // The desktop's drivers are a window and headless (on a virtual clock):
 //
-//   rinjapel [--assets DIR] [--sdk manual|auto] [--grown-up-check on|off]
-//            [--frames N] [--timing]
+//   rinjapel [--assets DIR] [--sdk manual|auto] [--store FILE]
+//            [--grown-up-check on|off] [--frames N] [--timing]
 //   rinjapel --headless [--script FILE|-] [--record FILE.wav] [--assets DIR]
-//            [--sdk manual|auto] [--grown-up-check on|off] [--scale N]
+//            [--sdk manual|auto] [--store FILE] [--grown-up-check on|off] [--scale N]
 #pragma once
 
 #include <functional>
@@ -45,6 +45,10 @@ struct Options {
     std::string assets;  // the assets folder
     bool sdk_auto = false;
     bool sdk_given = false;
+    // The file of what the device keeps between runs: the window's is in the
+    // user's config folder unless named; a headless run keeps nothing
+    // unless one is named.
+    std::string store;
     double scale = 1;       // headless: device pixels per screen pixel
     long long frames = -1;  // window: end after this many frames (-1: run until closed)
     // Whether sharing and links ask the grown-up check first

@@ -143,12 +143,14 @@ void GrownUpCheck::wrong_answer() {
 }
 
 void GrownUpCheck::answer() {
+    if (!shown_) return;
     const std::string digits = std::to_string(number_);
     for (char d : digits) press_key(d - '0');
     press_key(Ok);
 }
 
 void GrownUpCheck::answer_wrong() {
+    if (!shown_) return;
     const int wrong = number_ == 99 ? 10 : number_ + 1;
     for (char d : std::to_string(wrong)) press_key(d - '0');
     press_key(Ok);

@@ -70,9 +70,10 @@ public:
     int locked_seconds() const {
         return (lock_frames_ + kNominalFrameRate - 1) / kNominalFrameRate;
     }
-    // Presses the keys of the right answer and OK.
+    // Presses the keys of the right answer and OK (nothing while it is not
+    // shown).
     void answer();
-    // Presses the keys of a wrong answer and OK.
+    // Presses the keys of a wrong answer and OK (nothing while not shown).
     void answer_wrong();
 
 private:

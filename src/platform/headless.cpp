@@ -18,6 +18,10 @@ HeadlessSession::HeadlessSession(const Options& options, const App& app,
     setup.links = &links_;
     setup.grown_up_check = options.grown_up_check;
     setup.check_seed = 1;  // the same numbers every run
+    if (!options.store.empty()) {
+        store_ = std::make_unique<DeviceStore>(file_medium(options.store));
+        setup.store = store_.get();
+    }
     host_ = std::make_unique<Host>(app, options.assets, setup);
     if (backend_.offscreen)
         offscreen_ = backend_.offscreen(host_->runtime(), options.assets, options.scale);
@@ -118,6 +122,9 @@ bool HeadlessSession::step(const Command& c, bool draw, int& status) {
             if (c.text == "answer") host_->check().answer();
             if (c.text == "wrong") host_->check().answer_wrong();
             if (c.text == "on" || c.text == "off") host_->check().set_enabled(c.text == "on");
+            break;
+        case Command::Op::SdkCap:
+            sdk().set_ad_cap(SimSdk::AdCap{c.flag, c.a, c.b});
             break;
         case Command::Op::Dump: {
             std::string d = dump_json();

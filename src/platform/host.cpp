@@ -28,6 +28,7 @@ std::vector<std::string> about_page(const App& app) {
 // Builds the parts and the app on them
 Host::Host(const App& app, const std::string& assets_dir, const HostSetup& setup)
     : first_screen_(app.first_screen),
+      store_(setup.store ? setup.store : &memory_store_),
       mixer_(setup.threaded_mixer, setup.decoder),
       sdk_(setup.sdk_auto ? SimSdk::Mode::Auto : SimSdk::Mode::Manual,
            [this](Notification n) { rt_->post_notification(std::move(n)); }),
@@ -36,7 +37,10 @@ Host::Host(const App& app, const std::string& assets_dir, const HostSetup& setup
       share_(setup.share) {
     corner_.set_songs(setup.songs);
     corner_.set_privacy_options([this] { sdk_.show_privacy_options(); });
+    sdk_.set_answer_gate([this](std::function<void()> answer) { check_.ask(std::move(answer)); });
     sdk_.set_recording(setup.record_sdk_calls);
+    sdk_.set_ad_cap(setup.sdk_auto ? SimSdk::kNetworkCap : SimSdk::AdCap{});
+    sdk_.set_store(store_);
     mixer_.set_sounds_arrive_later(setup.sounds_arrive_later);
     check_.set_enabled(setup.grown_up_check);
     if (setup.share) checked_share_ = std::make_unique<CheckedShare>(*setup.share, check_);
@@ -69,6 +73,7 @@ bool Host::step(const StepInput& input, Canvas* target) {
         input.pointer->take(frame, overlay_takes);
     else if (frame.went_down && overlay_takes(frame.pointer_x, frame.pointer_y))
         frame.went_down = false;
+    sdk_.track_pointer(frame.pointer_x, frame.pointer_y, frame.went_up);
     if (frame.back && (check_.take_back() || corner_.take_back() || sdk_.take_back()))
         frame.back = false;
     corner_.tick(frame);

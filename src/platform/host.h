@@ -17,6 +17,7 @@
 #include "platform/audio/audio_output.h"
 #include "platform/audio/mixer.h"
 #include "platform/canvas.h"
+#include "platform/device_store.h"
 #include "platform/draw_list.h"
 #include "platform/driver.h"
 #include "platform/grown_up_check.h"
@@ -31,10 +32,15 @@ namespace plat {
 
 // What a driver hands the host.
 struct HostSetup {
-    DecoderFactory decoder;        // how the mixer reads sound files
-    bool threaded_mixer = false;   // a worker thread decodes (a real device pulls audio)
-    bool sdk_auto = false;         // the simulated SDK answers by itself after delays
+    DecoderFactory decoder;       // how the mixer reads sound files
+    bool threaded_mixer = false;  // a worker thread decodes (a real device pulls audio)
+    // The simulated SDK answers by itself after delays, and caps its
+    // full-screen ads as networks do (SimSdk::kNetworkCap).
+    bool sdk_auto = false;
     bool record_sdk_calls = true;  // keep every SDK call (for the dump)
+    // What the device keeps between runs (not owned); null: kept in memory
+    // for this run only.
+    DeviceStore* store = nullptr;
     // Set: the sound files are fetched when first wanted
     // (Mixer::take_wanted), not read as the app registers them; this gives
     // their lengths meanwhile (Mixer::set_sounds_arrive_later).
@@ -105,11 +111,14 @@ public:
     ParentsCorner& corner() { return corner_; }
     const ParentsCorner& corner() const { return corner_; }
     const GrownUpCheck& check() const { return check_; }
+    DeviceStore& store() { return *store_; }
 
 private:
     void draw_toast(Canvas& canvas, const std::string& text);
 
     std::string first_screen_;
+    DeviceStore memory_store_;  // the store where the driver gives none
+    DeviceStore* store_;
     Mixer mixer_;
     SimSdk sdk_;
     GrownUpCheck check_;

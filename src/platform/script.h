@@ -34,6 +34,7 @@ struct Command {
         SdkLoaded,
         SdkConsent,
         Check,
+        SdkCap,
         Dump,
         Screenshot,
         Quit,

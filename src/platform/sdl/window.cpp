@@ -49,6 +49,10 @@ public:
         setup.record_sdk_calls = false;
         setup.share = &share_;
         setup.links = &links_;
+        if (!options.store.empty()) {
+            store_ = std::make_unique<DeviceStore>(file_medium(options.store));
+            setup.store = store_.get();
+        }
         host_ = std::make_unique<Host>(app, options.assets, setup);
         // Only a software renderer keeps its pixels from one present to the
         // next; on any other a changed frame is drawn whole.
@@ -309,6 +313,7 @@ private:
     SystemLinks links_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<DeviceStore> store_;  // null: kept in memory for this run
     std::unique_ptr<Host> host_;
     std::unique_ptr<SdlCanvas> canvas_;
     std::unique_ptr<SdlAudioOutput> audio_;

@@ -81,6 +81,7 @@ public:
         };
         setup.share = &share_;
         setup.links = &links_;
+        setup.store = &store_;
         host_ = std::make_unique<Host>(app, kAssetsDir, setup);
         canvas_.emplace(0, kAssetsDir, host_->runtime().fonts());
         audio_ = std::make_unique<WebAudioOutput>(host_->mixer());
@@ -202,6 +203,7 @@ private:
 
     WebShare share_;
     WebLinks links_;
+    DeviceStore store_{local_storage_medium()};  // made before the host that uses it
     std::unique_ptr<Host> host_;
     std::optional<WebCanvas> canvas_;  // made once the app has its fonts
     std::unique_ptr<WebAudioOutput> audio_;

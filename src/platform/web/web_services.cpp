@@ -1,5 +1,7 @@
 #include "platform/web/web_services.h"
 
+#include <cstdlib>
+
 #include "platform/web/web_js.h"
 
 namespace plat {
@@ -12,6 +14,27 @@ void WebShare::share_text(const std::string& text) {
 
 void WebLinks::open_link(const std::string& url) {
     rj_open_link(url.c_str());
+}
+
+namespace {
+
+// The store's text under one key of the page's local storage.
+class LocalStorageMedium : public DeviceStore::Medium {
+public:
+    std::optional<std::string> load() override {
+        char* text = rj_store_load();
+        if (!text) return std::nullopt;
+        std::string out(text);
+        std::free(text);
+        return out;
+    }
+    bool save(const std::string& text) override { return rj_store_save(text.c_str()) != 0; }
+};
+
+}  // namespace
+
+std::unique_ptr<DeviceStore::Medium> local_storage_medium() {
+    return std::make_unique<LocalStorageMedium>();
 }
 
 }  // namespace plat
