@@ -7,9 +7,14 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "harness.h"
 #include "temp_dir.h"
 
@@ -187,6 +192,64 @@ TEST(ParentsCorner, PrivacyOptionsShowTheConsentFormAgain) {
     json d = s.dump();
     EXPECT_EQ(d["corner"]["open"], false);
     EXPECT_TRUE(s.session().sdk().consent_form_shown());
+}
+
+}  // namespace
+
+namespace {
+
+// A headless run of the app on a store file, as `--store FILE` makes one.
+std::unique_ptr<plat::HeadlessSession> on_store(const std::string& store) {
+    plat::Options o;
+    o.headless = true;
+    o.assets = harness::built_assets();
+    o.store = store;
+    return std::make_unique<plat::HeadlessSession>(o, rinjapel::make_app(true),
+                                                   plat::desktop_headless_backend());
+}
+
+json dump_of(plat::HeadlessSession& s, const std::string& script) {
+    std::string error;
+    auto c = plat::parse_script(script, error);
+    EXPECT_TRUE(c) << error;
+    if (c) s.run(*c);
+    return json::parse(s.dump_json());
+}
+
+// The ceiling chosen is there at the next start, on the mix at once; a
+// store damaged, or holding a value no button gives, starts at the defaults.
+TEST(ParentsCorner, TheVolumeCeilingSurvivesARestartAndADamagedStoreGivesTheDefaults) {
+    testing_support::TempDir dir;
+    const std::string store = dir.file("device-store");
+    {
+        auto s = on_store(store);
+        dump_of(*s, "frames 1\n" + kOpenCorner + tap_at(ParentsCorner::volume_button(2)));
+    }
+    {
+        auto s = on_store(store);
+        json d = dump_of(*s, "frames 1\n");
+        EXPECT_EQ(d["corner"]["volume_percent"], 60);
+        EXPECT_NEAR(s->mixer().output_gain(), 0.6, 1e-6);
+    }
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+    };
+    for (const Case& c : {Case{"garbage", [&] { std::ofstream(store) << "\x01\x02 not a store"; }},
+                          Case{"a value no button gives",
+                               [&] {
+                                   plat::DeviceStore st(plat::file_medium(store));
+                                   st.write("parents.volume_percent", "55");
+                                   st.write("parents.wifi_only", "maybe");
+                               }},
+                          Case{"no file", [&] { std::filesystem::remove(store); }}}) {
+        c.spoil();
+        auto s = on_store(store);
+        json d = dump_of(*s, "frames 1\n");
+        EXPECT_EQ(d["corner"]["volume_percent"], 100) << c.what;
+        EXPECT_EQ(d["corner"]["wifi_only"], false) << c.what;
+        EXPECT_EQ(s->mixer().output_gain(), 1) << c.what;
+    }
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ Host::Host(const App& app, const std::string& assets_dir, const HostSetup& setup
     sdk_.set_recording(setup.record_sdk_calls);
     sdk_.set_ad_cap(setup.sdk_auto ? SimSdk::kNetworkCap : SimSdk::AdCap{});
     sdk_.set_store(store_);
+    corner_.apply(load_parent_settings(*store_));
+    corner_.set_on_change([this](const ParentSettings& s) { store_parent_settings(*store_, s); });
     mixer_.set_sounds_arrive_later(setup.sounds_arrive_later);
     check_.set_enabled(setup.grown_up_check);
     if (setup.share) checked_share_ = std::make_unique<CheckedShare>(*setup.share, check_);

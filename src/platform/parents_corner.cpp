@@ -41,6 +41,31 @@ std::string minutes_seconds(double seconds) {
 
 }  // namespace
 
+// The keys of a parent's settings in the device store.
+constexpr const char* kVolumeKey = "parents.volume_percent";
+constexpr const char* kWifiOnlyKey = "parents.wifi_only";
+constexpr const char* kKeepPlayingKey = "parents.keep_playing";
+
+void store_parent_settings(DeviceStore& store, const ParentSettings& s) {
+    store.write(kVolumeKey, std::to_string(s.volume_percent));
+    store.write(kWifiOnlyKey, s.wifi_only ? "1" : "0");
+    store.write(kKeepPlayingKey, s.keep_playing ? "1" : "0");
+}
+
+// Only the values written are taken; anything else is the default
+ParentSettings load_parent_settings(const DeviceStore& store) {
+    ParentSettings s;
+    if (auto v = store.read(kVolumeKey))
+        for (int choice : ParentsCorner::kVolumeChoices)
+            if (*v == std::to_string(choice)) s.volume_percent = choice;
+    auto flag = [&](const char* key, bool& out) {
+        if (auto v = store.read(key); v && (*v == "0" || *v == "1")) out = *v == "1";
+    };
+    flag(kWifiOnlyKey, s.wifi_only);
+    flag(kKeepPlayingKey, s.keep_playing);
+    return s;
+}
+
 // Five buttons 80 wide across the card
 Rect ParentsCorner::sleep_button(int i) {
     const double left = 24 + i * 88;

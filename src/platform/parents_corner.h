@@ -18,6 +18,7 @@
 
 #include "platform/audio/mixer.h"
 #include "platform/canvas.h"
+#include "platform/device_store.h"
 #include "platform/grown_up_check.h"
 #include "platform/runtime.h"
 #include "platform/types.h"
@@ -46,6 +47,11 @@ struct ParentSettings {
     bool keep_playing = false;  // the sound goes on while the screen is locked
     bool operator==(const ParentSettings&) const = default;
 };
+
+// The settings as the device store keeps them, and back: a key missing or
+// damaged gives its default.
+void store_parent_settings(DeviceStore& store, const ParentSettings& s);
+ParentSettings load_parent_settings(const DeviceStore& store);
 
 class ParentsCorner {
 public:
