@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ads/ads.h"
+#include "app/media_controls.h"
 #include "app/screen_data.h"
 #include "audio/player.h"
 #include "common/sounds.h"
@@ -22,6 +23,7 @@ plat::App make_app(bool with_ads, std::function<void(AppState&)> on_built) {
         {"fonts", false, "no text is drawn"},
     };
     app.parents_corner_screen = kTitleScreen;
+    app.media = media_controls();
     app.about = {
         "# Lagu",
         "34 lagu anak bertema Islam, dimainkan",

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/media_controls.h"
 #include "platform/runtime.h"
 #include "platform/version.h"
 
@@ -34,6 +35,8 @@ struct App {
     std::string parents_corner_screen;
     // The parent's corner's about page: a line each ("# " starts a heading).
     std::vector<std::string> about;
+    // What the lock screen's media controls show and press.
+    MediaControls media;
     // Registers the app's kinds, screens, fonts, sprites and sounds.
     std::function<void(Runtime& rt, const std::string& assets_dir)> build;
 };

@@ -123,6 +123,14 @@ bool HeadlessSession::step(const Command& c, bool draw, int& status) {
             if (c.text == "wrong") host_->check().answer_wrong();
             if (c.text == "on" || c.text == "off") host_->check().set_enabled(c.text == "on");
             break;
+        case Command::Op::Media: {
+            const MediaAction a = c.text == "play"       ? MediaAction::PlayPause
+                                  : c.text == "previous" ? MediaAction::Previous
+                                  : c.text == "next"     ? MediaAction::Next
+                                                         : MediaAction::Seek;
+            host_->media_action(a, c.x);
+            break;
+        }
         case Command::Op::SdkCap:
             sdk().set_ad_cap(SimSdk::AdCap{c.flag, c.a, c.b});
             break;

@@ -28,6 +28,7 @@ std::vector<std::string> about_page(const App& app) {
 // Builds the parts and the app on them
 Host::Host(const App& app, const std::string& assets_dir, const HostSetup& setup)
     : first_screen_(app.first_screen),
+      media_(app.media),
       store_(setup.store ? setup.store : &memory_store_),
       mixer_(setup.threaded_mixer, setup.decoder),
       sdk_(setup.sdk_auto ? SimSdk::Mode::Auto : SimSdk::Mode::Manual,
@@ -75,6 +76,14 @@ bool Host::step(const StepInput& input, Canvas* target) {
         input.pointer->take(frame, overlay_takes);
     else if (frame.went_down && overlay_takes(frame.pointer_x, frame.pointer_y))
         frame.went_down = false;
+    if (media_frames_ > 0) {
+        // A media button's press stands in for the pointer in its two frames.
+        frame.pointer_x = media_press_.x;
+        frame.pointer_y = media_press_.y;
+        frame.went_down = media_frames_ == 2 && !overlay_takes(media_press_.x, media_press_.y);
+        frame.went_up = media_frames_ == 1;
+        --media_frames_;
+    }
     sdk_.track_pointer(frame.pointer_x, frame.pointer_y, frame.went_up);
     if (frame.back && (check_.take_back() || corner_.take_back() || sdk_.take_back()))
         frame.back = false;
@@ -118,6 +127,19 @@ void Host::draw_toast(Canvas& canvas, const std::string& text) {
     canvas.draw_text(kScreenWidth / 2 - canvas.text_width(text) / 2, 305, text);  // centred
     canvas.set_color(kBlack);
     canvas.set_valign(VAlign::Top);
+}
+
+void Host::media_action(MediaAction action, double seconds) {
+    if (!media_.press_point || media_frames_ > 0) return;
+    if (std::optional<PressPoint> p = media_.press_point(*rt_, action, seconds)) {
+        media_press_ = *p;
+        media_frames_ = 2;
+    }
+}
+
+std::optional<NowPlaying> Host::now_playing() const {
+    if (!media_.now_playing) return std::nullopt;
+    return media_.now_playing(*rt_);
 }
 
 // Holds the output, or the voices of the virtual clock

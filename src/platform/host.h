@@ -96,6 +96,12 @@ public:
     // keeps its pixels from one frame to the next.
     void set_partial_redraw(bool allowed) { draw_list_.set_partial(allowed); }
     const DrawList& draw_list() const { return draw_list_; }
+    // A lock screen's media button: the app's own button for it is pressed
+    // as a finger would, a press in the next frame and its release in the
+    // one after. Nothing where the screen has no such button.
+    void media_action(MediaAction action, double seconds = 0);
+    // What plays, as the lock screen shows it.
+    std::optional<NowPlaying> now_playing() const;
     // Holds or releases every voice and the output while the app is away.
     void set_background(bool background);
 
@@ -117,6 +123,11 @@ private:
     void draw_toast(Canvas& canvas, const std::string& text);
 
     std::string first_screen_;
+    MediaControls media_;
+    // A media button's press: its point, and the frames it still has (2: the
+    // press, 1: the release).
+    PressPoint media_press_;
+    int media_frames_ = 0;
     DeviceStore memory_store_;  // the store where the driver gives none
     DeviceStore* store_;
     Mixer mixer_;

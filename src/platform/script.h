@@ -3,7 +3,7 @@
 //   frames N | down X Y | move X Y | up | tap X Y | back | display-height H
 //   sdk new TYPE [key=value ...] | sdk old TYPE [key=value ...]
 //   sdk old-status TEXT | sdk loaded true|false | sdk consent STATUS TYPE
-//   check answer|wrong|on|off
+//   check answer|wrong|on|off | media play|previous|next | media seek SECONDS
 //   dump | screenshot FILE | quit
 //
 // Blank lines and lines starting with # are skipped, and so is a UTF-8
@@ -34,6 +34,7 @@ struct Command {
         SdkLoaded,
         SdkConsent,
         Check,
+        Media,
         SdkCap,
         Dump,
         Screenshot,

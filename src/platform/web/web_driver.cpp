@@ -81,6 +81,11 @@ public:
         };
         setup.share = &share_;
         setup.links = &links_;
+        setup.songs.set_keep_playing = [this](bool on) {
+            keep_playing_ = on;
+            rj_keep_playing(on ? 1 : 0);
+            sent_media_.reset();
+        };
         setup.store = &store_;
         host_ = std::make_unique<Host>(app, kAssetsDir, setup);
         canvas_.emplace(0, kAssetsDir, host_->runtime().fonts());
@@ -113,6 +118,25 @@ public:
         pointer_.push(PointerEvent{t, sx, sy});
     }
     void back() { back_ = true; }
+    // A lock screen's media button.
+    void media(int action, double seconds) {
+        const MediaAction a = action == 0   ? MediaAction::PlayPause
+                              : action == 1 ? MediaAction::Previous
+                              : action == 2 ? MediaAction::Next
+                                            : MediaAction::Seek;
+        host_->media_action(a, seconds);
+    }
+    // What plays, told the page when it changes (the position every second),
+    // while the sound is to go on with the screen locked.
+    void tell_media() {
+        if (!keep_playing_) return;
+        NowPlaying now = host_->now_playing().value_or(NowPlaying{});
+        now.position = std::floor(now.position);
+        if (sent_media_ && *sent_media_ == now) return;
+        sent_media_ = now;
+        rj_media(now.title.c_str(), now.artwork.c_str(), now.playing ? 1 : 0, now.position,
+                 now.length);
+    }
 
     // The frames and every voice hold still while the page is hidden.
     void set_visible(bool visible) {
@@ -186,6 +210,7 @@ private:
             redraw_ = false;
         }
         const bool drew = host_->step(input_, draw ? &*canvas_ : nullptr);
+        tell_media();
         for (const Mixer::Wanted& w : host_->mixer().take_wanted()) {
             paths_[w.sound.id] = w.path;
             rj_fetch_sound(int(w.sound.id), w.path.c_str());
@@ -203,6 +228,8 @@ private:
 
     WebShare share_;
     WebLinks links_;
+    bool keep_playing_ = false;
+    std::optional<NowPlaying> sent_media_;       // what the page was told last
     DeviceStore store_{local_storage_medium()};  // made before the host that uses it
     std::unique_ptr<Host> host_;
     std::optional<WebCanvas> canvas_;  // made once the app has its fonts
@@ -269,6 +296,9 @@ EMSCRIPTEN_KEEPALIVE void web_pointer(int type, double x, double y) {
 }
 EMSCRIPTEN_KEEPALIVE void web_back() {
     if (g_driver) g_driver->back();
+}
+EMSCRIPTEN_KEEPALIVE void web_media(int action, double seconds) {
+    if (g_driver) g_driver->media(action, seconds);
 }
 EMSCRIPTEN_KEEPALIVE void web_visible(int visible) {
     if (g_driver) g_driver->set_visible(visible != 0);

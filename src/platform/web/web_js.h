@@ -58,4 +58,9 @@ void rj_keep_awake();
 char* rj_store_load();
 int rj_store_save(const char* text);
 void rj_app_ended();
+// The lock screen's media controls: what plays (title "" for nothing), its
+// artwork file, whether it plays, where it stands and how long it is.
+void rj_media(const char* title, const char* artwork, int playing, double position, double length);
+// Whether the sound goes on while the page is hidden (the screen locked).
+void rj_keep_playing(int on);
 }
