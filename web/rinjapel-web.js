@@ -844,7 +844,7 @@
     Module._web_start(sdkAuto ? 1 : 0, checkOn ? 1 : 0, redraw);
     // rinjapelWorkerLooked: this visit has looked for a newer build (tests).
     registerWorker().catch(() => {}).then(() => { window.rinjapelWorkerLooked = true; });
-    document.getElementById('version').textContent = `Version ${version()}`;
+    document.getElementById('version').textContent = `Versi ${version()}`;
     window.rinjapelDump = () => JSON.parse(Module.UTF8ToString(Module._web_dump()));
     window.rinjapelFrameTimes = () => frameTimes.slice();
     // The frames run, drawn, and drawn in part (round what changed).

@@ -21,6 +21,8 @@ struct DumpRecords {
     const std::vector<std::string>* links = nullptr;
     const std::vector<std::string>* shares = nullptr;
     const std::vector<SdkCall>* sdk_calls = nullptr;
+    // What the simulated SDK shows over the app, for the dump's "ads".
+    const SimSdk* sdk = nullptr;
     const GrownUpCheck* check = nullptr;    // the grown-up check's state, where there is one
     const ParentsCorner* corner = nullptr;  // the parent's corner's, where there is one
 };
@@ -35,7 +37,9 @@ void write_check(JsonWriter& json, const GrownUpCheck& check);
 // The parent's corner's state as the dump's "corner" object.
 void write_corner(JsonWriter& json, const ParentsCorner& corner);
 // The whole dump on one line: the runtime's state, then links, shares, sdk,
-// the grown-up check and the build's version.
+// ads (what the SDK shows: banner, interstitial, consent_form and how far a
+// held choice of the form has filled, consent_hold from 0 to 1), the
+// grown-up check, the parent's corner and the build's version.
 std::string dump_json(const Runtime& rt, const DumpRecords& records);
 
 }  // namespace plat

@@ -168,7 +168,7 @@ int HeadlessSession::run_text(const std::string& text) {
 std::string HeadlessSession::dump_json() const {
     return plat::dump_json(host_->runtime(),
                            DumpRecords{&links_.urls, &shares_.texts, &host_->sdk().calls(),
-                                       &host_->check(), &host_->corner()});
+                                       &host_->sdk(), &host_->check(), &host_->corner()});
 }
 
 bool HeadlessSession::screenshot(const std::string& path) {

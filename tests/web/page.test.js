@@ -193,12 +193,16 @@ test('with no voice playing the sound stops running; a song started runs it agai
   await app.page.close();
 });
 
-test('ending the app shows a goodbye page whose button starts it again', async (t) => {
+test('ending the app shows a goodbye page, in the app\'s language, whose button starts it again', async (t) => {
   if (shared.skip) return t.skip(shared.skip);
   const app = await open(web.DEVICES.phone);
+  assert.equal(await app.page.evaluate(() => document.documentElement.lang), 'id');
   await app.tapKind('exit_game');
   await app.page.waitForSelector('#goodbye:not([hidden])', { timeout: 5000 });
   assert.equal(await app.page.$eval('#screen', (c) => c.hidden), true);
+  const words = await app.page.$eval('#goodbye', (g) => g.innerText.split('\n').filter(Boolean));
+  assert.deepEqual(words.slice(0, 2), ['Sampai jumpa lagi!', 'Main lagi']);
+  assert.match(words[2], /^Versi /);
   await Promise.all([app.page.waitForNavigation(), app.page.tap('#again')]);
   await app.page.waitForFunction('window.rinjapelReady === true');
   assert.equal((await app.dump()).screen, 'cover');

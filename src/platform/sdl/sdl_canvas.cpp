@@ -248,7 +248,10 @@ SDL_Surface* SdlCanvas::compose(const Art& art, int frame) {
         return nullptr;
     }
     if (img) {
-        SDL_SetSurfaceBlendMode(img, SDL_BLENDMODE_BLEND);
+        // Copied, not blended: blending onto the clear surface would darken
+        // every part that is not opaque (a tinted lens, a soft shadow, the
+        // edges) by its own transparency, drawn over the page once more.
+        SDL_SetSurfaceBlendMode(img, SDL_BLENDMODE_NONE);
         SDL_Rect dst{0, 0, w, h};
         if (img->w == w && img->h == h)
             SDL_BlitSurface(img, nullptr, out, &dst);

@@ -169,8 +169,8 @@ public:
     }
     const DrawList::Stats& draw_stats() const { return host_->draw_list().stats(); }
     const char* dump() {
-        dump_ = dump_json(host_->runtime(), DumpRecords{nullptr, nullptr, nullptr, &host_->check(),
-                                                        &host_->corner()});
+        dump_ = dump_json(host_->runtime(), DumpRecords{nullptr, nullptr, nullptr, &host_->sdk(),
+                                                        &host_->check(), &host_->corner()});
         return dump_.c_str();
     }
 

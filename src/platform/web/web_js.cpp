@@ -57,9 +57,12 @@ EM_JS(int, rj_share, (const char* text), { return Module.rj.share(UTF8ToString(t
 EM_JS(void, rj_copy, (const char* text), { Module.rj.copy(UTF8ToString(text)); });
 EM_JS(void, rj_open_link, (const char* url), { Module.rj.openLink(UTF8ToString(url)); });
 EM_JS(void, rj_keep_awake, (), { Module.rj.keepAwake(); });
-EM_JS(char*, rj_store_load, (), {
+EM_JS(int, rj_store_size, (), {
     const text = Module.rj.storeLoad();
-    return text === null ? 0 : stringToNewUTF8(text);
+    return text === null ? -1 : lengthBytesUTF8(text);
+});
+EM_JS(void, rj_store_copy, (char* out, int bytes), {
+    stringToUTF8(Module.rj.storeLoad() || "", out, bytes);
 });
 EM_JS(int, rj_store_save, (const char* text), { return Module.rj.storeSave(UTF8ToString(text)); });
 EM_JS(void, rj_app_ended, (), { Module.rj.appEnded(); });

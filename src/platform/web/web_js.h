@@ -52,10 +52,11 @@ int rj_share(const char* text);  // 1 where the system's share sheet took it
 void rj_copy(const char* text);
 void rj_open_link(const char* url);
 void rj_keep_awake();
-// The device store's text in the page's local storage: a new UTF-8 string
-// for the caller to free, or null with none (or no storage allowed); saving
-// gives 1 where the storage took it.
-char* rj_store_load();
+// The device store's text in the page's local storage: its size in UTF-8
+// bytes, or -1 with none (or no storage allowed); copied into out, which
+// holds size + 1 bytes; saving gives 1 where the storage took it.
+int rj_store_size();
+void rj_store_copy(char* out, int bytes);
 int rj_store_save(const char* text);
 void rj_app_ended();
 // The lock screen's media controls: what plays (title "" for nothing), its

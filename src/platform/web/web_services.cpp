@@ -1,7 +1,5 @@
 #include "platform/web/web_services.h"
 
-#include <cstdlib>
-
 #include "platform/web/web_js.h"
 
 namespace plat {
@@ -22,11 +20,12 @@ namespace {
 class LocalStorageMedium : public DeviceStore::Medium {
 public:
     std::optional<std::string> load() override {
-        char* text = rj_store_load();
-        if (!text) return std::nullopt;
-        std::string out(text);
-        std::free(text);
-        return out;
+        const int size = rj_store_size();
+        if (size < 0 || size_t(size) > DeviceStore::kMaxBytes) return std::nullopt;
+        std::string text(size_t(size) + 1, '\0');
+        rj_store_copy(text.data(), size + 1);
+        text.resize(size_t(size));
+        return text;
     }
     bool save(const std::string& text) override { return rj_store_save(text.c_str()) != 0; }
 };
