@@ -76,13 +76,15 @@ bool Host::step(const StepInput& input, Canvas* target) {
         input.pointer->take(frame, overlay_takes);
     else if (frame.went_down && overlay_takes(frame.pointer_x, frame.pointer_y))
         frame.went_down = false;
-    if (media_frames_ > 0) {
+    if (!media_presses_.empty()) {
         // A media button's press stands in for the pointer in its two frames.
-        frame.pointer_x = media_press_.x;
-        frame.pointer_y = media_press_.y;
-        frame.went_down = media_frames_ == 2 && !overlay_takes(media_press_.x, media_press_.y);
+        const PressPoint p = media_presses_.front();
+        if (media_frames_ == 0) media_frames_ = 2;
+        frame.pointer_x = p.x;
+        frame.pointer_y = p.y;
+        frame.went_down = media_frames_ == 2 && !overlay_takes(p.x, p.y);
         frame.went_up = media_frames_ == 1;
-        --media_frames_;
+        if (--media_frames_ == 0) media_presses_.pop_front();
     }
     sdk_.track_pointer(frame.pointer_x, frame.pointer_y, frame.went_up);
     if (frame.back && (check_.take_back() || corner_.take_back() || sdk_.take_back()))
@@ -130,11 +132,9 @@ void Host::draw_toast(Canvas& canvas, const std::string& text) {
 }
 
 void Host::media_action(MediaAction action, double seconds) {
-    if (!media_.press_point || media_frames_ > 0) return;
-    if (std::optional<PressPoint> p = media_.press_point(*rt_, action, seconds)) {
-        media_press_ = *p;
-        media_frames_ = 2;
-    }
+    if (!media_.press_point || media_presses_.size() > 8) return;
+    if (std::optional<PressPoint> p = media_.press_point(*rt_, action, seconds))
+        media_presses_.push_back(*p);
 }
 
 std::optional<NowPlaying> Host::now_playing() const {

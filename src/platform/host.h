@@ -10,6 +10,7 @@
 // whether the canvas was drawn on, so that a driver presents only then.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,8 +98,8 @@ public:
     void set_partial_redraw(bool allowed) { draw_list_.set_partial(allowed); }
     const DrawList& draw_list() const { return draw_list_; }
     // A lock screen's media button: the app's own button for it is pressed
-    // as a finger would, a press in the next frame and its release in the
-    // one after. Nothing where the screen has no such button.
+    // as a finger would, a press in a frame and its release in the next, one
+    // button after another. Nothing where the screen has no such button.
     void media_action(MediaAction action, double seconds = 0);
     // What plays, as the lock screen shows it.
     std::optional<NowPlaying> now_playing() const;
@@ -124,9 +125,9 @@ private:
 
     std::string first_screen_;
     MediaControls media_;
-    // A media button's press: its point, and the frames it still has (2: the
-    // press, 1: the release).
-    PressPoint media_press_;
+    // Media buttons' presses waiting, the first under way: its frames left
+    // (2: the press, 1: the release).
+    std::deque<PressPoint> media_presses_;
     int media_frames_ = 0;
     DeviceStore memory_store_;  // the store where the driver gives none
     DeviceStore* store_;

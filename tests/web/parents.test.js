@@ -28,6 +28,11 @@ async function open() {
   // The handlers the page gives the Media Session, kept for the test to call
   // as the lock screen would.
   await page.evaluateOnNewDocument(() => {
+    try {
+      localStorage.removeItem('rinjapel-device-store'); // each test starts from the defaults
+    } catch (e) {
+      // a document with no storage
+    }
     window.mediaHandlers = {};
     if (!navigator.mediaSession) return;
     const set = navigator.mediaSession.setActionHandler.bind(navigator.mediaSession);
@@ -128,16 +133,19 @@ test('the corner opens from a two-second hold past the check; keeping the sound 
 
   // Hidden (the screen locked), the song goes on.
   await app.waitFor((x) => x.voices.length === 1 && x.voices[0].position > 0.5, 'song 7 playing again');
-  await app.page.evaluate(() => {
-    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
-    Object.defineProperty(document, 'hidden', { value: true, configurable: true });
-    document.dispatchEvent(new Event('visibilitychange'));
-  });
+  // Another tab in front hides the page for real: no animation frames come,
+  // and the worklet's reports pace the frames.
+  const other = await shared.browser.newPage();
+  await other.bringToFront();
+  await sleep(200);
+  assert.equal(await app.page.evaluate(() => document.visibilityState), 'hidden');
   const before = (await app.dump()).voices[0].position;
   await sleep(1500);
   const later = (await app.dump()).voices[0];
   assert.equal(later.paused, false);
   assert.ok(later.position - before > 1, `went on while hidden: ${before} -> ${later.position}`);
+  assert.ok(await app.page.evaluate(() => window.rinjapelAudio().level) > 0.01, 'heard while hidden');
+  await other.close();
   assert.deepEqual(app.errors, []);
   await app.page.close();
 });
@@ -149,13 +157,13 @@ test('with keeping the sound off (as it starts), hiding the page holds the song 
   await app.tap({ x: 30, y: 245 });
   await app.waitFor((d) => d.voices.length === 1 && d.voices[0].position > 0.5, 'song 7 playing');
   assert.equal(await app.page.evaluate(() => navigator.mediaSession.metadata), null);
-  await app.page.evaluate(() => {
-    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
-    document.dispatchEvent(new Event('visibilitychange'));
-  });
-  await sleep(200);
+  const other = await shared.browser.newPage();
+  await other.bringToFront();
+  await sleep(300);
+  assert.equal(await app.page.evaluate(() => document.visibilityState), 'hidden');
   const before = (await app.dump()).voices[0].position;
   await sleep(1000);
   assert.ok(Math.abs((await app.dump()).voices[0].position - before) < 0.05);
+  await other.close();
   await app.page.close();
 });
