@@ -253,3 +253,37 @@ TEST(ParentsCorner, TheVolumeCeilingSurvivesARestartAndADamagedStoreGivesTheDefa
 }
 
 }  // namespace
+
+namespace {
+
+// The lock screen's buttons press the player's own: play/pause, a point of
+// the bar, the next and previous songs; where no song plays they do nothing.
+TEST(MediaButtons, PressThePlayersOwnButtons) {
+    AppSession s;
+    s.run("frames 1\nmedia play\nmedia next\nframes 4\n");
+    json d = s.dump();
+    EXPECT_EQ(d["screen"], "cover");
+    EXPECT_TRUE(d["voices"].empty());
+    s.run(kSong7 + "frames 30\n");
+    struct Case {
+        const char* line;
+        const char* player;
+        bool paused;
+        double at_least, at_most;
+    };
+    for (Case c : {Case{"media play", "oPlayer_Tavlin7", true, 0.4, 0.7},
+                   Case{"media play", "oPlayer_Tavlin7", false, 0.4, 0.8},
+                   Case{"media seek 60", "oPlayer_Tavlin7", false, 59.9, 60.3},
+                   Case{"media next", "oPlayer_Tavlin8", false, 0, 0.3},
+                   Case{"media previous", "oPlayer_Tavlin7", false, 0, 0.3}}) {
+        s.run(std::string(c.line) + "\nframes 4\n");
+        d = s.dump();
+        EXPECT_EQ(harness::elements_of(d, c.player).size(), 1u) << c.line;
+        ASSERT_EQ(d["voices"].size(), 1u) << c.line;
+        EXPECT_EQ(d["voices"][0]["paused"], c.paused) << c.line;
+        EXPECT_GE(double(d["voices"][0]["position"]), c.at_least) << c.line;
+        EXPECT_LE(double(d["voices"][0]["position"]), c.at_most) << c.line;
+    }
+}
+
+}  // namespace
