@@ -258,6 +258,13 @@
     keepPlaying(on) {
       lockScreen.setKeepPlaying(on);
     },
+    // The songs kept, counted for the parent's corner, with the space the
+    // site's storage uses.
+    async songsRefresh() {
+      const k = await window.rinjapelSongs.kept();
+      const used = (await navigator.storage?.estimate?.().catch(() => null))?.usage ?? 0;
+      Module._web_songs_kept(k.kept, k.total, background.abort ? 1 : 0, used);
+    },
     keepAwake() {
       wakeLock.wanted = true;
       if (document.visibilityState !== 'visible' || !navigator.wakeLock) return;

@@ -14,11 +14,12 @@ const std::string kHeading = "Pojok Orang Tua";
 const std::string kIconLabel = "orang tua";
 
 // A choice button: dark on light, the chosen one white on green.
-void choice(Canvas& c, const Rect& r, const std::string& label, bool chosen) {
+void choice(Canvas& c, const Rect& r, const std::string& label, bool chosen,
+            const std::string& font = "number") {
     overlay::framed(c, overlay::kInk, chosen ? overlay::kGo : overlay::kKey, r, 2);
-    c.set_font("number");
+    c.set_font(font);
     const double w = c.text_width(label);
-    overlay::text(c, "number", chosen ? kWhite : overlay::kInk, (r.left + r.right) / 2 - w / 2,
+    overlay::text(c, font, chosen ? kWhite : overlay::kInk, (r.left + r.right) / 2 - w / 2,
                   (r.top + r.bottom) / 2, label);
 }
 
@@ -263,13 +264,13 @@ void ParentsCorner::draw_main(Canvas& c) const {
             overlay::fill(c, overlay::kGo, Rect{26, 338, 26 + 428.0 * k.kept / k.total, 350});
         action(c, kDownloadAll, "Unduh semua sekarang");
         choice(c, kWifiOnly, settings_.wifi_only ? "Hanya Wi-Fi: Ya" : "Hanya Wi-Fi: Tidak",
-               settings_.wifi_only);
+               settings_.wifi_only, "lyrics");
     }
     if (songs_.set_keep_playing) {
         overlay::text(c, "lyrics", overlay::kInk, 24, 436, "Saat layar terkunci");
         choice(c, kKeepPlaying,
                settings_.keep_playing ? "Lagu terus main: Ya" : "Lagu terus main: Tidak",
-               settings_.keep_playing);
+               settings_.keep_playing, "lyrics");
     }
     action(c, kPrivacy, "Privasi iklan");
     action(c, kAbout, "Tentang");

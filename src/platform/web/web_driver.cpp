@@ -84,6 +84,16 @@ public:
         };
         setup.share = &share_;
         setup.links = &links_;
+        setup.songs.kept = [this] {
+            // Counted again by the page at most once a second while shown.
+            if (host_ && host_->runtime().frames_run() >= songs_asked_frame_ + kNominalFrameRate) {
+                songs_asked_frame_ = host_->runtime().frames_run();
+                rj_songs_refresh();
+            }
+            return songs_kept_;
+        };
+        setup.songs.download_all = [] { rj_songs_download_all(); };
+        setup.songs.set_wifi_only = [](bool on) { rj_songs_wifi_only(on ? 1 : 0); };
         setup.songs.set_keep_playing = [this](bool on) {
             keep_playing_ = on;
             rj_keep_playing(on ? 1 : 0);
@@ -121,6 +131,9 @@ public:
         pointer_.push(PointerEvent{t, sx, sy});
     }
     void back() { back_ = true; }
+    void songs_kept(int kept, int total, bool fetching, double bytes) {
+        songs_kept_ = SongsOnDevice::Kept{kept, total, fetching, bytes};
+    }
     // A lock screen's media button.
     void media(int action, double seconds) {
         const MediaAction a = action == 0   ? MediaAction::PlayPause
@@ -249,6 +262,8 @@ private:
     WebShare share_;
     WebLinks links_;
     bool keep_playing_ = false;
+    SongsOnDevice::Kept songs_kept_;  // as the page counted them last
+    long long songs_asked_frame_ = -kNominalFrameRate;
     std::optional<NowPlaying> sent_media_;       // what the page was told last
     DeviceStore store_{local_storage_medium()};  // made before the host that uses it
     std::unique_ptr<Host> host_;
@@ -318,6 +333,9 @@ EMSCRIPTEN_KEEPALIVE void web_pointer(int type, double x, double y) {
 }
 EMSCRIPTEN_KEEPALIVE void web_back() {
     if (g_driver) g_driver->back();
+}
+EMSCRIPTEN_KEEPALIVE void web_songs_kept(int kept, int total, int fetching, double bytes) {
+    if (g_driver) g_driver->songs_kept(kept, total, fetching != 0, bytes);
 }
 EMSCRIPTEN_KEEPALIVE void web_media(int action, double seconds) {
     if (g_driver) g_driver->media(action, seconds);

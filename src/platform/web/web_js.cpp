@@ -74,4 +74,7 @@ EM_JS(void, rj_media, (const char* title, const char* artwork, int playing, doub
     Module.rj.media(UTF8ToString(title), UTF8ToString(artwork), playing !== 0, position, length);
 });
 EM_JS(void, rj_keep_playing, (int on), { Module.rj.keepPlaying(on !== 0); });
+EM_JS(void, rj_songs_refresh, (), { Module.rj.songsRefresh(); });
+EM_JS(void, rj_songs_download_all, (), { window.rinjapelSongs.downloadAll(); });
+EM_JS(void, rj_songs_wifi_only, (int on), { window.rinjapelSongs.onlyOnWifi(on !== 0); });
 // clang-format on
