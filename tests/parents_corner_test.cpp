@@ -43,6 +43,10 @@ TEST(ParentsCorner, OnlyATwoSecondHoldOnTheIconAsksTheCheck) {
     for (Case c : {Case{"tap 446 610\nframes 200\n", false},
                    Case{"down 446 610\nframes 119\nup\nframes 60\n", false},
                    Case{"down 446 610\nframes 60\nmove 300 610\nframes 100\nup\nframes 1\n", false},
+                   // Under the consent form the icon is hidden and the press is the form's.
+                   Case{"sdk consent 2 0\nsdk new consent_information_updated\nframes 1\n"
+                        "sdk new consent_form_loaded\nframes 3\ndown 446 610\nframes 130\n",
+                        false},
                    Case{"down 446 610\nframes 120\n", true},
                    Case{"down 446 610\nframes 120\nup\nframes 1\n", true}}) {
         AppSession s;

@@ -145,7 +145,7 @@ bool ParentsCorner::take_press(const Runtime& rt, double x, double y) {
         press_main(x, y);
         return true;
     }
-    if (screen_.empty() || rt.screen() != screen_ || rt.screen_starting()) return false;
+    if (covered_ || screen_.empty() || rt.screen() != screen_ || rt.screen_starting()) return false;
     if (!kIcon.contains(x, y)) return false;
     holding_ = true;
     hold_frames_ = 0;
@@ -212,7 +212,7 @@ void ParentsCorner::tick(const FrameInput& frame) {
 void ParentsCorner::draw(const Runtime& rt, Canvas& c) const {
     if (page_ == Page::Main) return draw_main(c);
     if (page_ == Page::About) return draw_about(c);
-    if (screen_.empty() || rt.screen() != screen_) return;
+    if (covered_ || screen_.empty() || rt.screen() != screen_) return;
     // The icon: a small light tile with its label, filling green while held.
     overlay::framed(c, overlay::kInk, overlay::kPaper, kIcon, 2);
     if (hold_frames_ > 0) {

@@ -84,6 +84,9 @@ public:
     void apply(const ParentSettings& s);
     const ParentSettings& settings() const { return settings_; }
 
+    // Whether what the ad SDK shows over the whole screen hides the icon
+    // (it is then neither drawn nor pressed).
+    void set_covered(bool covered) { covered_ = covered; }
     // A press at a screen point: true when the corner takes it (its icon on
     // its screen, or anywhere while its page is open).
     bool take_press(const Runtime& rt, double x, double y);
@@ -132,6 +135,7 @@ private:
     long long sleep_frames_left_ = 0;  // to the end of the fade; 0: off
     int guard_frames_ = 0;
     bool asleep_ = false;
+    bool covered_ = false;
 };
 
 }  // namespace plat
