@@ -27,7 +27,8 @@ const std::string kBanner = rinjapel::kAdBannerUnitId;
 const std::string kInterstitial = rinjapel::kAdInterstitialUnitId;
 const std::string kApp = rinjapel::kAdApplicationId;
 
-constexpr const char* kTapStart = "tap 240 200\n";  // o_main: to rm_main at the end of the frame
+const std::string kTapStart =
+    harness::tap_on("start");  // o_main: to rm_main at the end of the frame
 
 // Script lines that press a button of the consent form and hold it for the
 // second that takes it, then the grown-up check answered.
@@ -252,7 +253,7 @@ TEST(ScreenEndInterstitial, ShowsOncePerReadyInterstitial) {
     // Back to the title screen and out again: the new ads_hovren starts unready.
     AppSession s;
     s.run("frames 1\nsdk old interstitial_load loaded=1\nframes 1\n");
-    s.run(std::string(kTapStart) + "frames 5\ntap 450 10\nframes 5\n");
+    s.run(kTapStart + "frames 5\n" + harness::tap_on("list_home") + "frames 5\n");
     json d = s.dump();
     ASSERT_EQ(d["screen"], "cover");
     EXPECT_EQ(vars_of(d, "ads_hovren")["interstitial_loaded"], false);
@@ -897,13 +898,14 @@ TEST(SimSdk, ADoubleTapOnTheCloseButtonPressesNothingBeneath) {
     ASSERT_EQ(elements_of(s.dump(), "object34").size(), 1u);
     s.session().sdk().set_loaded(true);
     s.session().sdk().new_api().show_interstitial();
-    s.run("frames 1\ntap 455 25\nframes 7\ntap 455 25\nframes 2\n");
+    s.run("frames 1\n" + harness::tap_on("interstitial_close") + "frames 7\n" +
+          harness::tap_on("interstitial_close") + "frames 2\n");
     json d = s.dump();
     EXPECT_FALSE(s.session().sdk().interstitial_shown());
     EXPECT_EQ(d["screen"], "rm_main");
     EXPECT_EQ(elements_of(d, "object34").size(), 1u);
     // Once the moment has passed, the home button works again.
-    s.run("frames 30\ntap 455 25\nframes 2\n");
+    s.run("frames 30\n" + harness::tap_on("interstitial_close") + "frames 2\n");
     EXPECT_EQ(s.dump()["screen"], "cover");
 }
 

@@ -14,6 +14,7 @@
 
 #include "log_capture.h"
 #include "platform/audio/mixer.h"
+#include "platform/audio/null_audio_output.h"
 #include "platform/sdl/sdl_audio_output.h"
 #include "platform/sndfile/sndfile_decoder.h"
 #include "platform/sndfile/wav_writer.h"
@@ -126,7 +127,7 @@ TEST_F(SdlAudioOutputTest, WithoutADeviceTheVirtualClockPlays) {
     output.tick(11.55);
     EXPECT_NEAR(mixer_.position(v), std::fmod(0.15, kLength), 1e-9);
     output.tick(11.55 + 0.9);  // a stall: at most kMaxCatchUp is mixed
-    EXPECT_NEAR(mixer_.position(v), std::fmod(0.15 + SdlAudioOutput::kMaxCatchUp, kLength), 1e-9);
+    EXPECT_NEAR(mixer_.position(v), std::fmod(0.15 + plat::NullAudioOutput::kMaxCatchUp, kLength), 1e-9);
 }
 
 // A lost device falls back on the virtual clock, and a device is taken up

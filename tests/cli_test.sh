@@ -8,6 +8,13 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 passed=0
 failed=0
+# A tap at a named point of tests/screen_points.json, as a script line.
+points="$(dirname "$0")/screen_points.json"
+tap_on() { jq -r --arg name "$1" '.points[$name] | "tap \(.x) \(.y)"' "$points"; }
+open_7="frames 1
+$(tap_on start)
+frames 1
+$(tap_on song_7)"
 
 check() {  # check NAME CONDITION...
     local name="$1"
@@ -30,7 +37,7 @@ check "unknown option named" grep -q "unknown option --bogus" "$tmp/err"
 
 # A song opened from the title screen sounds in the recording, and the
 # screenshot is a 480 x 640 PNG; the dump is one JSON line.
-printf 'frames 1\ntap 240 200\nframes 1\ntap 30 245\nframes 120\nscreenshot %s/song.png\ndump\n' "$tmp" |
+printf '%s\nframes 120\nscreenshot %s/song.png\ndump\n' "$open_7" "$tmp" |
     "$prog" --headless --script - --record "$tmp/song.wav" >"$tmp/dump" 2>"$tmp/err"; rc=$?
 check "headless run exits 0" test "$rc" -eq 0
 check "dump is one line" test "$(wc -l <"$tmp/dump")" -eq 1
@@ -59,7 +66,7 @@ printf 'frames 2\nscreenshot %s/big.png\n' "$tmp" | "$prog" --headless --scale 2
 check "scale 2 screenshot" sh -c "file '$tmp/big.png' | grep -q 'PNG image data, 960 x 1280'"
 
 # The exit button ends the app: the driver exits 0 at once.
-printf 'frames 1\ntap 30 30\nframes 1\nscreenshot %s/after.png\n' "$tmp" | "$prog" --headless --script -; rc=$?
+printf 'frames 1\n%s\nframes 1\nscreenshot %s/after.png\n' "$(tap_on title_exit)" "$tmp" | "$prog" --headless --script -; rc=$?
 check "exit button ends the run" test "$rc" -eq 0 -a ! -e "$tmp/after.png"
 
 # ---- Bad files and input: each ends with its one line (and exit status),
@@ -91,7 +98,7 @@ fresh_assets() {
     rm "$tmp/a/songs/catalogue.tsv"
 }
 open_song_7="$tmp/song7.txt"
-printf 'frames 1\ntap 240 200\nframes 1\ntap 30 245\nframes 2\nscreenshot %s/p.png\n' "$tmp" >"$open_song_7"
+printf '%s\nframes 2\nscreenshot %s/p.png\n' "$open_7" "$tmp" >"$open_song_7"
 
 bounded "script a folder" 2 "script $tmp is a directory" "$prog" --headless --script "$tmp"
 bounded "script a device" 2 "script /dev/zero is not a regular file" "$prog" --headless --script /dev/zero
@@ -179,7 +186,7 @@ if [ -f "$build_dir/cmake_install.cmake" ]; then
     check "install holds the assets" test -d "$share/art" -a -d "$share/fonts" -a -f "$share/songs/catalogue.tsv" -a -f "$share/icon/rinjapel.png"
     check "install holds the notice and the licence" test -f "$share/NOTICE.txt" -a -f "$tmp/inst/share/doc/rinjapel/LICENSE" -a -f "$tmp/inst/share/doc/rinjapel/NOTICE"
     check "install holds no CMake files" test -z "$(ls -A "$share" | grep -vxE 'art|fonts|icon|songs|NOTICE.txt')"
-    printf 'frames 1\ntap 240 200\nframes 1\ntap 30 245\nframes 2\ndump\n' |
+    printf '%s\nframes 2\ndump\n' "$open_7" |
         "$tmp/inst/bin/rinjapel" --headless >"$tmp/dump" 2>"$tmp/err"
     check "installed program finds its assets" grep -q '"sound":"sound_7"' "$tmp/dump"
 fi

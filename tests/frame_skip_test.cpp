@@ -20,9 +20,11 @@ std::string file_bytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-constexpr const char* kOpenSong7 = "frames 1\ntap 240 200\nframes 1\ntap 30 245\n";
-constexpr const char* kGamesMenu = "frames 1\ntap 240 400\nframes 1\n";
-constexpr const char* kGamesCycle = "tap 230 560\nframes 1\ntap 240 375\nframes 1\n";
+const std::string kOpenSong7 =
+    "frames 1\n" + harness::tap_on("start") + "frames 1\n" + harness::tap_on("song_7");
+const std::string kGamesMenu = "frames 1\n" + harness::tap_on("title_games") + "frames 1\n";
+const std::string kGamesCycle =
+    harness::tap_on("list_button") + "frames 1\ntap 240 375\nframes 1\n";
 constexpr const char* kConsentForm =
     "sdk consent 2 0\nsdk new consent_information_updated\nframes 2\n"
     "sdk new consent_form_loaded\nframes 2\n";

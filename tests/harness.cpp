@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <vector>
@@ -13,6 +14,33 @@
 namespace harness {
 
 namespace fs = std::filesystem;
+
+// The table of named screen points, read once.
+const json& screen_points() {
+    static const json points = [] {
+        std::ifstream in(RINJAPEL_SCREEN_POINTS);
+        json table = json::parse(in, nullptr, false);
+        return table.is_object() ? table["points"] : json::object();
+    }();
+    return points;
+}
+
+ScreenPoint screen_point(const std::string& name) {
+    const json& points = screen_points();
+    if (!points.contains(name)) {
+        ADD_FAILURE() << "no screen point " << name << " in " << RINJAPEL_SCREEN_POINTS;
+        return {};
+    }
+    return {points[name]["x"].get<double>(), points[name]["y"].get<double>()};
+}
+
+// The tap at a named point, in the script language
+std::string tap_on(const std::string& name) {
+    const ScreenPoint p = screen_point(name);
+    char line[64];
+    std::snprintf(line, sizeof line, "tap %g %g\n", p.x, p.y);
+    return line;
+}
 
 std::string built_assets() {
     return RINJAPEL_ASSETS_DIR;

@@ -68,6 +68,15 @@ private:
     std::unique_ptr<plat::HeadlessSession> session_;
 };
 
+// A named point of the screens (tests/screen_points.json): where a user
+// taps a button. An unknown name fails the test.
+struct ScreenPoint {
+    double x = 0, y = 0;
+};
+ScreenPoint screen_point(const std::string& name);
+// "tap X Y\n" at the named point.
+std::string tap_on(const std::string& name);
+
 // The elements of a dump whose kind is `kind`, and the kinds of all of them.
 std::vector<json> elements_of(const json& dump, const std::string& kind);
 std::vector<std::string> kinds(const json& dump);

@@ -147,7 +147,7 @@ TEST(Legibility, EveryPagesNumberAndTitleReachFourAndAHalfToOne) {
     TempDir dir("rinjapel-legibility");
     for (double scale : {1.0, 2.0}) {
         AppSession s(harness::built_assets(), false, scale);
-        s.run("frames 1\ntap 240 200\nframes 1\n");
+        s.run("frames 1\n" + harness::tap_on("start") + "frames 1\n");
         std::vector<rinjapel::EntryAt> list = rinjapel::full_list_entries();
         for (int n = 1; n <= rinjapel::kSongCount; ++n) {
             auto entry = std::find_if(list.begin(), list.end(),

@@ -27,9 +27,8 @@ std::string tap_promo(const json& d, int i) {
 
 TEST(Share, HandsTheShareTextEachTime) {
     AppSession s;
-    s.run(
-        "frames 1\ntap 440 40\nframes 1\ncheck answer\nframes 30\n"
-        "tap 440 40\nframes 1\ncheck answer\nframes 1\n");
+    s.run("frames 1\n" + harness::tap_on("share") + "frames 1\ncheck answer\nframes 30\n" +
+          harness::tap_on("share") + "frames 1\ncheck answer\nframes 1\n");
     json d = s.dump();
     const std::string want =
         "Aplikasi Rinjapel at https://play.google.com/store/apps/details?id=com.telusra.rinjapel";
@@ -65,7 +64,7 @@ TEST(Promo, StillWorksAfterAGamesMenuBuildWhileTheShareButtonIsGone) {
     AppSession s;
     s.run("frames 1\n");
     json cover = s.dump();
-    s.run("tap 240 400\nframes 1\n" + tap_promo(cover, 5));
+    s.run(harness::tap_on("title_games") + "frames 1\n" + tap_promo(cover, 5));
     json d = s.dump();
     EXPECT_TRUE(elements_of(d, "o_share").empty());
     ASSERT_EQ(d["links"].size(), 1u);
@@ -94,7 +93,7 @@ TEST(Promo, TheBackKeyEndsTheAppOnlyInTheFrameTheTitleScreenStarts) {
                    Case{"down 450 10\nframes 1\nup\nback\nframes 1\n", true},
                    Case{"down 450 10\nframes 2\nup\nback\nframes 1\n", false}}) {
         AppSession s;
-        s.run(std::string("frames 1\ntap 240 200\nframes 1\n") + c.script);
+        s.run("frames 1\n" + harness::tap_on("start") + "frames 1\n" + c.script);
         json d = s.dump();
         EXPECT_EQ(d["screen"], "cover") << c.script;
         EXPECT_EQ(d["ended"], c.ends) << c.script;

@@ -7,6 +7,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,7 +34,8 @@ std::string tap_at(const Rect& r) {
 // Held on the icon for two seconds, the check answered, its guard waited out.
 const std::string kOpenCorner = "down 446 610\nframes 120\nup\nframes 1\ncheck answer\nframes 30\n";
 // From the title screen to song 7's screen.
-const std::string kSong7 = "tap 240 200\nframes 1\ntap 30 245\nframes 2\n";
+const std::string kSong7 =
+    harness::tap_on("start") + "frames 1\n" + harness::tap_on("song_7") + "frames 2\n";
 
 TEST(ParentsCorner, OnlyATwoSecondHoldOnTheIconAsksTheCheck) {
     struct Case {
@@ -288,6 +290,26 @@ TEST(MediaButtons, PressThePlayersOwnButtons) {
         EXPECT_GE(double(d["voices"][0]["position"]), c.at_least) << c.line;
         EXPECT_LE(double(d["voices"][0]["position"]), c.at_most) << c.line;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The named points the shell and browser tests tap lie on the controls.
+TEST(ScreenPoints, TheChecksAndTheCornersPointsLieOnTheirControls) {
+    auto on = [](const std::string& name, const Rect& r) {
+        double x = 0, y = 0;
+        EXPECT_EQ(std::sscanf(harness::tap_on(name).c_str(), "tap %lf %lf", &x, &y), 2) << name;
+        EXPECT_TRUE(r.contains(x, y)) << name;
+    };
+    for (int k = 0; k <= 9; ++k) on("check_" + std::to_string(k), plat::GrownUpCheck::key_rect(k));
+    on("check_delete", plat::GrownUpCheck::key_rect(plat::GrownUpCheck::Delete));
+    on("check_ok", plat::GrownUpCheck::key_rect(plat::GrownUpCheck::Ok));
+    on("check_close", plat::GrownUpCheck::kCloseButton);
+    on("corner_icon", ParentsCorner::kIcon);
+    on("corner_close", ParentsCorner::kClose);
+    on("corner_keep_playing", ParentsCorner::kKeepPlaying);
 }
 
 }  // namespace

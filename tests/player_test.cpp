@@ -21,13 +21,15 @@ using harness::elements_of;
 using harness::FixtureAssets;
 using harness::has_element;
 using harness::json;
+using testcanvas::RecordingCanvas;
 
 constexpr double kFrame = 1.0 / 60;    // one frame of audio in the headless driver
 constexpr double kNear = 0.5 / 48000;  // jumps land on whole samples
 
 // The bar runs from x = 149 to 329 along y = 533.
 constexpr double kBarLeft = 149, kBarLength = 180, kBarY = 533;
-constexpr double kPlayX = 435, kPlayY = 568, kLoopX = 45, kLoopY = 569;
+const double kPlayX = harness::screen_point("play").x, kPlayY = harness::screen_point("play").y;
+const double kLoopX = harness::screen_point("loop").x, kLoopY = harness::screen_point("loop").y;
 
 std::string at(double x, double y) {
     return std::to_string(x) + " " + std::to_string(y);
@@ -65,13 +67,16 @@ struct Fixture {
     }
     AppSession& s() { return *session; }
 
-    // From the title screen to the full list, then a tap on song n's entry.
+    // From the title screen to the full list, then a tap on song n's entry
+    // where the list shows it.
     void open_song(int n) {
-        for (const rinjapel::EntryAt& p : rinjapel::full_list_entries())
-            if (p.song == n) {
-                s().run("frames 1\n" + tap(240, 200) + frames(1) + tap(p.x + 20, p.y + 10));
-                return;
-            }
+        s().run("frames 1\n" + harness::tap_on("start") + frames(1));
+        for (const json& e : harness::elements_of(s().dump(), "j" + std::to_string(n))) {
+            const json& b = e["bbox"];
+            s().run(tap((b[0].get<double>() + b[2].get<double>()) / 2,
+                        (b[1].get<double>() + b[3].get<double>()) / 2));
+            return;
+        }
         FAIL() << "no entry for song " << n;
     }
 };
@@ -130,7 +135,7 @@ TEST(Player, TheFirstUpdateStartsTheSongOverWithOneLoopingVoice) {
 
 TEST(Player, InItsFirstFrameTheKnobStandsAtThePointerThenFollowsThePlayback) {
     Fixture f({{20, 10}});
-    f.s().run("frames 1\n" + tap(240, 200) + frames(1) + down(267, 505) + frames(1));
+    f.s().run("frames 1\n" + harness::tap_on("start") + frames(1) + down(267, 505) + frames(1));
     json p = player(f.s().dump(), 20);
     EXPECT_EQ(p["a0"], false);
     EXPECT_EQ(p["btn"], 267.0);
@@ -139,29 +144,48 @@ TEST(Player, InItsFirstFrameTheKnobStandsAtThePointerThenFollowsThePlayback) {
     EXPECT_NEAR(double(p["btn"]), kBarLeft + kBarLength * kFrame / 10, 1e-6);
 }
 
-TEST(Player, ItsFieldsStartAtTheirPlaces) {
+// One more frame's input with the pointer where it is and no press or release.
+plat::FrameInput still_input(AppSession& s) {
+    plat::FrameInput in = s.runtime().input();
+    in.went_down = in.went_up = in.back = false;
+    return in;
+}
+
+// The places the player's variables give are where the user sees its bar and
+// buttons drawn, and where a tap on them acts.
+TEST(Player, ItsBarAndButtonsStandWhereItsVariablesSayAndActThere) {
     Fixture f({{7, 10}});
     f.open_song(7);
     json p = player(f.s().dump(), 7);
-    EXPECT_EQ(p["current"], 6);
-    EXPECT_EQ(p["x_play_button"], 435.0);
-    EXPECT_EQ(p["y_play_button"], 568.0);
-    EXPECT_EQ(p["x_loop_button"], 45.0);
-    EXPECT_EQ(p["y_loop_button"], 569.0);
-    EXPECT_EQ(p["size_info_x"], 300.0);
-    EXPECT_EQ(p["x_bar"], 149.0);
-    EXPECT_EQ(p["y_bar"], 533.0);
-    EXPECT_EQ(p["size_bar_x"], 180.0);
-    EXPECT_EQ(p["size_bar_y"], 0.25);
-    EXPECT_EQ(p["loop"], false);
-    EXPECT_EQ(p["spr_button"], "sBtn_Tavlin");
-    EXPECT_EQ(p["spr_play"], "sBtn_Play_Tavlin");
-    EXPECT_EQ(p["spr_loop"], "sLoop_tavlin");
+    EXPECT_EQ(p["sound"][p["current"].get<int>()], "sound_7") << "it plays the song opened";
     ASSERT_EQ(p["sound"].size(), size_t(rinjapel::kSongCount));
-    EXPECT_EQ(p["sound"][0], "sound_1");
-    EXPECT_EQ(p["sound"][6], "sound_7");
-    EXPECT_EQ(p["sound"][rinjapel::kSongCount - 1],
-              "sound_" + std::to_string(rinjapel::kSongCount));
+    const double bar_x = p["x_bar"], bar_y = p["y_bar"], bar_w = p["size_bar_x"];
+    const double half = p["size_bar_y"];
+
+    RecordingCanvas canvas;
+    f.s().runtime().frame(still_input(f.s()), &canvas);
+    auto drawn = [&](const std::string& call) {
+        return std::find(canvas.calls.begin(), canvas.calls.end(), call) != canvas.calls.end();
+    };
+    auto at = [](const char* what, double x, double y) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%s %g %g", what, x, y);
+        return std::string(line);
+    };
+    char bar[96];
+    std::snprintf(bar, sizeof bar, "rect %g %g %g %g", bar_x, bar_y - half, bar_x + bar_w,
+                  bar_y + half);
+    EXPECT_TRUE(drawn(bar)) << bar;
+    EXPECT_TRUE(drawn(at("art art/play_1.svg", p["x_play_button"], p["y_play_button"])));
+    EXPECT_TRUE(drawn(at("art art/loop_0.svg", p["x_loop_button"], p["y_loop_button"])));
+
+    // A tap three quarters along the bar jumps there; on the buttons, they act.
+    f.s().run(tap(bar_x + bar_w * 0.75, bar_y) + frames(1));
+    EXPECT_NEAR(double(player(f.s().dump(), 7)["position"]), 7.5, 0.1);
+    f.s().run(tap(p["x_loop_button"], p["y_loop_button"]) + frames(1));
+    EXPECT_EQ(player(f.s().dump(), 7)["loop"], true);
+    f.s().run(tap(p["x_play_button"], p["y_play_button"]) + frames(1));
+    EXPECT_EQ(player(f.s().dump(), 7)["play"], false);
 }
 
 TEST(Player, PauseHoldsTheElapsedTimeAndResumeGoesOnFromIt) {
@@ -500,15 +524,6 @@ TEST(Player, ASongWhoseLengthReadsZeroStaysStoppedAndLeavesTheOtherSongsAlone) {
             EXPECT_EQ(d["voices"].size(), 0u) << d["voices"].dump();
         }
     }
-}
-
-using testcanvas::RecordingCanvas;
-
-// One more frame's input with the pointer where it is and no press or release.
-plat::FrameInput still_input(AppSession& s) {
-    plat::FrameInput in = s.runtime().input();
-    in.went_down = in.went_up = in.back = false;
-    return in;
 }
 
 // The calls of the player's draw: the last ones of the frame, from its bar on.

@@ -143,7 +143,8 @@ TEST(PointerQueue, AKnobDraggedInSmallStepsThroughTheHostStaysUnderTheFinger) {
 // started, so a later move with no button down leaves the knob and the song.
 TEST(PointerQueue, AClickShorterThanAFrameOnTheBarEndsItsDrag) {
     harness::AppSession s;
-    s.run("frames 1\ntap 240 200\nframes 1\ntap 30 245\nframes 10\n");  // song 7
+    s.run("frames 1\n" + harness::tap_on("start") + "frames 1\n" + harness::tap_on("song_7") +
+          "frames 10\n");
     ASSERT_FALSE(harness::elements_of(s.dump(), "oPlayer_Tavlin7").empty());
     PointerQueue q;
     q.push({M, 250, 533});

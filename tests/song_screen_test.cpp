@@ -19,14 +19,18 @@ using harness::elements_of;
 using harness::has_element;
 using harness::json;
 
-// Where a tap lands inside the list entry of song n in the full list.
+// Where a tap lands inside the list entry of song n as the screen shows it:
+// the middle of its press area in the dump.
 struct At {
     double x, y;
 };
-At full_list_entry(int n) {
-    for (const rinjapel::EntryAt& p : rinjapel::full_list_entries())
-        if (p.song == n) return {p.x + 20, p.y + 10};
-    ADD_FAILURE() << "no entry for song " << n;
+At entry_on_screen(AppSession& s, int n) {
+    for (const json& e : elements_of(s.dump(), "j" + std::to_string(n))) {
+        const json& b = e["bbox"];
+        return {(b[0].get<double>() + b[2].get<double>()) / 2,
+                (b[1].get<double>() + b[3].get<double>()) / 2};
+    }
+    ADD_FAILURE() << "no entry for song " << n << " on the screen";
     return {0, 0};
 }
 
@@ -36,7 +40,7 @@ std::string tap(At a) {
 
 // From the title screen to the full list.
 void to_list(AppSession& s) {
-    s.run("frames 1\ntap 240 200\nframes 1\n");
+    s.run("frames 1\n" + harness::tap_on("start") + "frames 1\n");
 }
 
 int count_kind(const json& d, const std::string& kind) {
@@ -59,13 +63,17 @@ TEST(SongScreens, TheSongsScreenStartsWithTheFullList) {
     json d = s.dump();
     EXPECT_EQ(d["screen"], "rm_main");
     ASSERT_TRUE(has_element(d, "object34", 437, 1));
-    // The entries stand at the full list's positions, made in reading order.
+    // The entries stand at the full list's positions, made in reading order:
+    // down the left column, then down the right.
     std::vector<int> order;
     for (const json& e : d["elements"]) {
         std::string k = e["kind"];
         if (k[0] == 'j') order.push_back(std::stoi(k.substr(1)));
     }
-    EXPECT_EQ(order, rinjapel::reading_order());
+    const std::vector<int> reading = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 22, 21,
+                                      26, 27, 29, 28, 31, 32, 11, 12, 13, 14, 15, 33,
+                                      16, 17, 18, 19, 23, 24, 25, 20, 30, 34};
+    EXPECT_EQ(order, reading);
     EXPECT_TRUE(has_element(d, "j1", 10, 44));
     EXPECT_TRUE(has_element(d, "j32", 247, 44));
     EXPECT_TRUE(has_element(d, "j22", 10, 366));
@@ -81,7 +89,7 @@ TEST(SongScreens, EveryEntryOpensItsSongScreenWithOneVoiceOfItsSong) {
     to_list(s);
     for (int n = 1; n <= rinjapel::kSongCount; ++n) {
         SCOPED_TRACE("song " + std::to_string(n));
-        s.run(tap(full_list_entry(n)) + "frames 2\n");
+        s.run(tap(entry_on_screen(s, n)) + "frames 2\n");
         json d = s.dump();
         std::string N = std::to_string(n);
         bool b = n == 1;
@@ -99,7 +107,7 @@ TEST(SongScreens, EveryEntryOpensItsSongScreenWithOneVoiceOfItsSong) {
         EXPECT_EQ(count_kind(d, "j" + N), 0);
         ASSERT_EQ(d["voices"].size(), 1u);
         EXPECT_EQ(d["voices"][0]["sound"], "sound_" + N);
-        s.run("tap 230 560\nframes 1\n");  // the list button: back to the full list
+        s.run(harness::tap_on("list_button") + "frames 1\n");  // back to the full list
     }
 }
 
@@ -107,7 +115,7 @@ TEST(SongScreens, ASongSoundsInTheVeryFrameOfTheTap) {
     for (int n : {1, 7, rinjapel::kSongCount}) {
         AppSession s;
         to_list(s);
-        At at = full_list_entry(n);
+        At at = entry_on_screen(s, n);
         s.run("down " + std::to_string(at.x) + " " + std::to_string(at.y) + "\nframes 1\n");
         EXPECT_GT(s.last_frame_peak(), 0.001) << "song " << n;
     }
@@ -129,7 +137,7 @@ TEST(SongScreens, PreviousAndNextFollowTheFullListsReadingOrder) {
         SCOPED_TRACE(std::to_string(c.from) + " " + c.button);
         AppSession s;
         to_list(s);
-        s.run(tap(full_list_entry(c.from)) + "frames 1\n");
+        s.run(tap(entry_on_screen(s, c.from)) + "frames 1\n");
         bool from_b = c.from == 1;
         double y = from_b ? 545 : 540;
         double x = std::string(c.button) == "next" ? 310 : (from_b ? 120 : 105);
@@ -152,7 +160,7 @@ TEST(SongScreens, PreviousAndNextFollowTheFullListsReadingOrder) {
 TEST(SongScreens, PreviousOfSongOneShowsTheShortList) {
     AppSession s;
     to_list(s);
-    s.run(tap(full_list_entry(1)) + "frames 1\ntap 130 560\nframes 1\n");
+    s.run(tap(entry_on_screen(s, 1)) + "frames 1\n" + harness::tap_on("previous") + "frames 1\n");
     json d = s.dump();
     EXPECT_TRUE(has_element(d, "object34", 442, 1));
     int entries = 0;
@@ -171,9 +179,9 @@ TEST(SongScreens, TheListsAndASongScreenStandWithinTheScreen) {
     AppSession s;
     to_list(s);
     json full = s.dump();
-    s.run(tap(full_list_entry(1)) + "frames 1\n");
+    s.run(tap(entry_on_screen(s, 1)) + "frames 1\n");
     json song = s.dump();
-    s.run("tap 130 560\nframes 1\n");
+    s.run(harness::tap_on("previous") + "frames 1\n");
     json short_list = s.dump();
     for (const json* d : {&full, &song, &short_list})
         for (const json& e : (*d)["elements"]) {
@@ -187,7 +195,8 @@ TEST(SongScreens, TheListsAndASongScreenStandWithinTheScreen) {
 TEST(SongScreens, TheListButtonShowsTheFullListSilentWithoutDecorations) {
     AppSession s;
     to_list(s);
-    s.run(tap(full_list_entry(7)) + "frames 30\ntap 230 560\nframes 1\n");
+    s.run(tap(entry_on_screen(s, 7)) + "frames 30\n" + harness::tap_on("list_button") +
+          "frames 1\n");
     json d = s.dump();
     EXPECT_TRUE(has_element(d, "object34", 437, 1));
     EXPECT_EQ(d["voices"].size(), 0u);
@@ -199,10 +208,11 @@ TEST(SongScreens, TheListButtonShowsTheFullListSilentWithoutDecorations) {
 TEST(SongScreens, HomeStopsEverySoundAndGoesToTheTitleScreen) {
     AppSession s;
     to_list(s);
-    s.run(tap(full_list_entry(7)) + "frames 5\ntap 230 560\nframes 1\n");
+    s.run(tap(entry_on_screen(s, 7)) + "frames 5\n" + harness::tap_on("list_button") +
+          "frames 1\n");
     // A song playing on the list: started through the mixer behind the app's back.
     s.session().mixer().start(s.session().mixer().find_sound("sound_3"), 0, true);
-    s.run("tap 450 10\nframes 1\n");
+    s.run(harness::tap_on("list_home") + "frames 1\n");
     json d = s.dump();
     EXPECT_EQ(d["screen"], "cover");
     EXPECT_EQ(d["voices"].size(), 0u);
@@ -212,7 +222,7 @@ TEST(SongScreens, TheBackKeyCountsOnlyWhileSongTwoIsBuilt) {
     {
         AppSession s;
         to_list(s);
-        s.run("back\n" + tap(full_list_entry(2)) + "frames 1\n");
+        s.run("back\n" + tap(entry_on_screen(s, 2)) + "frames 1\n");
         json d = s.dump();
         // To the title screen, which stays: one back key acts on one screen.
         EXPECT_EQ(d["screen"], "cover");
@@ -222,7 +232,7 @@ TEST(SongScreens, TheBackKeyCountsOnlyWhileSongTwoIsBuilt) {
     for (int n : {3, 1}) {
         AppSession s;
         to_list(s);
-        s.run("back\n" + tap(full_list_entry(n)) + "frames 1\nback\nframes 2\n");
+        s.run("back\n" + tap(entry_on_screen(s, n)) + "frames 1\nback\nframes 2\n");
         json d = s.dump();
         EXPECT_EQ(d["screen"], "rm_main") << n;
         EXPECT_EQ(song_shown(d), n);
@@ -230,7 +240,7 @@ TEST(SongScreens, TheBackKeyCountsOnlyWhileSongTwoIsBuilt) {
     {
         AppSession s;
         to_list(s);
-        s.run(tap(full_list_entry(2)) + "frames 1\nback\nframes 2\n");
+        s.run(tap(entry_on_screen(s, 2)) + "frames 1\nback\nframes 2\n");
         EXPECT_EQ(song_shown(s.dump()), 2);
     }
 }
@@ -239,7 +249,7 @@ TEST(SongScreens, TheBackKeyCountsOnlyWhileSongTwoIsBuilt) {
 TEST(ClearingScripts, HapusObjekLeavesOnlyTheTwoDecorationsOfASongScreen) {
     AppSession s;
     to_list(s);
-    s.run(tap(full_list_entry(7)) + "frames 2\n");
+    s.run(tap(entry_on_screen(s, 7)) + "frames 2\n");
     json before = s.dump();
     rinjapel::hapus_objek(s.runtime(), s.app().clearing);
     json d = s.dump();
@@ -317,10 +327,10 @@ TEST(SongScreens, ASongWhoseFileComesLaterStartsOnceItIsThere) {
         frames(1);
     };
     frames(1);
-    tap({240, 200});
+    tap({harness::screen_point("start").x, harness::screen_point("start").y});
     frames(1);
     EXPECT_TRUE(host.mixer().take_wanted().empty());  // no song wanted on the way in
-    tap(full_list_entry(7));
+    tap({harness::screen_point("song_7").x, harness::screen_point("song_7").y});
     frames(30);
     std::vector<plat::Mixer::Wanted> wanted = host.mixer().take_wanted();
     ASSERT_EQ(wanted.size(), 1u);

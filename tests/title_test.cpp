@@ -13,9 +13,11 @@ using harness::elements_of;
 using harness::has_element;
 using harness::json;
 
-constexpr const char* kTapStart = "tap 240 200\nframes 1\n";      // o_main
-constexpr const char* kTapGames = "tap 240 400\nframes 1\n";      // ogame on the title screen
-constexpr const char* kTapBackPoint = "tap 230 560\nframes 1\n";  // object109 / exitgame
+const std::string kTapStart = harness::tap_on("start") + "frames 1\n";  // o_main
+const std::string kTapGames =
+    harness::tap_on("title_games") + "frames 1\n";  // ogame on the title screen
+const std::string kTapBackPoint =
+    harness::tap_on("list_button") + "frames 1\n";  // object109 / exitgame
 
 int count(const json& d, const std::string& kind) {
     return int(elements_of(d, kind).size());
@@ -200,7 +202,7 @@ TEST(TitleScreen, TheExitButtonEndsTheAppAtOnce) {
     AppSession s;
     s.run("frames 1\n");
     play_something(s);
-    s.run("tap 30 30\nframes 5\n");
+    s.run(harness::tap_on("title_exit") + "frames 5\n");
     json d = s.dump();
     EXPECT_EQ(d["ended"], true);
     EXPECT_EQ(d["voices"].size(), 1u);  // nothing was stopped first

@@ -9,7 +9,7 @@ namespace rinjapel {
 
 // The application id, handed to the older interface's initialisation.
 inline constexpr const char* kAdApplicationId = "test-app-id-rinjapel-0000";
-// The banner unit id, kept in BANNER_ID.
+// The banner unit id, kept in banner_id.
 inline constexpr const char* kAdBannerUnitId = "test-banner-unit-rinjapel-0001";
 // The interstitial unit id.
 inline constexpr const char* kAdInterstitialUnitId = "test-interstitial-unit-rinjapel-0002";

@@ -52,7 +52,7 @@ public:
         run_parent(plat::kOnCreate);
         plat::AdSdkOld& sdk = rt().sdk_old();
         sdk.request_interstitial();
-        globals_.interLoading = true;
+        globals_.interstitial_loading = true;
         app_id = kAdApplicationId;
         interstitial_id = kAdInterstitialUnitId;
         sdk.initialise({interstitial_id, app_id});
@@ -98,7 +98,7 @@ public:
     // Adds the banner and moves it to the bottom left of the display.
     void on_create() override {
         plat::AdSdkOld& sdk = rt().sdk_old();
-        std::string& banner_id = globals_.BANNER_ID;
+        std::string& banner_id = globals_.banner_id;
         banner_id = kAdBannerUnitId;
         sdk.initialise({banner_id});
         sdk.add_banner(banner_id, sdk.basic_banner_size());
@@ -124,11 +124,11 @@ public:
         sdk.set_child_directed(true);
         sdk.set_under_age_of_consent(true);
         sdk.initialise();
-        std::string& banner_id = globals_.BANNER_ID;
+        std::string& banner_id = globals_.banner_id;
         banner_id = kAdBannerUnitId;
-        INTERSTITIAL_ID = kAdInterstitialUnitId;
+        interstitial_unit_id = kAdInterstitialUnitId;
         sdk.setup_banner(banner_id);
-        sdk.setup_interstitial(INTERSTITIAL_ID);
+        sdk.setup_interstitial(interstitial_unit_id);
     }
 
     // Acts on the types it names of the newer interface's own notifications;
@@ -147,8 +147,8 @@ public:
         } else if (*type == "consent_form_loaded") {
             sdk.show_consent_form();
         } else if (*type == "consent_form_shown") {
-            globals_.ConsentStatus = sdk.consent_status();
-            globals_.ConsentType = sdk.consent_type();
+            globals_.consent_status = sdk.consent_status();
+            globals_.consent_type = sdk.consent_type();
         } else if (*type == "interstitial_loaded") {
             sdk.show_interstitial();
         }
@@ -156,7 +156,7 @@ public:
 
     void read_vars(const plat::VarSink& out) const override;
 
-    std::string INTERSTITIAL_ID;
+    std::string interstitial_unit_id;
 
 private:
     AppGlobals& globals_;
@@ -174,7 +174,7 @@ public:
         banner_type = kBannerSize;
         run_parent(plat::kOnCreate);
         text = "Banner";
-        displayHeight = rt().display_height();
+        display_height_seen = rt().display_height();
         pressed = false;
         bottom = true;  // names the edge where the banner stands from the start
     }
@@ -194,11 +194,11 @@ public:
     // After the banner's creation, a new display height re-creates it.
     void on_update() override {
         run_parent(plat::kOnUpdate);
-        if (pressed && rt().display_height() != displayHeight) {
+        if (pressed && rt().display_height() != display_height_seen) {
             plat::AdSdkNew& sdk = rt().sdk_new();
             sdk.remove_banner();
             sdk.create_banner(banner_type, bottom);
-            displayHeight = rt().display_height();
+            display_height_seen = rt().display_height();
         }
     }
 
@@ -206,7 +206,7 @@ public:
 
     int banner_type = 0;
     std::string text;
-    int displayHeight = 0;
+    int display_height_seen = 0;  // the display height the banner was last placed for
     bool pressed = false;
     bool bottom = true;
 };
@@ -245,12 +245,12 @@ constexpr plat::Var<ScreenEndInterstitial> kScreenEndInterstitialVars[] = {
     plat::var<&ScreenEndInterstitial::interstitial_loaded>("interstitial_loaded"),
 };
 constexpr plat::Var<AdManager> kAdManagerVars[] = {
-    plat::var<&AdManager::INTERSTITIAL_ID>("INTERSTITIAL_ID"),
+    plat::var<&AdManager::interstitial_unit_id>("INTERSTITIAL_ID"),
 };
 constexpr plat::Var<TimedBanner> kTimedBannerVars[] = {
     plat::var<&TimedBanner::banner_type>("banner_type"),
     plat::var<&TimedBanner::text>("text"),
-    plat::var<&TimedBanner::displayHeight>("displayHeight"),
+    plat::var<&TimedBanner::display_height_seen>("displayHeight"),
     plat::var<&TimedBanner::pressed>("pressed"),
     plat::var<&TimedBanner::bottom>("bottom"),
 };

@@ -54,7 +54,7 @@ public:
         loop = false;
         mouse_xprevious = 0;
         mouse_hspeed = 0;
-        a0 = true;
+        knob = Knob::FollowsPointer;
         spr_button = "sBtn_Tavlin";
         spr_play = "sBtn_Play_Tavlin";
         spr_loop = "sLoop_tavlin";
@@ -65,7 +65,7 @@ public:
     void on_update() override {
         plat::Mixer& mx = audio();
         length = mx.length(sound[current]);
-        if (pointer_went_up()) a0 = false;
+        if (pointer_went_up()) knob = Knob::FollowsPlayback;  // a drag ends
         upkeep_in_update();
 
         position = mx.position(snd);
@@ -86,44 +86,17 @@ public:
         img_loop = loop ? 1 : 0;
         if (colli_btn_loop && pointer_went_down()) loop = !loop;
 
-        // A press on the bar jumps there and starts a drag; a press at its
-        // left end starts the song over instead.
-        if (pointer_went_down() && colli_area0) {
-            btn = pointer_x();
-            p = (btn - x_bar) / size_bar_x;
-            avoid = length * p;
-            if (avoid != 0) {
-                jump(length * p);
-                a0 = true;
-            } else {
-                start_over();
-            }
-        }
-
+        if (pointer_went_down() && colli_area0) press_on_bar();
         // The knob's fraction before the drag moves it: a drag jumps to where
         // the knob stood in the previous update.
         p = (btn - x_bar) / size_bar_x;
-        if (a0) {
-            // A song whose length reads 0 has no point to seek to: its knob
-            // stays at the bar's left end.
-            btn = length > 0 ? std::clamp(pointer_x(), x_bar, x_bar + size_bar_x) : x_bar;
-            avoid = length * p;
-            if (mouse_hspeed != 0) {
-                if (avoid != 0) {
-                    jump(length * p);
-                } else {
-                    start_over();
-                    a0 = false;
-                }
-            }
-            if (at_end()) {
-                stop_at_the_end();
-                a0 = false;
-            }
-        } else {
-            // No division by a length of 0: such a song shows as played to 0.
-            p2 = length > 0 ? position / length : 0;
-            btn = x_bar + size_bar_x * p2;
+        switch (knob) {
+            case Knob::FollowsPointer:
+                follow_pointer();
+                break;
+            case Knob::FollowsPlayback:
+                follow_playback();
+                break;
         }
     }
 
@@ -179,7 +152,14 @@ public:
     bool loop = false;            // at the end, go on from the beginning
     double mouse_xprevious = 0;
     double mouse_hspeed = 0;
-    bool a0 = false;  // dragging
+    // What the knob follows: the pointer while it is dragged (and in the
+    // player's first update, which puts it under the pointer), else the
+    // playback. A press on the bar, away from its left end, starts a drag;
+    // the pointer going up, a drag back to the bar's left end (the song
+    // starts over) and the song's end during a drag end it. The dump shows
+    // it as a0, true while the knob follows the pointer.
+    enum class Knob { FollowsPointer, FollowsPlayback };
+    Knob knob = Knob::FollowsPlayback;
     std::string spr_button, spr_play, spr_loop;
 
     // Working values, set in every update before they are read.
@@ -219,6 +199,47 @@ private:
         colli_btn_loop = plat::Rect{x_loop_button - loop_art.ox, y_loop_button - loop_art.oy,
                                     x_loop_button + loop_art.ox, y_loop_button + loop_art.oy}
                              .contains(px, py);
+    }
+
+    // A press on the bar jumps there and starts a drag; a press at its left
+    // end starts the song over instead.
+    void press_on_bar() {
+        btn = pointer_x();
+        p = (btn - x_bar) / size_bar_x;
+        avoid = length * p;
+        if (avoid != 0) {
+            jump(length * p);
+            knob = Knob::FollowsPointer;
+        } else {
+            start_over();
+        }
+    }
+
+    // The knob under the pointer, within the bar; each move of the pointer
+    // jumps to where the knob stood. A song whose length reads 0 has no point
+    // to seek to: its knob stays at the bar's left end.
+    void follow_pointer() {
+        btn = length > 0 ? std::clamp(pointer_x(), x_bar, x_bar + size_bar_x) : x_bar;
+        avoid = length * p;
+        if (mouse_hspeed != 0) {
+            if (avoid != 0) {
+                jump(length * p);
+            } else {
+                start_over();
+                knob = Knob::FollowsPlayback;
+            }
+        }
+        if (at_end()) {
+            stop_at_the_end();
+            knob = Knob::FollowsPlayback;
+        }
+    }
+
+    // The knob at the part of the song played; no division by a length of
+    // 0: such a song shows as played to 0.
+    void follow_playback() {
+        p2 = length > 0 ? position / length : 0;
+        btn = x_bar + size_bar_x * p2;
     }
 
     // Whether this update's reading is at the song's end: in its last partial
@@ -326,7 +347,8 @@ constexpr plat::Var<Player> kPlayerVars[] = {
     plat::var<&Player::loop>("loop"),
     plat::var<&Player::mouse_xprevious>("mouse_xprevious"),
     plat::var<&Player::mouse_hspeed>("mouse_hspeed"),
-    plat::var<&Player::a0>("a0"),
+    {"a0",
+     [](const Player& p) -> plat::VarValue { return p.knob == Player::Knob::FollowsPointer; }},
     plat::var<&Player::spr_button>("spr_button"),
     plat::var<&Player::spr_play>("spr_play"),
     plat::var<&Player::spr_loop>("spr_loop"),

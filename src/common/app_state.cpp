@@ -6,10 +6,10 @@ namespace {
 
 // The app-wide variables, in the dump's order.
 constexpr plat::Var<AppGlobals> kGlobalVars[] = {
-    plat::var<&AppGlobals::BANNER_ID>("BANNER_ID"),
-    plat::var<&AppGlobals::ConsentStatus>("ConsentStatus"),
-    plat::var<&AppGlobals::ConsentType>("ConsentType"),
-    plat::var<&AppGlobals::interLoading>("interLoading"),
+    plat::var<&AppGlobals::banner_id>("BANNER_ID"),
+    plat::var<&AppGlobals::consent_status>("ConsentStatus"),
+    plat::var<&AppGlobals::consent_type>("ConsentType"),
+    plat::var<&AppGlobals::interstitial_loading>("interLoading"),
 };
 
 }  // namespace

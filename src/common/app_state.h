@@ -15,12 +15,13 @@
 
 namespace rinjapel {
 
-// The app-wide variables: they live for the whole run, across screens.
+// The app-wide variables: they live for the whole run, across screens. The
+// dump names them as the table in app_state.cpp says.
 struct AppGlobals {
-    std::string BANNER_ID;
-    int ConsentStatus = 0;
-    int ConsentType = 0;
-    bool interLoading = false;
+    std::string banner_id;              // the banner unit the ads were set up with
+    int consent_status = 0;             // the ad SDK's consent status, last read
+    int consent_type = 0;               // and the kind of consent given
+    bool interstitial_loading = false;  // the screen-end interstitial was asked for
 };
 
 // The two screens: the title screen and the songs.

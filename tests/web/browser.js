@@ -111,4 +111,20 @@ function sharedBrowser(before, after) {
   return shared;
 }
 
-module.exports = { DEVICES, launch, serveBuild, openPage, screenTaps, sharedBrowser, ROOT, SITE };
+// A tap at a named point of tests/screen_points.json, as a script line.
+const POINTS = require('../screen_points.json').points;
+function tapOn(name) {
+  const p = POINTS[name];
+  if (!p) throw new Error(`no screen point ${name}`);
+  return `tap ${p.x} ${p.y}\n`;
+}
+
+// Types the number the grown-up check shows on its keypad with the finger,
+// then OK: app.waitFor(pred, what) reads the dump, app.tap(point) taps.
+async function answerCheck(app) {
+  const check = (await app.waitFor((d) => d.check.shown, 'the grown-up check')).check;
+  for (const key of [`check_${Math.floor(check.number / 10)}`, `check_${check.number % 10}`, 'check_ok'])
+    await app.tap(POINTS[key]);
+}
+
+module.exports = { DEVICES, launch, serveBuild, openPage, screenTaps, sharedBrowser, tapOn, POINTS, answerCheck, ROOT, SITE };

@@ -209,18 +209,6 @@ test('ending the app shows a goodbye page, in the app\'s language, whose button 
   await app.page.close();
 });
 
-// The centre of a key of the grown-up check's keypad (0-9, 10 delete, 11 OK).
-function checkKey(key) {
-  const slot = key === 0 ? 10 : key === 10 ? 9 : key === 11 ? 11 : key - 1;
-  return { x: 65 + (slot % 3) * 120 + 55, y: 328 + Math.floor(slot / 3) * 72 + 32 };
-}
-
-// Types the number the check shows on its keypad, with the finger, then OK.
-async function answerCheck(app) {
-  const check = (await app.waitFor((d) => d.check.shown, 'the grown-up check')).check;
-  for (const key of [Math.floor(check.number / 10), check.number % 10, 11]) await app.tap(checkKey(key));
-}
-
 test('sharing and every store link wait for the grown-up check; passed, sharing copies the text and says so, a link opens a new tab', async (t) => {
   if (shared.skip) return t.skip(shared.skip);
   const context = shared.browser.defaultBrowserContext();
@@ -231,12 +219,12 @@ test('sharing and every store link wait for the grown-up check; passed, sharing 
   await app.tapKind('o_share');
   assert.equal((await app.dump()).check.shown, true);
   // Closed with its X, nothing is shared.
-  await app.tap({ x: 410, y: 80 });
+  await app.tap(web.POINTS.check_close);
   await sleep(400);
   assert.equal((await app.dump()).check.shown, false);
   assert.equal(await app.page.evaluate(() => navigator.clipboard.readText()), 'nothing yet');
   await app.tapKind('o_share');
-  await answerCheck(app);
+  await web.answerCheck(app);
   const copied = await app.page.evaluate(() => navigator.clipboard.readText());
   assert.match(copied, /^Aplikasi Rinjapel at https:\/\/play\.google\.com\/store\/apps\/details\?id=/);
   await sleep(400);
@@ -251,7 +239,7 @@ test('sharing and every store link wait for the grown-up check; passed, sharing 
     // The link opens as the finger goes down on OK, and the new tab can take
     // the screen before the finger's lift is answered: the tap is not waited
     // for past the opening.
-    const answering = answerCheck(app).catch(() => {});
+    const answering = web.answerCheck(app).catch(() => {});
     assert.match(await opened, /^https:\/\/play\.google\.com\/store\/apps\/details\?id=com\.morvani\./);
     await Promise.race([answering, sleep(1000)]);
     await app.page.bringToFront();

@@ -13,93 +13,27 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const shared = web.sharedBrowser(before, after);
 const device = web.DEVICES.phone;
 
-// The centre of a key of the check's keypad (0-9, 10 delete, 11 OK).
-function checkKey(key) {
-  const slot = key === 0 ? 10 : key === 10 ? 9 : key === 11 ? 11 : key - 1;
-  return { x: 65 + (slot % 3) * 120 + 55, y: 328 + Math.floor(slot / 3) * 72 + 32 };
-}
-
-async function open() {
-  const browser = shared.browser;
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  // The handlers the page gives the Media Session, kept for the test to call
-  // as the lock screen would.
-  await page.evaluateOnNewDocument(() => {
-    try {
-      localStorage.removeItem('rinjapel-device-store'); // each test starts from the defaults
-    } catch (e) {
-      // a document with no storage
-    }
-    window.mediaHandlers = {};
-    if (!navigator.mediaSession) return;
-    const set = navigator.mediaSession.setActionHandler.bind(navigator.mediaSession);
-    navigator.mediaSession.setActionHandler = (action, handler) => {
-      window.mediaHandlers[action] = handler;
-      set(action, handler);
-    };
-  });
-  await page.setViewport(device);
-  await page.goto(shared.url + '?sdk=manual');
-  await page.waitForFunction('window.rinjapelReady === true', { timeout: 20000 });
-  const w = device.width * device.deviceScaleFactor, h = device.height * device.deviceScaleFactor;
-  const scale = Math.min(w / 480, h / 640);
-  const ox = Math.floor((w - 480 * scale) / 2), oy = Math.floor((h - 640 * scale) / 2);
-  const at = (p) => [(ox + p.x * scale) / device.deviceScaleFactor, (oy + p.y * scale) / device.deviceScaleFactor];
-  const app = {
-    page, errors,
-    dump: () => page.evaluate(() => window.rinjapelDump()),
-    async tap(p) {
-      await page.touchscreen.tap(...at(p));
-      await sleep(150);
-    },
-    async hold(p, ms) {
-      const [x, y] = at(p);
-      await page.touchscreen.touchStart(x, y);
-      await sleep(ms);
-      await page.touchscreen.touchEnd();
-      await sleep(100);
-    },
-    async waitFor(pred, what) {
-      for (let i = 0; i < 100; i++) {
-        const d = await app.dump();
-        if (pred(d)) return d;
-        await sleep(50);
-      }
-      throw new Error(`waited for ${what}`);
-    },
-  };
-  return app;
-}
-
-async function answerCheck(app) {
-  const check = (await app.waitFor((d) => d.check.shown, 'the grown-up check')).check;
-  for (const key of [Math.floor(check.number / 10), check.number % 10, 11]) await app.tap(checkKey(key));
-}
-
 test('the corner opens from a two-second hold past the check; keeping the sound on with the screen locked sets up the Media Session, whose buttons press the player', async (t) => {
   if (shared.skip) return t.skip(shared.skip);
   const app = await open();
   // A short press opens nothing.
-  await app.hold({ x: 446, y: 610 }, 300);
+  await app.hold(web.POINTS.corner_icon, 300);
   assert.equal((await app.dump()).check.shown, false);
-  await app.hold({ x: 446, y: 610 }, 2300);
-  await answerCheck(app);
+  await app.hold(web.POINTS.corner_icon, 2300);
+  await web.answerCheck(app);
   await app.waitFor((d) => d.corner.open, 'the corner');
   await sleep(450); // the check's guard after it closes
   assert.equal((await app.dump()).corner.keep_playing, false);
-  await app.tap({ x: 240, y: 482 }); // "Lagu terus main"
+  await app.tap(web.POINTS.corner_keep_playing);
   assert.equal((await app.dump()).corner.keep_playing, true);
   assert.equal(await app.page.evaluate(() => localStorage.getItem('rinjapel-device-store').includes('parents.keep_playing')), true);
-  await app.tap({ x: 430, y: 44 }); // the X
+  await app.tap(web.POINTS.corner_close);
   await sleep(450);
   assert.equal((await app.dump()).corner.open, false);
 
   // Song 7, playing: the lock screen names it and shows it playing.
-  await app.tap({ x: 240, y: 200 });
-  await app.tap({ x: 30, y: 245 });
+  await app.tap(web.POINTS.start);
+  await app.tap(web.POINTS.song_7);
   await app.waitFor((d) => d.voices.length === 1 && d.voices[0].position > 0.5, 'song 7 playing');
   const session = () => app.page.evaluate(() => ({
     title: navigator.mediaSession.metadata && navigator.mediaSession.metadata.title,
@@ -153,8 +87,8 @@ test('the corner opens from a two-second hold past the check; keeping the sound 
 test('with keeping the sound off (as it starts), hiding the page holds the song and sets no Media Session', async (t) => {
   if (shared.skip) return t.skip(shared.skip);
   const app = await open();
-  await app.tap({ x: 240, y: 200 });
-  await app.tap({ x: 30, y: 245 });
+  await app.tap(web.POINTS.start);
+  await app.tap(web.POINTS.song_7);
   await app.waitFor((d) => d.voices.length === 1 && d.voices[0].position > 0.5, 'song 7 playing');
   assert.equal(await app.page.evaluate(() => navigator.mediaSession.metadata), null);
   const other = await shared.browser.newPage();

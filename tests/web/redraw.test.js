@@ -14,7 +14,7 @@ const web = require('./browser.js');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const shared = web.sharedBrowser(before, after);
 
-const OPEN_SONG_7 = 'frames 1\ntap 240 200\nframes 1\ntap 30 245\n';
+const OPEN_SONG_7 = `frames 1\n${web.tapOn('start')}frames 1\n${web.tapOn('song_7')}`;
 const times = (n, stretch) => Array(n).fill(stretch);
 // A phone's canvas of 1170 x 2532 device pixels shows the screen at this scale.
 const PHONE_SCALE = 1170 / 480;

@@ -36,15 +36,17 @@ function both(name, script, args = []) {
   };
 }
 
+const START = web.tapOn('start');
+const SONG_7 = web.tapOn('song_7');
 const cases = [
   ['a song, listened to for ten seconds',
-    'frames 1\ntap 240 200\nframes 1\ntap 30 245\nframes 600\ndump\n'],
+    `frames 1\n${START}frames 1\n${SONG_7}frames 600\ndump\n`],
   ['the lists, previous and next, the games menu and back',
-    'frames 2\ntap 240 200\nframes 2\ndump\ntap 30 245\nframes 30\ntap 330 560\nframes 30\ndump\n' +
+    `frames 2\n${START}frames 2\ndump\n${SONG_7}frames 30\n${web.tapOn('next')}frames 30\ndump\n` +
     'tap 130 560\nframes 5\ndump\nback\nframes 3\ntap 455 20\nframes 3\ndump\ntap 240 400\nframes 3\n' +
     'dump\ntap 230 560\nframes 3\ndump\nback\nframes 3\ndump\n'],
   ['a drag on the seek bar, the loop button, sharing, a link and ad notifications',
-    'frames 1\ntap 240 200\nframes 1\ntap 30 245\nframes 60\ndown 200 533\nframes 2\nmove 260 533\nframes 2\n' +
+    `frames 1\n${START}frames 1\n${SONG_7}frames 60\ndown 200 533\nframes 2\nmove 260 533\nframes 2\n` +
     'up\nframes 30\ntap 45 569\nframes 10\ndump\ntap 230 560\nframes 3\ntap 455 20\nframes 3\n' +
     'tap 440 40\nframes 3\ntap 21 556\nframes 3\ndump\nsdk new consent_form_loaded\n' +
     'sdk old interstitial_load loaded=1\nframes 5\ndump\n'],

@@ -45,9 +45,11 @@ private:
 }  // namespace
 
 // Opens the device, or starts out on the virtual clock
-SdlAudioOutput::SdlAudioOutput(Mixer& mixer) : mixer_(mixer) {
-    scratch_.resize(2 * kDeviceSamples);
-    if (!open_device())
+SdlAudioOutput::SdlAudioOutput(Mixer& mixer)
+    : mixer_(mixer), clock_(mixer, NullAudioOutput::Clock::Elapsed) {
+    if (open_device())
+        state_ = State::Open;
+    else
         log_format(LogCategory::Audio, "no output device (%s); playing on a virtual clock",
                    SDL_GetError());
 }
@@ -86,7 +88,7 @@ bool SdlAudioOutput::open_device() {
     // No changes allowed: SDL converts for a device that differs.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) return false;
-    clock_running_ = false;
+    clock_.restart();
     SDL_PauseAudioDevice(device_, paused_ ? 1 : 0);
     return true;
 }
@@ -100,18 +102,20 @@ void SdlAudioOutput::close_device() {
 // Opens a resting device again once a voice sounds; the voices start on
 // its first callback, where they would have started on a running device.
 void SdlAudioOutput::wake_device() {
-    if (!resting_ || paused_ || !mixer_.sounding()) return;
-    resting_ = false;
-    quiet_set_ = false;
+    if (state_ != State::Resting || paused_ || !mixer_.sounding()) return;
+    quiet_since_.reset();
     if (timing_) {
         first_called_.store(0);
         woken_at_ = SDL_GetPerformanceCounter();
     }
-    if (!open_device()) {
+    if (open_device()) {
+        state_ = State::Open;
+    } else {
+        state_ = State::None;
         woken_at_ = 0;
         log_format(LogCategory::Audio, "output device gone (%s); playing on a virtual clock",
                    SDL_GetError());
-        retry_due_set_ = false;
+        retry_due_.reset();
     }
 }
 
@@ -132,48 +136,35 @@ void SdlAudioOutput::tick(double now_seconds) {
         }
     }
     wake_device();
-    if (device_ != 0) {
-        if (mixer_.sounding()) {
-            quiet_set_ = false;
-        } else if (!quiet_set_) {
-            quiet_set_ = true;
-            quiet_since_ = now_seconds;
-        } else if (now_seconds - quiet_since_ >= kRestSeconds) {
-            close_device();  // the last fade has been played out
-            resting_ = true;
-        }
-        return;
+    switch (state_) {
+        case State::Open:
+            if (mixer_.sounding()) {
+                quiet_since_.reset();
+            } else if (!quiet_since_) {
+                quiet_since_ = now_seconds;
+            } else if (now_seconds - *quiet_since_ >= kRestSeconds) {
+                close_device();  // the last fade has been played out
+                state_ = State::Resting;
+            }
+            return;
+        case State::Resting:
+        case State::Away:
+            return;
+        case State::None:
+            break;
     }
-    if (resting_) return;
-    if (!retry_due_set_) {
+    if (!retry_due_) {
         retry_due_ = now_seconds + kRetrySeconds;
-        retry_due_set_ = true;
-    } else if (now_seconds >= retry_due_) {
+    } else if (now_seconds >= *retry_due_) {
         retry_due_ = now_seconds + kRetrySeconds;
         if (open_device()) {
-            retry_due_set_ = false;
+            state_ = State::Open;
+            retry_due_.reset();
             log_line(LogCategory::Audio, "output device opened; playing on it");
             return;
         }
     }
-    if (!clock_running_) {
-        clock_running_ = true;
-        clock_start_ = now_seconds;
-        clock_samples_ = 0;
-        return;
-    }
-    int64_t due = std::llround((now_seconds - clock_start_) * Mixer::kOutputRate) - clock_samples_;
-    const auto cap = static_cast<int64_t>(kMaxCatchUp * Mixer::kOutputRate);
-    if (due > cap) {
-        clock_samples_ += due - cap;  // a longer stall is let go
-        due = cap;
-    }
-    while (due > 0) {
-        const int n = static_cast<int>(std::min<int64_t>(due, kDeviceSamples));
-        mixer_.mix(scratch_.data(), n);
-        clock_samples_ += n;
-        due -= n;
-    }
+    clock_.tick(now_seconds);
 }
 
 // Stops or restarts the device, or the virtual clock, and the mixer's
@@ -182,25 +173,29 @@ void SdlAudioOutput::tick(double now_seconds) {
 void SdlAudioOutput::set_paused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
-    mixer_.set_suspended(paused);
-    if (paused && device_ != 0) {
+    clock_.set_paused(paused);  // the voices hold; the clock starts afresh
+    if (paused && state_ == State::Open) {
         close_device();
-        reopen_ = true;
-    } else if (!paused && reopen_) {
-        reopen_ = false;
-        if (!open_device()) retry_due_set_ = false;  // the virtual clock, retrying
+        state_ = State::Away;
+    } else if (!paused && state_ == State::Away) {
+        if (open_device()) {
+            state_ = State::Open;
+        } else {
+            state_ = State::None;  // the virtual clock, retrying
+            retry_due_.reset();
+        }
     }
-    quiet_set_ = false;      // the silence is counted afresh
-    clock_running_ = false;  // the clock starts afresh on the next tick
+    quiet_since_.reset();  // the silence is counted afresh
 }
 
 // Falls back to the virtual clock when the device in use goes away
 void SdlAudioOutput::on_device_removed(uint32_t device_id) {
-    if (device_ == 0 || device_id != device_) return;
+    if (state_ != State::Open || device_id != device_) return;
     close_device();
+    state_ = State::None;
     log_line(LogCategory::Audio, "output device lost; playing on a virtual clock");
-    clock_running_ = false;
-    retry_due_set_ = false;
+    clock_.restart();
+    retry_due_.reset();
 }
 
 }  // namespace plat

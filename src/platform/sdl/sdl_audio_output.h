@@ -7,17 +7,17 @@
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
+#include <optional>
 
 #include "platform/audio/audio_output.h"
 #include "platform/audio/mixer.h"
+#include "platform/audio/null_audio_output.h"
 
 namespace plat {
 
 class SdlAudioOutput final : public AudioOutput {
 public:
     static constexpr double kRetrySeconds = 2.0;  // between attempts to open a device
-    static constexpr double kMaxCatchUp = 0.5;    // longest stretch one tick mixes
     static constexpr int kDeviceSamples = 1024;   // samples per device callback
     static constexpr double kRestSeconds = 1.5;   // of silence before the device rests
 
@@ -31,9 +31,9 @@ public:
     void tick(double now_seconds) override;
     void after_frame() override;
     void set_paused(bool paused) override;
-    bool has_device() const override { return device_ != 0 || resting_; }
+    bool has_device() const override { return state_ == State::Open || state_ == State::Resting; }
     // Whether the device is closed for a silence, to open when a voice sounds.
-    bool resting() const { return resting_; }
+    bool resting() const { return state_ == State::Resting; }
     // The SDL id of the device in use, 0 for none (or while it rests).
     uint32_t device_id() const { return device_; }
     // The window driver forwards SDL_AUDIODEVICEREMOVED here.
@@ -48,20 +48,22 @@ private:
     void wake_device();
     static void device_callback(void* userdata, uint8_t* stream, int len);
 
+    // Where the output stands with its device.
+    enum class State {
+        Open,     // the device plays
+        Resting,  // closed for a silence; opened again when a voice sounds
+        Away,     // closed while the app is away; opened again on its return
+        None,     // none to be had: the virtual clock plays, a retry now and then
+    };
+
     Mixer& mixer_;
     bool subsystem_ = false;  // SDL's audio subsystem is initialised by us
-    uint32_t device_ = 0;
-    bool paused_ = false;
-    bool reopen_ = false;   // the device was closed by a pause
-    bool resting_ = false;  // the device was closed for a silence
-    bool quiet_set_ = false;
-    double quiet_since_ = 0;  // when the silence began
-    bool clock_running_ = false;
-    double clock_start_ = 0;     // the virtual clock's time zero
-    int64_t clock_samples_ = 0;  // samples mixed on it since
-    bool retry_due_set_ = false;
-    double retry_due_ = 0;
-    std::vector<float> scratch_;
+    uint32_t device_ = 0;     // while Open
+    State state_ = State::None;
+    bool paused_ = false;                // the app is away
+    std::optional<double> quiet_since_;  // while Open: when the silence began
+    std::optional<double> retry_due_;    // while None: when to try for a device again
+    NullAudioOutput clock_;              // while None
     bool timing_ = false;
     std::atomic<uint64_t> woken_at_{0};      // when the device was woken; 0: no wake timed
     std::atomic<uint64_t> first_called_{0};  // when its first callback came after

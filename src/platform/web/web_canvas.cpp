@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/log.h"
+#include "platform/screen_fit.h"
 #include "platform/web/web_js.h"
 
 namespace plat {
@@ -14,10 +15,6 @@ namespace {
 // Texts measured kept: a screen's texts, with room to spare; beyond it all
 // are measured again.
 constexpr size_t kTextExtents = 256;
-
-uint32_t pack(Color c) {
-    return (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
-}
 
 // The page's font family of a font file: "fonts/Andika-Bold.ttf" is
 // rj-Andika-Bold (the page loads every font under such a name).
@@ -87,7 +84,7 @@ const WebCanvas::FontCss& WebCanvas::font(const std::string& name) {
 void WebCanvas::clear(Color c) {
     begin_frame();  // drawn without a draw list, a frame begins with its clear
     const DeviceRect d = device_screen_rect(view());
-    rj_clear(surface_, d.x, d.y, d.w, d.h, pack(c));
+    rj_clear(surface_, d.x, d.y, d.w, d.h, pack_rgba(c));
 }
 
 void WebCanvas::fill_rect(double x1, double y1, double x2, double y2) {
@@ -103,7 +100,8 @@ void WebCanvas::fill_rect(double x1, double y1, double x2, double y2) {
         right = left + 1;
     }
     double l = std::lround(left), t = std::lround(top);
-    rj_fill(surface_, l, t, std::lround(right - left), std::lround(bottom - top), pack(color_));
+    rj_fill(surface_, l, t, std::lround(right - left), std::lround(bottom - top),
+            pack_rgba(color_));
 }
 
 // The device row a text's box starts on, by the current alignment
@@ -129,7 +127,7 @@ void WebCanvas::draw_text(double x, double y, const std::string& text) {
     if (text.empty()) return;
     const FontCss& f = font(font_);
     rj_text(surface_, f.css.c_str(), text.c_str(), double(std::lround(off_x_ + x * scale_)),
-            text_top(y, f) + f.ascent, pack(color_));
+            text_top(y, f) + f.ascent, pack_rgba(color_));
 }
 
 // The text's box (its advance by the font's height) and its ink, with a
@@ -179,7 +177,7 @@ bool WebCanvas::art_opaque(const Art& art, int frame) {
 void WebCanvas::set_text(int id, const ArtText& t) {
     if (t.text.empty()) return;
     const FontCss& f = font(t.font);
-    rj_art_text(id, t.text.c_str(), f.css.c_str(), pack(t.color), t.x * scale_, t.y * scale_,
+    rj_art_text(id, t.text.c_str(), f.css.c_str(), pack_rgba(t.color), t.x * scale_, t.y * scale_,
                 t.w * scale_, t.h * scale_, int(t.halign), int(t.valign), t.wrap ? 1 : 0);
 }
 
@@ -194,7 +192,7 @@ void WebCanvas::compose(int id, int w, int h, const Art& art, int frame) {
         if (!drawn) report_once("cannot read image " + assets_dir_ + "/" + art.frames[i]);
     }
     if (!drawn) {
-        rj_art_fill(id, pack(art.fill));
+        rj_art_fill(id, pack_rgba(art.fill));
         if (!art.label.empty())
             set_text(id, ArtText{art.label, "", kBlack, 0, 0, art.w, art.h, HAlign::Center,
                                  VAlign::Middle, true});
