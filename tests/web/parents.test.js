@@ -13,6 +13,61 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const shared = web.sharedBrowser(before, after);
 const device = web.DEVICES.phone;
 
+async function open() {
+  const browser = shared.browser;
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  // The handlers the page gives the Media Session, kept for the test to call
+  // as the lock screen would.
+  await page.evaluateOnNewDocument(() => {
+    try {
+      localStorage.removeItem('rinjapel-device-store'); // each test starts from the defaults
+    } catch (e) {
+      // a document with no storage
+    }
+    window.mediaHandlers = {};
+    if (!navigator.mediaSession) return;
+    const set = navigator.mediaSession.setActionHandler.bind(navigator.mediaSession);
+    navigator.mediaSession.setActionHandler = (action, handler) => {
+      window.mediaHandlers[action] = handler;
+      set(action, handler);
+    };
+  });
+  await page.setViewport(device);
+  await page.goto(shared.url + '?sdk=manual');
+  await page.waitForFunction('window.rinjapelReady === true', { timeout: 20000 });
+  const w = device.width * device.deviceScaleFactor, h = device.height * device.deviceScaleFactor;
+  const scale = Math.min(w / 480, h / 640);
+  const ox = Math.floor((w - 480 * scale) / 2), oy = Math.floor((h - 640 * scale) / 2);
+  const at = (p) => [(ox + p.x * scale) / device.deviceScaleFactor, (oy + p.y * scale) / device.deviceScaleFactor];
+  const app = {
+    page, errors,
+    dump: () => page.evaluate(() => window.rinjapelDump()),
+    async tap(p) {
+      await page.touchscreen.tap(...at(p));
+      await sleep(150);
+    },
+    async hold(p, ms) {
+      const [x, y] = at(p);
+      await page.touchscreen.touchStart(x, y);
+      await sleep(ms);
+      await page.touchscreen.touchEnd();
+      await sleep(100);
+    },
+    async waitFor(pred, what) {
+      for (let i = 0; i < 100; i++) {
+        const d = await app.dump();
+        if (pred(d)) return d;
+        await sleep(50);
+      }
+      throw new Error(`waited for ${what}`);
+    },
+  };
+  return app;
+}
+
 test('the corner opens from a two-second hold past the check; keeping the sound on with the screen locked sets up the Media Session, whose buttons press the player', async (t) => {
   if (shared.skip) return t.skip(shared.skip);
   const app = await open();
