@@ -13,8 +13,8 @@
 #include "app/app.h"
 #include "harness.h"
 #include "platform/sim_sdk.h"
-#include "temp_dir.h"
 #include "recording_canvas.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -1037,7 +1037,7 @@ TEST(AutoMode, TheCapShowsOneFullScreenAdAndNoSecondOneInARow) {
     }
     FixtureSession s({}, true);
     SimSdk& sdk = s.session().sdk();
-    const std::string close = "tap 436 44\n";
+    const std::string close = harness::tap_on("interstitial_close");
     s.run(declined + "frames 3600\n" + kTapStart + "frames 1\n");
     ASSERT_TRUE(sdk.interstitial_shown());
     s.run("frames 15\n" + close);
@@ -1045,7 +1045,7 @@ TEST(AutoMode, TheCapShowsOneFullScreenAdAndNoSecondOneInARow) {
         s.run("frames 1\n");
         ASSERT_FALSE(sdk.interstitial_shown()) << "a second ad " << f << " frames later";
     }
-    s.run("tap 30 245\nframes 10\n");
+    s.run(harness::tap_on("song_7") + "frames 10\n");
     EXPECT_FALSE(elements_of(s.dump(), "oPlayer_Tavlin7").empty());
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -143,21 +144,31 @@ double text_contrast(const Picture& p, double scale, plat::Rect box, plat::Color
     return lowest;
 }
 
+// Opens each song's screen from the full list in turn (ads off) and hands
+// its screenshot to look, then goes back to the list.
+void each_song_screen(double scale,
+                      const std::function<void(AppSession&, int n, const Picture&)>& look) {
+    TempDir dir("rinjapel-pages");
+    AppSession s(harness::built_assets(), false, scale);
+    s.run("frames 1\n" + harness::tap_on("start") + "frames 1\n");
+    std::vector<rinjapel::EntryAt> list = rinjapel::full_list_entries();
+    for (int n = 1; n <= rinjapel::kSongCount; ++n) {
+        auto entry = std::find_if(list.begin(), list.end(),
+                                  [&](const rinjapel::EntryAt& e) { return e.song == n; });
+        ASSERT_NE(entry, list.end());
+        std::string file = (dir.path() / ("page" + std::to_string(n) + ".png")).string();
+        s.run("tap " + std::to_string(entry->x + 20) + " " + std::to_string(entry->y + 10) +
+              "\nframes 2\nscreenshot " + file + "\n");
+        Picture p = load(file);
+        ASSERT_EQ(p.w, int(480 * scale));
+        look(s, n, p);
+        s.run(harness::tap_on("list_button") + "frames 1\n");
+    }
+}
+
 TEST(Legibility, EveryPagesNumberAndTitleReachFourAndAHalfToOne) {
-    TempDir dir("rinjapel-legibility");
     for (double scale : {1.0, 2.0}) {
-        AppSession s(harness::built_assets(), false, scale);
-        s.run("frames 1\n" + harness::tap_on("start") + "frames 1\n");
-        std::vector<rinjapel::EntryAt> list = rinjapel::full_list_entries();
-        for (int n = 1; n <= rinjapel::kSongCount; ++n) {
-            auto entry = std::find_if(list.begin(), list.end(),
-                                      [&](const rinjapel::EntryAt& e) { return e.song == n; });
-            ASSERT_NE(entry, list.end());
-            std::string file = (dir.path() / ("page" + std::to_string(n) + ".png")).string();
-            s.run("tap " + std::to_string(entry->x + 20) + " " + std::to_string(entry->y + 10) +
-                  "\nframes 2\nscreenshot " + file + "\n");
-            Picture p = load(file);
-            ASSERT_EQ(p.w, int(480 * scale));
+        each_song_screen(scale, [&](AppSession& s, int n, const Picture& p) {
             std::vector<plat::Rect> decorations;
             for (const plat::Element* e : s.runtime().elements())
                 if (e->kind().depth < rinjapel::kDepthPage && e->kind().name.rfind("o_", 0) != 0)
@@ -172,8 +183,7 @@ TEST(Legibility, EveryPagesNumberAndTitleReachFourAndAHalfToOne) {
                 EXPECT_GE(c, 4.5) << "song " << n << " " << t.font << " \"" << t.text
                                   << "\" at scale " << scale;
             }
-            s.run("tap 245 567\nframes 1\n");  // the list button
-        }
+        });
     }
 }
 
@@ -181,19 +191,7 @@ TEST(Legibility, EveryPagesNumberAndTitleReachFourAndAHalfToOne) {
 // next) each page's card goes on in its own white before its border: no
 // button sits on the border or hangs over the card's edge.
 TEST(Looks, ThePlayersButtonsStandInsideItsCardOnEveryPage) {
-    TempDir dir("rinjapel-card");
-    AppSession s(harness::built_assets(), false);
-    s.run("frames 1\ntap 240 200\nframes 1\n");
-    std::vector<rinjapel::EntryAt> list = rinjapel::full_list_entries();
-    for (int n = 1; n <= rinjapel::kSongCount; ++n) {
-        auto entry = std::find_if(list.begin(), list.end(),
-                                  [&](const rinjapel::EntryAt& e) { return e.song == n; });
-        ASSERT_NE(entry, list.end());
-        std::string file = (dir.path() / ("card" + std::to_string(n) + ".png")).string();
-        s.run("tap " + std::to_string(entry->x + 20) + " " + std::to_string(entry->y + 10) +
-              "\nframes 2\nscreenshot " + file + "\n");
-        Picture p = load(file);
-        ASSERT_EQ(p.w, 480);
+    each_song_screen(1, [](AppSession& s, int n, const Picture& p) {
         std::vector<plat::Rect> buttons;
         const std::string num = std::to_string(n);
         for (const plat::Element* e : s.runtime().elements()) {
@@ -221,8 +219,7 @@ TEST(Looks, ThePlayersButtonsStandInsideItsCardOnEveryPage) {
                     << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
             }
         }
-        s.run("tap 245 567\nframes 1\n");  // the list button
-    }
+    });
 }
 
 // Art that is partly transparent keeps its own colour on the desktop, as a
@@ -232,7 +229,8 @@ TEST(Looks, AGlassesLensIsTheLightBlueItIsDrawnIn) {
     TempDir dir("rinjapel-lens");
     AppSession s(harness::built_assets(), false);
     const std::string file = (dir.path() / "song7.png").string();
-    s.run("frames 1\ntap 240 200\nframes 1\ntap 30 245\nframes 2\nscreenshot " + file + "\n");
+    s.run("frames 1\n" + harness::tap_on("start") + "frames 1\n" + harness::tap_on("song_7") +
+          "frames 2\nscreenshot " + file + "\n");
     Picture p = load(file);
     ASSERT_EQ(p.w, 480);
     std::vector<json> glasses = harness::elements_of(s.dump(), "kacamata");

@@ -106,7 +106,8 @@ TEST(PointerQueue, AFrameWithoutEventsKeepsThePointerWhereItLastWas) {
 // knob is, mid-drag and after the release.
 TEST(PointerQueue, AKnobDraggedInSmallStepsThroughTheHostStaysUnderTheFinger) {
     harness::AppSession s;
-    s.run("frames 1\ntap 240 200\nframes 1\ntap 30 245\nframes 180\n");  // song 7, 3 s
+    s.run("frames 1\n" + harness::tap_on("start") + "frames 1\n" + harness::tap_on("song_7") +
+          "frames 180\n");  // song 7, 3 s
     ASSERT_FALSE(harness::elements_of(s.dump(), "oPlayer_Tavlin7").empty());
     auto player = [&] { return harness::elements_of(s.dump(), "oPlayer_Tavlin7")[0]["vars"]; };
     const double x_bar = player()["x_bar"], size_bar_x = player()["size_bar_x"];

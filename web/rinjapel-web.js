@@ -210,6 +210,16 @@
       const a = arts.get(id);
       if (a) contexts[s].drawImage(a, x, y);
     },
+    artEdges(s, id, x, y) {
+      const a = arts.get(id);
+      if (!a) return;
+      if (s === 0) art.drew = true;
+      const ctx = contexts[s], W = ctx.canvas.width, H = ctx.canvas.height, w = a.width, h = a.height;
+      if (y > 0) ctx.drawImage(a, 0, 0, w, 1, x, 0, w, y);
+      if (y + h < H) ctx.drawImage(a, 0, h - 1, w, 1, x, y + h, w, H - y - h);
+      if (x > 0) ctx.drawImage(a, 0, 0, 1, h, 0, y, x, h);
+      if (x + w < W) ctx.drawImage(a, w - 1, 0, 1, h, x + w, y, W - x - w, h);
+    },
     artDrop(id) {
       const a = arts.get(id);
       if (a) a.width = a.height = 0; // gives its memory back at once

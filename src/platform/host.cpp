@@ -120,6 +120,22 @@ bool Host::step(const StepInput& input, Canvas* target) {
     return canvas && draw_list_.finish();
 }
 
+// The letterbox is drawn again only when it was cleared or its backdrop
+// changed
+bool Host::continue_backdrop(Canvas& canvas, bool cleared) {
+    const ArtCall& b = draw_list_.backdrop();
+    if (!b.art) {
+        const bool had = edged_.art != nullptr;
+        edged_ = ArtCall{};
+        return !had;
+    }
+    if (cleared || b.art != edged_.art || b.frame != edged_.frame) {
+        canvas.continue_edges(*b.art, b.frame);
+        edged_ = b;
+    }
+    return true;
+}
+
 // A short message over the middle of the screen
 void Host::draw_toast(Canvas& canvas, const std::string& text) {
     if (text.empty()) return;

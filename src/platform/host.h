@@ -103,6 +103,11 @@ public:
     void media_action(MediaAction action, double seconds = 0);
     // What plays, as the lock screen shows it.
     std::optional<NowPlaying> now_playing() const;
+    // After a drawn frame: continues the frame's backdrop into the letterbox
+    // round the screen on canvas, when the letterbox was just cleared
+    // (cleared) or the backdrop changed. False when the backdrop went away:
+    // the letterbox is to be cleared to its plain colour again.
+    bool continue_backdrop(Canvas& canvas, bool cleared);
     // Holds or releases every voice and the output while the app is away.
     void set_background(bool background);
 
@@ -143,6 +148,7 @@ private:
     AudioOutput* output_ = nullptr;
     bool background_ = false;  // away, on the virtual clock: the mixer holds every voice
     DrawList draw_list_;
+    ArtCall edged_;  // the backdrop the letterbox continues (art null: none)
     float audio_[kSamplesPerFrame * Mixer::kChannels] = {};
 };
 

@@ -186,9 +186,10 @@ void SimSdk::draw_consent_form(Canvas& c) const {
     }
 }
 
-// The form takes every press and answers on its two buttons; so does the
-// interstitial on its close button; for a moment after either closes every
-// press is taken; a banner takes the presses on it.
+// The form takes every press, and one on either of its buttons starts that
+// button's hold (track_pointer answers once it is full); the interstitial
+// takes every press and closes on its close button; for a moment after
+// either closes every press is taken; a banner takes the presses on it.
 bool SimSdk::take_press(double x, double y) {
     if (guard_frames_ > 0) return true;
     if (consent_form_shown_) {

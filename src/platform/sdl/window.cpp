@@ -268,7 +268,8 @@ private:
         input_.now_seconds = now;
         // The letterbox is drawn with a whole frame: where the pixels were
         // lost, and before every frame on a renderer that does not keep them.
-        if (redraw_ || !software_) {
+        const bool whole = redraw_ || !software_;
+        if (whole) {
             SDL_SetRenderDrawColor(renderer_, kLetterbox.r, kLetterbox.g, kLetterbox.b,
                                    kLetterbox.a);
             SDL_RenderClear(renderer_);
@@ -283,6 +284,7 @@ private:
             pump_ = true;
         }
         if (!drawn) return;
+        if (!host_->continue_backdrop(*canvas_, whole)) redraw_ = true;
         SDL_RenderPresent(renderer_);
         // The present waits for the display's answer, and Xlib may take
         // events in with it where waiting on the socket does not see them.

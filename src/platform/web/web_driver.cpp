@@ -236,13 +236,15 @@ private:
             rate_frames_ = 0;
             rate_start_ = now;
         }
-        if (draw && (redraw_ || redraw_every_frame_)) {
+        const bool whole = draw && (redraw_ || redraw_every_frame_);
+        if (whole) {
             rj_letterbox(pack(kLetterbox));
             host_->force_redraw();
             redraw_ = false;
         }
         const bool drew = host_->step(input_, draw ? &*canvas_ : nullptr);
         tell_media();
+        if (drew && !host_->continue_backdrop(*canvas_, whole)) redraw_ = true;
         for (const Mixer::Wanted& w : host_->mixer().take_wanted()) {
             paths_[w.sound.id] = w.path;
             rj_fetch_sound(int(w.sound.id), w.path.c_str());

@@ -38,6 +38,7 @@ EM_JS(void, rj_art_text, (int id, const char* text, const char* font, uint32_t c
 EM_JS(int, rj_art_opaque, (int id, int now), { return Module.rj.artOpaque(id, now != 0); });
 EM_JS(void, rj_art_draw, (int s, int id, double x, double y), { Module.rj.artDraw(s, id, x, y); });
 EM_JS(void, rj_art_drop, (int id), { Module.rj.artDrop(id); });
+EM_JS(void, rj_art_edges, (int s, int id, double x, double y), { Module.rj.artEdges(s, id, x, y); });
 EM_JS(void, rj_surface_size, (int s, int w, int h), { Module.rj.surfaceSize(s, w, h); });
 EM_JS(int, rj_save_png, (int s, const char* path), {
     return Module.rj.savePng(s, UTF8ToString(path));

@@ -31,6 +31,9 @@ void rj_art_text(int id, const char* text, const char* css_font, uint32_t rgba, 
 int rj_art_opaque(int id, int now);
 void rj_art_draw(int surface, int id, double x, double y);
 void rj_art_drop(int id);
+// A composed art standing at (x, y) on a surface: its edge rows and columns
+// stretched to the surface's edges.
+void rj_art_edges(int surface, int id, double x, double y);
 // The offscreen surface's size, and saving it as a PNG under a name.
 void rj_surface_size(int surface, int w, int h);
 int rj_save_png(int surface, const char* path);
