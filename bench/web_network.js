@@ -15,7 +15,8 @@
 //
 //   node bench/web_network.js [--dir BUILD] [--only fast|slow]
 //
-// It builds nothing: BUILD (build-web/ by default) must hold a web build.
+// It builds nothing: BUILD (build-web/ by default) must hold a web build
+// (served by its site/ folder), or be a folder served as it is.
 'use strict';
 
 const path = require('path');

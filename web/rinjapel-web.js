@@ -545,7 +545,10 @@
           signal: abort.signal, headers: s.have ? { Range: `bytes=${s.have}-` } : {},
         });
         if (r.status === 410) return location.reload(); // this build is gone: start again on the new one
-        if (!r.ok) throw new Error(`${s.url}: ${r.status}`);
+        // Not the rest of what is there: the next try starts it anew.
+        const rest = r.status !== 206 || r.headers.get('Content-Range')?.startsWith(`bytes ${s.have}-`);
+        if (r.status === 416 || !rest) s.have = 0;
+        if (!r.ok || !rest) throw new Error(`${s.url}: ${r.status}`);
         let skip = r.status === 206 ? 0 : s.have;
         const reader = r.body.getReader();
         file = Module.FS.open(s.path, s.have ? 'a' : 'w');
@@ -567,7 +570,11 @@
         }
         Module.FS.close(file);
         file = null;
-        if (s.bytes && s.have !== s.bytes) throw new Error(`${s.url}: ${s.have} of ${s.bytes} bytes`);
+        if (s.bytes && s.have !== s.bytes) {
+          const got = s.have;
+          if (got > s.bytes) s.have = 0; // not this build's file: asked for anew
+          throw new Error(`${s.url}: ${got} of ${s.bytes} bytes`);
+        }
         s.abort = null;
         s.whole = true;
         Module._web_sound_came(s.id, 1);
@@ -636,7 +643,7 @@
   };
   window.addEventListener('resize', () => waitingSign.show());
 
-  // The others songs, fetched in the background one at a time through the
+  // The other songs, fetched in the background one at a time through the
   // service worker (which keeps them), at low priority, while nothing is
   // wanted. A parent may ask for all of them now (on any connection), or
   // that it waits while the connection is not Wi-Fi; see rinjapelSongs.
@@ -693,11 +700,17 @@
         const stopped = this.abort?.signal.aborted;
         this.abort = null;
         if (stopped) return; // stopped for a song wanted: taken up later, from where it stopped
-        this.wake(RETRY_MS[Math.min(this.tries++, RETRY_MS.length - 1)]);
+        // Tried again later and later; after three tries the next song's turn.
+        if (++this.tries > 3) {
+          this.tries = 0;
+          this.next++;
+        }
+        this.wake(RETRY_MS[this.tries]);
       }
     },
   };
   navigator.connection?.addEventListener?.('change', () => background.wake(0));
+  navigator.serviceWorker?.addEventListener('controllerchange', () => background.wake(2000)); // a first visit's worker
 
   // How many songs the worker keeps: {kept, total}; told to
   // rinjapelSongs.onprogress after each song the background fetched.
@@ -723,8 +736,8 @@
     onprogress: null,
   };
 
-  // The service worker: registered once the app runs, under its build's
-  // version (read from the server's copy each visit the network allows), so
+  // The service worker: registered once the first frame has shown, under its
+  // build's version (version.txt, read each visit the network allows), so
   // that a newer build is a new worker that installs beside this one. A
   // newer build that an earlier visit installed takes over before this visit
   // loads anything, and the page starts again on it. Storage is asked to

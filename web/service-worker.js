@@ -1,6 +1,8 @@
 // Rinjapel's service worker: the app offline. The shell (page, program, art,
 // fonts, icons, lists) is kept on install, each file checked against this
-// build's list; each song is kept the first time it comes whole. A build's
+// build's list; each song is streamed to the page as it comes and kept the
+// first time it has come whole (one cut off is kept in part, and taken up
+// from there by Range; one the page leaves ends at once). A build's
 // files live in one cache named by its version, a hash of every file it
 // serves, so a new build fills a cache of its own. A page is only ever served
 // the files of the build it runs: a page still running an older build when

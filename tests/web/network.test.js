@@ -5,8 +5,10 @@
 // heard before its file has come, waits at a stall (its position held, the
 // waiting sign shown) and goes on when the bytes do; a song left for another
 // is no longer fetched (its request ends at the server); a refused song is
-// tried again until it comes; a first visit fetches each file once; offline,
-// a song not kept shows "Tidak ada internet" until the network is back.
+// tried again until it comes; a first visit fetches each file once; on
+// Save-Data nothing is fetched in the background until a parent asks;
+// offline, a song not kept shows "Tidak ada internet" until the network is
+// back.
 'use strict';
 
 const { test, before, after } = require('node:test');
@@ -59,7 +61,7 @@ before(async () => {
         if (c.length > room) held.push(c.subarray(room));
       });
       r.on('end', async () => {
-        while (held.length && !state.released.get(path)) await sleep(50);
+        while (held.length && !state.released.get(path) && !res.destroyed) await sleep(50);
         for (const c of held) {
           answer.sent += c.length;
           res.write(c);
@@ -77,14 +79,22 @@ before(async () => {
 
 after(async () => {
   if (browser) await browser.close();
-  if (proxy) proxy.close();
-  if (backend) backend.close();
+  if (proxy) {
+    proxy.close();
+    proxy.closeAllConnections();
+  }
+  if (backend) {
+    backend.close();
+    backend.closeAllConnections();
+  }
 });
 
-// The page in a fresh profile (no worker, no cache yet) on the phone.
-async function fresh() {
+// The page in a fresh profile (no worker, no cache yet) on the phone;
+// prepare(cdp) sets up the browser first.
+async function fresh(prepare) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  if (prepare) await prepare(await page.createCDPSession());
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   page.on('pageerror', (e) => errors.push(String(e)));
@@ -115,6 +125,7 @@ test('a song is heard before its file has come, waits at a stall with its sign s
     assert.ok(answer.sent <= 150000 && answer.length > 1800000, `${answer.sent} of ${answer.length} bytes sent`);
     // At the stall the voice waits: its position stops, the sign shows.
     await waitFor(page, () => !document.getElementById('waiting').hidden, 'the waiting sign', undefined, 60000);
+    await sleep(300); // the last of what came (the sign shows with less than a block left)
     const stall = await position(page, 'sound_7');
     await sleep(1000);
     assert.equal(await position(page, 'sound_7'), stall, 'the position does not run ahead of the sound');
@@ -205,6 +216,34 @@ test('a first visit fetches each file once, compressed where it compresses, the 
     const [drawn, listed] = await page.evaluate(async () => [JSON.parse(localStorage.getItem('rinjapel-first-art')),
       (await (await fetch('assets.json')).json()).first]);
     assert.deepEqual(listed, drawn);
+  } finally {
+    await context.close();
+  }
+});
+
+test('on Save-Data no other song is fetched by itself, until a parent asks for all; a pause stops it', async (t) => {
+  if (skip) return t.skip(skip);
+  const { context, page, app } = await fresh((cdp) => cdp.send('Emulation.setDataSaverOverride', { dataSaverEnabled: true }));
+  try {
+    assert.equal(await page.evaluate(() => navigator.connection.saveData), true);
+    await waitFor(page, () => navigator.serviceWorker.controller !== null, 'the worker to control the page');
+    const songsAsked = () => new Set(state.answers.filter((a) => a.path.endsWith('.ogg')).map((a) => a.path));
+    const before = songsAsked();
+    await app.tapKind('o_main');
+    await app.tapKind('j3');
+    await waitFor(page, () => window.rinjapelDump().voices.some((v) => v.sound === 'sound_3' && v.position > 0.5), 'song 3 to play');
+    await sleep(3500); // the background would have begun 2 s after the song came
+    const asked = [...songsAsked()].filter((p) => !before.has(p));
+    assert.deepEqual(asked, ['/assets/songs/sound_3.ogg']);
+    await page.evaluate(() => window.rinjapelSongs.downloadAll());
+    await waitFor(page, async () => (await window.rinjapelSongs.kept()).kept >= 3, 'two more songs kept');
+    const kept = await page.evaluate(() => window.rinjapelSongs.kept());
+    assert.equal(kept.total, 34);
+    await page.evaluate(() => window.rinjapelSongs.pause());
+    await sleep(300);
+    const paused = state.answers.length;
+    await sleep(1500);
+    assert.equal(state.answers.slice(paused).filter((a) => a.path.endsWith('.ogg')).length, 0, 'nothing fetched while paused');
   } finally {
     await context.close();
   }

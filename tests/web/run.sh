@@ -7,7 +7,7 @@
 set -uo pipefail
 node=$1 web_dir=$2 log=$3
 root=$(cd "$(dirname "$0")/../.." && pwd)
-if [ ! -f "$web_dir/rinjapel.wasm" ]; then
+if [ ! -f "$web_dir/site/rinjapel.wasm" ]; then
     echo "no web build in $web_dir: build it first (cmake --preset web && cmake --build --preset web)"
     exit 77
 fi
