@@ -13,6 +13,18 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const shared = web.sharedBrowser(before, after);
 const device = web.DEVICES.phone;
 
+// Hides the page for real, behind another tab brought to the front, for ms:
+// the song's position before, its voice after, and the other tab.
+async function hiddenFor(app, ms) {
+  const other = await shared.browser.newPage();
+  await other.bringToFront();
+  await sleep(300);
+  assert.equal(await app.page.evaluate(() => document.visibilityState), 'hidden');
+  const before = (await app.dump()).voices[0].position;
+  await sleep(ms);
+  return { before, after: (await app.dump()).voices[0], other };
+}
+
 async function open() {
   const browser = shared.browser;
   const page = await browser.newPage();
@@ -122,15 +134,9 @@ test('the corner opens from a two-second hold past the check; keeping the sound 
 
   // Hidden (the screen locked), the song goes on.
   await app.waitFor((x) => x.voices.length === 1 && x.voices[0].position > 0.5, 'song 7 playing again');
-  // Another tab in front hides the page for real: no animation frames come,
-  // and the worklet's reports pace the frames.
-  const other = await shared.browser.newPage();
-  await other.bringToFront();
-  await sleep(200);
-  assert.equal(await app.page.evaluate(() => document.visibilityState), 'hidden');
-  const before = (await app.dump()).voices[0].position;
-  await sleep(1500);
-  const later = (await app.dump()).voices[0];
+  // No animation frames come to a hidden page: the worklet's reports pace
+  // the frames.
+  const { before, after: later, other } = await hiddenFor(app, 1500);
   assert.equal(later.paused, false);
   assert.ok(later.position - before > 1, `went on while hidden: ${before} -> ${later.position}`);
   assert.ok(await app.page.evaluate(() => window.rinjapelAudio().level) > 0.01, 'heard while hidden');
@@ -146,13 +152,8 @@ test('with keeping the sound off (as it starts), hiding the page holds the song 
   await app.tap(web.POINTS.song_7);
   await app.waitFor((d) => d.voices.length === 1 && d.voices[0].position > 0.5, 'song 7 playing');
   assert.equal(await app.page.evaluate(() => navigator.mediaSession.metadata), null);
-  const other = await shared.browser.newPage();
-  await other.bringToFront();
-  await sleep(300);
-  assert.equal(await app.page.evaluate(() => document.visibilityState), 'hidden');
-  const before = (await app.dump()).voices[0].position;
-  await sleep(1000);
-  assert.ok(Math.abs((await app.dump()).voices[0].position - before) < 0.05);
+  const { before, after, other } = await hiddenFor(app, 1000);
+  assert.ok(Math.abs(after.position - before) < 0.05);
   await other.close();
   await app.page.close();
 });
