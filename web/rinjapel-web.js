@@ -429,7 +429,7 @@
   // paced by the audio worklet, the sound also through a media element, and
   // the Media Session shows the song and takes the lock screen's buttons.
   const lockScreen = {
-    keepPlaying: false,
+    keepPlaying: false, listening: false, playing: false,
     setKeepPlaying(on) {
       this.keepPlaying = on;
       audio.routeToMedia(on);
@@ -475,7 +475,6 @@
         session.setPositionState({ duration: length, position: Math.min(position, length), playbackRate: 1 });
     },
   };
-  window.rinjapelLockScreen = lockScreen;
 
   // Songs: each fetched when the program wants it and streamed into its file
   // as it comes, the program told of every part, so that it plays from its

@@ -68,7 +68,8 @@ bool Host::step(const StepInput& input, Canvas* target) {
     for (const Notification& n : input.notifications) rt_->post_notification(n);
     FrameInput frame = input.frame;
     // What the platform shows over the app takes the presses on it, and the
-    // back key: the grown-up check on top, then the SDK's interstitial.
+    // back key: the grown-up check on top, then the parent's corner, then
+    // the SDK's overlays.
     corner_.set_covered(sdk_.interstitial_shown() || sdk_.consent_form_shown());
     auto overlay_takes = [this](double x, double y) {
         return check_.take_press(x, y) || corner_.take_press(*rt_, x, y) || sdk_.take_press(x, y);
