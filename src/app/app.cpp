@@ -28,19 +28,20 @@ plat::App make_app(bool with_ads, std::function<void(AppState&)> on_built) {
     };
     app.parents_corner_screen = kTitleScreen;
     app.media = media_controls();
+    // A summary of the NOTICE file, which holds every licence in full.
     app.about = {
+        "Rinjapel: lisensi MIT.",
         "# Lagu",
-        "34 lagu anak bertema Islam, dimainkan",
-        "dengan FluidSynth (LGPL-2.1) dan SoundFont",
-        "FluidR3_GM (MIT).",
+        "34 lagu dari partitur Rinjapel sendiri, dengan",
+        "SoundFont FluidR3_GM (Frank Wen, lisensi MIT).",
         "# Huruf",
-        "SIL Andika, SIL Open Font License 1.1.",
+        "Andika (SIL International), SIL Open Font",
+        "License 1.1.",
         "# Pustaka",
-        "SDL2, SDL2_image, SDL2_ttf (zlib);",
-        "libsndfile (LGPL-2.1); stb_vorbis (MIT",
-        "atau domain publik); Emscripten (MIT) di web.",
-        "# Iklan",
-        "Hanya iklan uji coba; tidak ada data dikirim.",
+        "stb_vorbis (Sean Barrett, MIT). Desktop: SDL2,",
+        "SDL2_image, SDL2_ttf (zlib); libsndfile",
+        "(LGPL-2.1). Web: Emscripten (MIT).",
+        "Teks lengkap: berkas NOTICE.",
         "",
         "Ketuk di mana saja untuk kembali.",
     };
