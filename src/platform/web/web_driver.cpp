@@ -86,8 +86,9 @@ public:
         setup.links = &links_;
         setup.songs.kept = [this] {
             // Counted again by the page at most once a second while shown.
-            if (host_ && host_->runtime().frames_run() >= songs_asked_frame_ + kNominalFrameRate) {
-                songs_asked_frame_ = host_->runtime().frames_run();
+            const auto frame = static_cast<long long>(host_ ? host_->runtime().frames_run() : 0);
+            if (host_ && frame >= songs_asked_frame_ + kNominalFrameRate) {
+                songs_asked_frame_ = frame;
                 rj_songs_refresh();
             }
             return songs_kept_;
