@@ -222,13 +222,13 @@ void ParentsCorner::draw(const Runtime& rt, Canvas& c) const {
             Rect{kIcon.left + 2, kIcon.bottom - 2 - h, kIcon.right - 2, kIcon.bottom - 2});
     }
     // Two figures, a tall one and a small one, drawn as heads and bodies.
-    overlay::fill(c, overlay::kInk, Rect{434, 588, 442, 596});
-    overlay::fill(c, overlay::kInk, Rect{431, 598, 445, 614});
-    overlay::fill(c, overlay::kInk, Rect{451, 596, 457, 602});
-    overlay::fill(c, overlay::kInk, Rect{449, 604, 459, 614});
+    overlay::fill(c, overlay::kInk, Rect{434, 586, 442, 594});
+    overlay::fill(c, overlay::kInk, Rect{431, 596, 445, 612});
+    overlay::fill(c, overlay::kInk, Rect{451, 594, 457, 600});
+    overlay::fill(c, overlay::kInk, Rect{449, 602, 459, 612});
     c.set_font("entry_number_2");
     const double w = c.text_width(kIconLabel);
-    overlay::text(c, "entry_number_2", overlay::kInk, (kIcon.left + kIcon.right) / 2 - w / 2, 626,
+    overlay::text(c, "entry_number_2", overlay::kInk, (kIcon.left + kIcon.right) / 2 - w / 2, 624,
                   kIconLabel);
 }
 

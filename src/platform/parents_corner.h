@@ -55,7 +55,7 @@ ParentSettings load_parent_settings(const DeviceStore& store);
 
 class ParentsCorner {
 public:
-    static constexpr Rect kIcon{416, 580, 476, 640};
+    static constexpr Rect kIcon{416, 578, 476, 638};
     static constexpr int kHoldFrames = 2 * kNominalFrameRate;
     static constexpr int kFadeFrames = 10 * kNominalFrameRate;
     static constexpr Rect kClose{400, 14, 460, 74};
