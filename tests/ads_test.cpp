@@ -31,11 +31,11 @@ const std::string kTapStart =
     harness::tap_on("start");  // o_main: to rm_main at the end of the frame
 
 // Script lines that press a button of the consent form and hold it for the
-// second that takes it.
+// second that takes it, then the grown-up check answered.
 std::string hold_on(const plat::Rect& b) {
     return "down " + std::to_string((b.left + b.right) / 2) + " " +
            std::to_string((b.top + b.bottom) / 2) + "\nframes " +
-           std::to_string(plat::SimSdk::kHoldFrames) + "\nup\n";
+           std::to_string(plat::SimSdk::kHoldFrames) + "\nup\ncheck answer\n";
 }
 
 // The dump's SDK calls from the n-th on, each as "api call arg arg ...".
@@ -980,8 +980,15 @@ TEST(AutoMode, ConsentIsAnsweredOnlyByAPressHeldForASecond) {
     s.run("down " + at + "frames 30\n");
     EXPECT_NEAR(sdk.hold_fraction(), 0.5, 0.02);  // half filled
     s.run("frames " + std::to_string(SimSdk::kHoldFrames - 30) + "\n");
-    EXPECT_FALSE(sdk.consent_form_shown());  // taken once full, before the release
-    s.run("up\nframes 1\n");
+    // Full, before the release, the grown-up check stands before the answer;
+    // closed, the form stays unanswered; passed, the answer is taken.
+    EXPECT_TRUE(s.dump()["check"]["shown"]);
+    s.run("up\nback\nframes 30\n");
+    EXPECT_TRUE(sdk.consent_form_shown());
+    EXPECT_EQ(sdk.new_api().consent_status(), 2);
+    s.run("down " + at + "frames " + std::to_string(SimSdk::kHoldFrames) + "\nup\n");
+    s.run("check answer\nframes 1\n");
+    EXPECT_FALSE(sdk.consent_form_shown());
     EXPECT_EQ(s.dump()["globals"]["ConsentType"], 3);
 }
 

@@ -20,6 +20,9 @@
 #include "common/looks.h"
 #include "common/song_count.h"
 #include "harness.h"
+#include "platform/grown_up_check.h"
+#include "platform/overlay_draw.h"
+#include "platform/parents_corner.h"
 #include "screens/song_screen.h"
 #include "temp_dir.h"
 
@@ -414,6 +417,55 @@ TEST(Legibility, TheFocusRingStandsOutAtThreeToOneRoundWhatItFocuses) {
         const harness::json& a = (*focused)["area"];
         Picture p = load(file);
         EXPECT_GE(outline_share(p, {a[0], a[1], a[2], a[3]}), 0.95) << (*focused)["label"];
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What the platform draws over the app (the grown-up check, the parent's
+// corner): every pair of text and face colours it uses reaches 4.5:1, and
+// every control is at least 48 CSS pixels each way on a phone 390 CSS
+// pixels wide, where the 480-pixel screen is shown 390 wide.
+TEST(Legibility, TheCheckAndTheCornerReachFourAndAHalfToOneWithControlsOf48CssPixels) {
+    namespace o = plat::overlay;
+    struct Pair {
+        const char* what;
+        plat::Color text, face;
+    };
+    for (Pair p : {Pair{"text on the card", o::kInk, o::kPaper}, Pair{"a key", o::kInk, o::kKey},
+                   Pair{"OK and a chosen setting", plat::kWhite, o::kGo},
+                   Pair{"the wrong-answer line", o::kAlert, o::kPaper},
+                   Pair{"a locked key", o::kLockedInk, o::kLockedKey},
+                   Pair{"the close button", o::kInk, plat::kWhite}}) {
+        const double c = contrast(luminance(p.text.r, p.text.g, p.text.b),
+                                  luminance(p.face.r, p.face.g, p.face.b));
+        EXPECT_GE(c, 4.5) << p.what;
+    }
+    using plat::GrownUpCheck;
+    using plat::ParentsCorner;
+    std::vector<std::pair<std::string, plat::Rect>> controls = {
+        {"the check's close button", GrownUpCheck::kCloseButton},
+        {"the corner's icon", ParentsCorner::kIcon},
+        {"the corner's close button", ParentsCorner::kClose},
+        {"download all", ParentsCorner::kDownloadAll},
+        {"only on Wi-Fi", ParentsCorner::kWifiOnly},
+        {"keep playing", ParentsCorner::kKeepPlaying},
+        {"privacy", ParentsCorner::kPrivacy},
+        {"about", ParentsCorner::kAbout}};
+    for (int k = 0; k <= GrownUpCheck::Ok; ++k)
+        controls.push_back({"key " + std::to_string(k), GrownUpCheck::key_rect(k)});
+    for (int i = 0; i < 5; ++i)
+        controls.push_back({"sleep choice", ParentsCorner::sleep_button(i)});
+    for (int i = 0; i < 4; ++i)
+        controls.push_back({"volume choice", ParentsCorner::volume_button(i)});
+    const double css_per_pixel = 390.0 / plat::kScreenWidth;
+    for (const auto& [what, r] : controls) {
+        EXPECT_GE((r.right - r.left) * css_per_pixel, 48) << what;
+        EXPECT_GE((r.bottom - r.top) * css_per_pixel, 48) << what;
+        EXPECT_LE(r.right, plat::kScreenWidth) << what;
+        EXPECT_LE(r.bottom, plat::kScreenHeight) << what;
     }
 }
 

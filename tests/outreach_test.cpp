@@ -5,6 +5,7 @@
 
 #include "harness.h"
 #include "outreach/store_links.h"
+#include "platform/grown_up_check.h"
 
 namespace {
 
@@ -12,17 +13,22 @@ using harness::AppSession;
 using harness::elements_of;
 using harness::json;
 
-// The middle of promo button i's press area on the title screen.
-std::string tap_promo(const json& d, int i) {
+// A tap in the middle of promo button i's press area on the title screen.
+std::string press_promo(const json& d, int i) {
     json b = elements_of(d, "o_promo" + std::to_string(i)).at(0)["bbox"];
     return "tap " + std::to_string((double(b[0]) + double(b[2])) / 2) + " " +
            std::to_string((double(b[1]) + double(b[3])) / 2) + "\nframes 1\n";
 }
 
+// The same tap, the grown-up check answered, and the check's guard waited out.
+std::string tap_promo(const json& d, int i) {
+    return press_promo(d, i) + "check answer\nframes 30\n";
+}
+
 TEST(Share, HandsTheShareTextEachTime) {
     AppSession s;
-    s.run("frames 1\n" + harness::tap_on("share") + "frames 1\n" + harness::tap_on("share") +
-          "frames 1\n");
+    s.run("frames 1\n" + harness::tap_on("share") + "frames 1\ncheck answer\nframes 30\n" +
+          harness::tap_on("share") + "frames 1\ncheck answer\nframes 1\n");
     json d = s.dump();
     const std::string want =
         "Aplikasi Rinjapel at https://play.google.com/store/apps/details?id=com.telusra.rinjapel";
@@ -115,3 +121,46 @@ TEST(StoreHost, OnlyAPlainHostNameIsTaken) {
 }
 
 }  // namespace
+
+// The grown-up check stands before the share button and every store link:
+// closed (X or the back key) nothing leaves and the app hears nothing; typed
+// right on its keypad the one text or link goes; turned off, it goes at once.
+TEST(GrownUpCheck, StandsBeforeTheShareButtonAndEveryStoreLink) {
+    AppSession s;
+    s.run("frames 1\n");
+    const json cover = s.dump();
+    std::vector<std::string> taps = {"tap 440 40\nframes 1\n"};
+    for (int i = 1; i <= 8; ++i) taps.push_back(press_promo(cover, i));
+    auto key = [](int k) {
+        plat::Rect r = plat::GrownUpCheck::key_rect(k);
+        return "tap " + std::to_string((r.left + r.right) / 2) + " " +
+               std::to_string((r.top + r.bottom) / 2) + "\n";
+    };
+    size_t went = 0;
+    for (const std::string& tap : taps) {
+        for (const char* dismiss : {"tap 410 80\n", "back\nframes 1\n"}) {
+            s.run(tap);
+            json d = s.dump();
+            ASSERT_EQ(d["check"]["shown"], true) << tap;
+            s.run(std::string(dismiss) + "frames 30\n");
+            json after = s.dump();
+            EXPECT_EQ(after["check"]["shown"], false);
+            EXPECT_EQ(after["links"].size() + after["shares"].size(), went) << tap << dismiss;
+            EXPECT_EQ(after["elements"], cover["elements"]);
+            EXPECT_EQ(after["screen"], "cover");  // the back key went no further
+        }
+        s.run(tap);
+        const int number = s.dump()["check"]["number"];
+        s.run(key(number / 10) + key(number % 10) + key(plat::GrownUpCheck::Ok) + "frames 30\n");
+        json d = s.dump();
+        ++went;
+        EXPECT_EQ(d["links"].size() + d["shares"].size(), went) << tap;
+        EXPECT_EQ(d["elements"], cover["elements"]);
+    }
+    EXPECT_EQ(s.dump()["shares"].size(), 1u);
+    s.run("check off\n" + taps[0] + taps[3]);
+    json d = s.dump();
+    EXPECT_EQ(d["check"]["shown"], false);
+    EXPECT_EQ(d["shares"].size(), 2u);
+    EXPECT_EQ(d["links"].size(), 9u);
+}

@@ -8,7 +8,8 @@
 // playing.
 //
 // With ?sdk=manual the simulated ad SDK shows nothing by itself (as in the
-// headless driver). With ?automation, on a page a program drives
+// headless driver); with ?check=off sharing and links skip the grown-up
+// check. With ?automation, on a page a program drives
 // (navigator.webdriver), the app does not start: window.rinjapelScript(text,
 // scale) runs a script of the headless driver's language and answers what
 // that driver would print. From a link in a browser a person uses,
@@ -20,6 +21,9 @@
   const automation = automationAsked(query);
   // ?sdk=manual: the simulated ad SDK answers only when told, as headless.
   const sdkAuto = query.get('sdk') !== 'manual';
+  // ?check=off: sharing and store links go at once, without the grown-up
+  // check (a kiosk); the build decides otherwise.
+  const checkOn = query.get('check') !== 'off';
   // How frames are drawn: those that changed, whole (redrawing only round
   // what changed measured no cheaper here); ?redraw=partial: a frame that
   // changed a little redrawn only round what changed, under a clip;
@@ -259,6 +263,21 @@
     openLink(url) {
       window.open(url, '_blank', 'noopener');
     },
+    // The lock screen's media controls (Media Session): what plays, and the
+    // buttons, which press the player's own buttons.
+    media(title, artwork, playing, position, length) {
+      lockScreen.show(title, artwork, playing, position, length);
+    },
+    keepPlaying(on) {
+      lockScreen.setKeepPlaying(on);
+    },
+    // The songs kept, counted for the parent's corner, with the space the
+    // site's storage uses.
+    async songsRefresh() {
+      const k = await window.rinjapelSongs.kept();
+      const used = (await navigator.storage?.estimate?.().catch(() => null))?.usage ?? 0;
+      Module._web_songs_kept(k.kept, k.total, background.abort ? 1 : 0, used);
+    },
     keepAwake() {
       wakeLock.wanted = true;
       if (document.visibilityState !== 'visible' || !navigator.wakeLock) return;
@@ -311,7 +330,14 @@
       this.node = new AudioWorkletNode(this.ctx, 'rinjapel-output', {
         numberOfInputs: 0, outputChannelCount: [2], processorOptions: { sourceRate: 48000 },
       });
-      this.node.port.onmessage = (e) => { this.played = e.data.played; this.gaps = e.data.gaps; };
+      this.node.port.onmessage = (e) => {
+        this.played = e.data.played;
+        this.gaps = e.data.gaps;
+        // Hidden with the sound going on, the worklet's reports pace the
+        // frames: timers are slowed to once a second in a hidden page, its
+        // messages are not.
+        if (lockScreen.keepPlaying && document.visibilityState === 'hidden') loop(performance.now());
+      };
       this.analyser = this.ctx.createAnalyser();
       this.analyser.fftSize = 2048;
       this.node.connect(this.analyser);
@@ -323,6 +349,7 @@
         }
         this.flush();
       };
+      if (lockScreen.keepPlaying) this.routeToMedia(true);
       if (!this.unlocked) this.ctx.suspend(); // some browsers let it start untouched
       if (this.unlockWanted) this.unlock();
     },
@@ -375,12 +402,81 @@
       }
       this.run();
     },
+    // The sound goes to a media element as well as the context's output:
+    // Chrome on Android shows its media notification, and lets a hidden page
+    // play on, for a media element that plays, not for Web Audio alone.
+    routeToMedia(on) {
+      if (!this.ctx || !this.analyser) return;
+      this.analyser.disconnect();
+      if (on) {
+        this.stream = this.stream || this.ctx.createMediaStreamDestination();
+        this.element = this.element || new Audio();
+        this.element.srcObject = this.stream.stream;
+        this.analyser.connect(this.stream);
+        this.element.play().catch(() => {});
+      } else {
+        if (this.element) this.element.pause();
+        this.analyser.connect(this.ctx.destination);
+      }
+    },
     // The output's level just now (root mean square), for tests.
     level() {
       if (!this.analyser) return 0;
       const a = new Float32Array(this.analyser.fftSize);
       this.analyser.getFloatTimeDomainData(a);
       return Math.sqrt(a.reduce((s, v) => s + v * v, 0) / a.length);
+    },
+  };
+
+  // Keeping the sound going while the screen is locked (a parent's choice,
+  // off unless chosen): the page stays running while hidden, its frames
+  // paced by the audio worklet, the sound also through a media element, and
+  // the Media Session shows the song and takes the lock screen's buttons.
+  const lockScreen = {
+    keepPlaying: false, listening: false, playing: false,
+    setKeepPlaying(on) {
+      this.keepPlaying = on;
+      audio.routeToMedia(on);
+      if (!on && navigator.mediaSession) navigator.mediaSession.metadata = null;
+      if (on) this.listen();
+    },
+    listen() {
+      if (this.listening || !navigator.mediaSession) return;
+      this.listening = true;
+      // web_media's actions: 0 play/pause, 1 previous, 2 next, 3 seek.
+      const press = (action, seconds = 0) => { Module._web_media(action, seconds); wake(); };
+      const handlers = {
+        play: () => { if (!this.playing) press(0); },
+        pause: () => { if (this.playing) press(0); },
+        previoustrack: () => press(1),
+        nexttrack: () => press(2),
+        seekto: (d) => press(3, d.seekTime || 0),
+      };
+      for (const [action, handler] of Object.entries(handlers)) {
+        try {
+          navigator.mediaSession.setActionHandler(action, handler);
+        } catch (e) {
+          // a browser without this action
+        }
+      }
+    },
+    show(title, artwork, playing, position, length) {
+      this.playing = playing;
+      const session = navigator.mediaSession;
+      if (!session) return;
+      if (!title) {
+        session.metadata = null;
+        session.playbackState = 'none';
+        return;
+      }
+      if (!session.metadata || session.metadata.title !== title)
+        session.metadata = new MediaMetadata({
+          title, artist: 'Rinjapel', album: 'Lagu anak',
+          artwork: [{ src: new URL(assetsBase + artwork, location.href).href, type: 'image/svg+xml', sizes: 'any' }],
+        });
+      session.playbackState = playing ? 'playing' : 'paused';
+      if (session.setPositionState && length > 0)
+        session.setPositionState({ duration: length, position: Math.min(position, length), playbackRate: 1 });
     },
   };
 
@@ -816,7 +912,8 @@
     });
     document.addEventListener('visibilitychange', () => {
       const visible = document.visibilityState === 'visible';
-      Module._web_visible(visible ? 1 : 0);
+      // Hidden, the app holds everything, unless the sound is to go on.
+      Module._web_visible(visible || lockScreen.keepPlaying ? 1 : 0);
       if (visible) wake();
       if (visible && wakeLock.wanted) rj.keepAwake();
     });
@@ -1075,7 +1172,7 @@
     for (const song of assets.list.songs)
       Module.ccall('web_announce', null, ['string', 'number', 'number'], ['/assets/' + song.file, song.samples, song.rate]);
     a11y = window.RinjapelA11y?.attach(Module, canvas, wake) ?? null;
-    Module._web_start(sdkAuto ? 1 : 0, redraw);
+    Module._web_start(sdkAuto ? 1 : 0, checkOn ? 1 : 0, redraw);
     // rinjapelWorkerLooked: this visit has looked for a newer build (tests).
     registerWorker().catch(() => {}).then(() => { window.rinjapelWorkerLooked = true; });
     document.getElementById('version').textContent = `Versi ${version()}`;

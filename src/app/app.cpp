@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ads/ads.h"
+#include "app/media_controls.h"
 #include "app/screen_data.h"
 #include "audio/player.h"
 #include "common/sounds.h"
@@ -24,6 +25,25 @@ plat::App make_app(bool with_ads, std::function<void(AppState&)> on_built) {
         {"songs", true, "no catalogue and no songs"},
         {"art", false, "pictures show as plain shapes"},
         {"fonts", false, "no text is drawn"},
+    };
+    app.parents_corner_screen = kTitleScreen;
+    app.media = media_controls();
+    // A summary of the NOTICE file, which holds every licence in full.
+    app.about = {
+        "Rinjapel: lisensi MIT.",
+        "# Lagu",
+        "34 lagu dari partitur Rinjapel sendiri, dengan",
+        "SoundFont FluidR3_GM (Frank Wen, lisensi MIT).",
+        "# Huruf",
+        "Andika (SIL International), SIL Open Font",
+        "License 1.1.",
+        "# Pustaka",
+        "stb_vorbis (Sean Barrett, MIT). Desktop: SDL2,",
+        "SDL2_image, SDL2_ttf (zlib); libsndfile",
+        "(LGPL-2.1). Web: Emscripten (MIT).",
+        "Teks lengkap: berkas NOTICE.",
+        "",
+        "Ketuk di mana saja untuk kembali.",
     };
     app.build = [with_ads, on_built](plat::Runtime& rt, const std::string& assets_dir) {
         // The runtime keeps the app's state for the whole run.

@@ -17,10 +17,11 @@ namespace plat {
 namespace {
 
 const char* kUsage =
-    "usage: rinjapel [--assets DIR] [--sdk manual|auto] [--store FILE] [--frames N] [--timing]\n"
-    "                [--reduced-motion]\n"
+    "usage: rinjapel [--assets DIR] [--sdk manual|auto] [--store FILE]\n"
+    "                [--grown-up-check on|off] [--frames N] [--timing] [--reduced-motion]\n"
     "       rinjapel --headless [--script FILE|-] [--record FILE.wav] [--assets DIR]\n"
-    "                [--sdk manual|auto] [--store FILE] [--scale N] [--reduced-motion]\n";
+    "                [--sdk manual|auto] [--store FILE] [--grown-up-check on|off]\n"
+    "                [--scale N] [--reduced-motion]\n";
 
 }  // namespace
 
@@ -54,6 +55,14 @@ bool parse_options(int argc, char** argv, Options& out, std::string& error) {
             }
             out.sdk_auto = mode == "auto";
             out.sdk_given = true;
+        } else if (a == "--grown-up-check") {
+            std::string on;
+            if (!value(on)) return false;
+            if (on != "on" && on != "off") {
+                error = "--grown-up-check takes on or off";
+                return false;
+            }
+            out.grown_up_check = on == "on";
         } else if (a == "--scale") {
             std::string s;
             if (!value(s)) return false;

@@ -1,17 +1,20 @@
 // What every driver shares: the app it runs and the program's options.
 // The desktop's drivers are a window and headless (on a virtual clock):
 //
-//   rinjapel [--assets DIR] [--sdk manual|auto] [--store FILE] [--frames N] [--timing]
-//            [--reduced-motion]
+//   rinjapel [--assets DIR] [--sdk manual|auto] [--store FILE]
+//            [--grown-up-check on|off] [--frames N] [--timing] [--reduced-motion]
 //   rinjapel --headless [--script FILE|-] [--record FILE.wav] [--assets DIR]
-//            [--sdk manual|auto] [--store FILE] [--scale N] [--reduced-motion]
+//            [--sdk manual|auto] [--store FILE] [--grown-up-check on|off] [--scale N]
+//            [--reduced-motion]
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/media_controls.h"
 #include "platform/runtime.h"
+#include "platform/version.h"
 
 namespace plat {
 
@@ -29,6 +32,12 @@ struct App {
     std::string title;
     std::string first_screen;
     std::vector<AssetFolder> asset_folders;
+    // The screen whose corner holds the parent's corner's icon ("": none).
+    std::string parents_corner_screen;
+    // The parent's corner's about page: a line each ("# " starts a heading).
+    std::vector<std::string> about;
+    // What the lock screen's media controls show and press.
+    MediaControls media;
     // Registers the app's kinds, screens, fonts, sprites and sounds.
     std::function<void(Runtime& rt, const std::string& assets_dir)> build;
     // Where a driver whose sounds come over a network shows that a sound
@@ -50,9 +59,12 @@ struct Options {
     std::string store;
     double scale = 1;       // headless: device pixels per screen pixel
     long long frames = -1;  // window: end after this many frames (-1: run until closed)
-    bool timing = false;    // print how long the start took to the first frame drawn, and
-                            // each wake of the resting audio device to its first callback
-    double started = 0;     // when the program started, seconds on the driver's clock
+    // Whether sharing and links ask the grown-up check first
+    // (--grown-up-check on|off; the build decides the default).
+    bool grown_up_check = grown_up_check_by_default();
+    bool timing = false;  // print how long the start took to the first frame drawn, and
+                          // each wake of the resting audio device to its first callback
+    double started = 0;   // when the program started, seconds on the driver's clock
     bool reduced_motion = false;  // decorations stand still and nothing flashes
 };
 

@@ -192,6 +192,56 @@ void write_runtime_state(JsonWriter& j, const Runtime& rt) {
     write_targets(j, rt.targets());
 }
 
+// The grown-up check: whether it is on and shown, its number and words,
+// what is typed, the wrong answers and the lock's seconds left
+void write_check(JsonWriter& j, const GrownUpCheck& check) {
+    j.key("check");
+    j.begin_object();
+    j.key("enabled");
+    j.value(check.enabled());
+    j.key("shown");
+    j.value(check.shown());
+    j.key("number");
+    j.value(check.number());
+    j.key("words");
+    j.value(std::string_view(check.words()));
+    j.key("entered");
+    j.value(std::string_view(check.entered()));
+    j.key("wrong");
+    j.value(check.wrong_answers());
+    j.key("locked_seconds");
+    j.value(check.locked_seconds());
+    j.end_object();
+}
+
+// The parent's corner: whether its page is open, the icon's hold, the
+// sleep timer, and the settings with the gain they give the mix
+void write_corner(JsonWriter& j, const ParentsCorner& corner) {
+    j.key("corner");
+    j.begin_object();
+    j.key("open");
+    j.value(corner.open());
+    j.key("about");
+    j.value(corner.about_open());
+    j.key("hold_seconds");
+    j.value(corner.hold_seconds());
+    j.key("sleep_minutes");
+    j.value(corner.sleep_minutes());
+    j.key("sleep_seconds_left");
+    j.value(corner.sleep_seconds_left());
+    j.key("asleep");
+    j.value(corner.asleep());
+    j.key("volume_percent");
+    j.value(corner.settings().volume_percent);
+    j.key("wifi_only");
+    j.value(corner.settings().wifi_only);
+    j.key("keep_playing");
+    j.value(corner.settings().keep_playing);
+    j.key("gain");
+    j.value(corner.settings().volume_percent / 100.0 * corner.fade_gain());
+    j.end_object();
+}
+
 std::string dump_json(const Runtime& rt, const DumpRecords& records) {
     JsonWriter j;
     j.begin_object();
@@ -220,6 +270,8 @@ std::string dump_json(const Runtime& rt, const DumpRecords& records) {
     }
     j.key("focus");
     j.value(static_cast<long long>(records.focus));
+    if (records.check) write_check(j, *records.check);
+    if (records.corner) write_corner(j, *records.corner);
     j.key("version");
     j.value(app_version());
     j.end_object();

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/grown_up_check.h"
 #include "platform/json.h"
+#include "platform/parents_corner.h"
 #include "platform/runtime.h"
 #include "platform/sim_sdk.h"
 
@@ -22,6 +24,8 @@ struct DumpRecords {
     // What the simulated SDK shows over the app, for the dump's "ads".
     const SimSdk* sdk = nullptr;
     uint64_t focus = 0;  // the keyboard's focused target, 0 for none
+    const GrownUpCheck* check = nullptr;    // the grown-up check's state, where there is one
+    const ParentsCorner* corner = nullptr;  // the parent's corner's, where there is one
 };
 
 // Writes the runtime's state into an open JSON object: frame, screen,
@@ -34,10 +38,15 @@ void write_var(JsonWriter& json, const Runtime& rt, const VarValue& value);
 void write_targets(JsonWriter& json, const std::vector<Target>& targets);
 // The targets alone, as the web page's screen-reader layer reads them.
 std::string targets_json(const std::vector<Target>& targets);
+// The grown-up check's state as the dump's "check" object.
+void write_check(JsonWriter& json, const GrownUpCheck& check);
+// The parent's corner's state as the dump's "corner" object.
+void write_corner(JsonWriter& json, const ParentsCorner& corner);
 // The whole dump on one line: the runtime's state, then links, shares, sdk,
 // ads (what the SDK shows: banner, interstitial, consent_form and how far a
 // held choice of the form has filled, consent_hold from 0 to 1), the
-// keyboard's focus and the build's version.
+// keyboard's focus, the grown-up check, the parent's corner and the build's
+// version.
 std::string dump_json(const Runtime& rt, const DumpRecords& records);
 
 }  // namespace plat

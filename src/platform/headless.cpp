@@ -18,6 +18,8 @@ HeadlessSession::HeadlessSession(const Options& options, const App& app,
     setup.reduced_motion = options.reduced_motion;
     setup.share = &shares_;
     setup.links = &links_;
+    setup.grown_up_check = options.grown_up_check;
+    setup.check_seed = 1;  // the same numbers every run
     if (!options.store.empty()) {
         store_ = std::make_unique<DeviceStore>(file_medium(options.store));
         setup.store = store_.get();
@@ -128,6 +130,19 @@ bool HeadlessSession::step(const Command& c, bool draw, int& status) {
         case Command::Op::SdkConsent:
             sdk().set_consent(c.a, c.b);
             break;
+        case Command::Op::Check:
+            if (c.text == "answer") host_->check().answer();
+            if (c.text == "wrong") host_->check().answer_wrong();
+            if (c.text == "on" || c.text == "off") host_->check().set_enabled(c.text == "on");
+            break;
+        case Command::Op::Media: {
+            const MediaAction a = c.text == "play"       ? MediaAction::PlayPause
+                                  : c.text == "previous" ? MediaAction::Previous
+                                  : c.text == "next"     ? MediaAction::Next
+                                                         : MediaAction::Seek;
+            host_->media_action(a, c.x);
+            break;
+        }
         case Command::Op::SdkCap:
             sdk().set_ad_cap(SimSdk::AdCap{c.flag, c.a, c.b});
             break;
@@ -165,9 +180,10 @@ int HeadlessSession::run_text(const std::string& text) {
 }
 
 std::string HeadlessSession::dump_json() const {
-    return plat::dump_json(host_->runtime(), DumpRecords{&links_.urls, &shares_.texts,
-                                                         &host_->sdk().calls(), &host_->sdk(),
-                                                         host_->focus()});
+    return plat::dump_json(host_->runtime(),
+                           DumpRecords{&links_.urls, &shares_.texts, &host_->sdk().calls(),
+                                       &host_->sdk(), host_->focus(), &host_->check(),
+                                       &host_->corner()});
 }
 
 bool HeadlessSession::screenshot(const std::string& path, std::string& why) {

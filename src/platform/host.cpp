@@ -16,21 +16,40 @@ Services host_services(Mixer& mixer, SimSdk& sdk, ShareFacility* share, LinkOpen
     return s;
 }
 
+// The about page: the build's version, then the app's lines
+std::vector<std::string> about_page(const App& app) {
+    std::vector<std::string> lines = {"Versi " + std::string(app_version()), ""};
+    lines.insert(lines.end(), app.about.begin(), app.about.end());
+    return lines;
+}
+
 }  // namespace
 
 // Builds the parts and the app on them
 Host::Host(const App& app, const std::string& assets_dir, const HostSetup& setup)
     : first_screen_(app.first_screen),
+      media_(app.media),
       store_(setup.store ? setup.store : &memory_store_),
       mixer_(setup.threaded_mixer, setup.decoder),
       sdk_(setup.sdk_auto ? SimSdk::Mode::Auto : SimSdk::Mode::Manual,
            [this](Notification n) { rt_->post_notification(std::move(n)); }),
+      check_(setup.check_seed != 0 ? setup.check_seed : std::random_device{}()),
+      corner_(mixer_, check_, app.parents_corner_screen, about_page(app)),
       share_(setup.share) {
+    corner_.set_songs(setup.songs);
+    corner_.set_privacy_options([this] { sdk_.show_privacy_options(); });
+    sdk_.set_answer_gate([this](std::function<void()> answer) { check_.ask(std::move(answer)); });
     sdk_.set_recording(setup.record_sdk_calls);
     sdk_.set_ad_cap(setup.sdk_auto ? SimSdk::kNetworkCap : SimSdk::AdCap{});
     sdk_.set_store(store_);
+    corner_.apply(load_parent_settings(*store_));
+    corner_.set_on_change([this](const ParentSettings& s) { store_parent_settings(*store_, s); });
     mixer_.set_sounds_arrive_later(setup.sounds_arrive_later);
-    rt_ = std::make_unique<Runtime>(host_services(mixer_, sdk_, setup.share, setup.links));
+    check_.set_enabled(setup.grown_up_check);
+    if (setup.share) checked_share_ = std::make_unique<CheckedShare>(*setup.share, check_);
+    if (setup.links) checked_links_ = std::make_unique<CheckedLinks>(*setup.links, check_);
+    rt_ = std::make_unique<Runtime>(
+        host_services(mixer_, sdk_, checked_share_.get(), checked_links_.get()));
     rt_->set_reduced_motion(setup.reduced_motion);
     app.build(*rt_, assets_dir);
 }
@@ -49,9 +68,13 @@ void Host::start() {
 bool Host::step(const StepInput& input, Canvas* target) {
     for (const Notification& n : input.notifications) rt_->post_notification(n);
     FrameInput frame = input.frame;
-    // What the SDK shows over the app takes the presses on it, and the back
-    // key while its interstitial is up.
-    auto overlay_takes = [this](double x, double y) { return sdk_.take_press(x, y); };
+    // What the platform shows over the app takes the presses on it, and the
+    // back key: the grown-up check on top, then the parent's corner, then
+    // the SDK's overlays.
+    corner_.set_covered(sdk_.interstitial_shown() || sdk_.consent_form_shown());
+    auto overlay_takes = [this](double x, double y) {
+        return check_.take_press(x, y) || corner_.take_press(*rt_, x, y) || sdk_.take_press(x, y);
+    };
     take_keys();
     if (!keyed_.empty()) {
         // A key's press and release go first; the pointer's events wait.
@@ -67,8 +90,21 @@ bool Host::step(const StepInput& input, Canvas* target) {
             keyboard_.clear();
         }
     }
+    if (!media_presses_.empty()) {
+        // A media button's press stands in for the pointer in its two frames.
+        const PressPoint p = media_presses_.front();
+        if (media_frames_ == 0) media_frames_ = 2;
+        frame.pointer_x = p.x;
+        frame.pointer_y = p.y;
+        frame.went_down = media_frames_ == 2 && !overlay_takes(p.x, p.y);
+        frame.went_up = media_frames_ == 1;
+        if (--media_frames_ == 0) media_presses_.pop_front();
+    }
     sdk_.track_pointer(frame.pointer_x, frame.pointer_y, frame.went_up);
-    if (frame.back && sdk_.take_back()) frame.back = false;
+    if (frame.back && (check_.take_back() || corner_.take_back() || sdk_.take_back()))
+        frame.back = false;
+    corner_.tick(frame);
+    mixer_.set_suspended(background_ || corner_.asleep());
     if (output_) output_->tick(input.now_seconds);
     Canvas* canvas = nullptr;
     if (target) {
@@ -83,6 +119,11 @@ bool Host::step(const StepInput& input, Canvas* target) {
     if (share_) {
         share_->tick();
         if (canvas) draw_toast(*canvas, share_->toast());
+    }
+    check_.tick();
+    if (canvas) {
+        corner_.draw(*rt_, *canvas);
+        check_.draw(*canvas);
     }
     if (output_) {
         output_->after_frame();
@@ -183,12 +224,24 @@ void Host::draw_toast(Canvas& canvas, const std::string& text) {
     canvas.set_valign(VAlign::Top);
 }
 
+void Host::media_action(MediaAction action, double seconds) {
+    if (!media_.press_point || media_presses_.size() > 8) return;
+    if (std::optional<PressPoint> p = media_.press_point(*rt_, action, seconds))
+        media_presses_.push_back(*p);
+}
+
+std::optional<NowPlaying> Host::now_playing() const {
+    if (!media_.now_playing) return std::nullopt;
+    return media_.now_playing(*rt_);
+}
+
 // Holds the output, or the voices of the virtual clock
 void Host::set_background(bool background) {
     if (output_)
         output_->set_paused(background);
     else
-        mixer_.set_suspended(background);
+        background_ = background;
+    mixer_.set_suspended(background_ || corner_.asleep());
 }
 
 }  // namespace plat

@@ -10,6 +10,7 @@
 // whether the canvas was drawn on, so that a driver presents only then.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,11 +21,14 @@
 #include "platform/device_store.h"
 #include "platform/draw_list.h"
 #include "platform/driver.h"
+#include "platform/grown_up_check.h"
 #include "platform/keyboard.h"
+#include "platform/parents_corner.h"
 #include "platform/pointer_queue.h"
 #include "platform/runtime.h"
 #include "platform/sdk.h"
 #include "platform/sim_sdk.h"
+#include "platform/version.h"
 
 namespace plat {
 
@@ -46,6 +50,14 @@ struct HostSetup {
     Mixer::Announced sounds_arrive_later;
     ShareFacility* share = nullptr;
     LinkOpener* links = nullptr;
+    // Whether sharing and links ask the grown-up check first (off for a
+    // kiosk or a test).
+    bool grown_up_check = grown_up_check_by_default();
+    // The seed of the check's numbers; 0 takes one from the system (a
+    // headless run gives its own, so that its runs repeat).
+    uint32_t check_seed = 0;
+    // The songs kept on the device, where the platform fetches them.
+    SongsOnDevice songs;
 };
 
 // One frame's input as a driver gathers it.
@@ -87,6 +99,12 @@ public:
     // keeps its pixels from one frame to the next.
     void set_partial_redraw(bool allowed) { draw_list_.set_partial(allowed); }
     const DrawList& draw_list() const { return draw_list_; }
+    // A lock screen's media button: the app's own button for it is pressed
+    // as a finger would, a press in a frame and its release in the next, one
+    // button after another. Nothing where the screen has no such button.
+    void media_action(MediaAction action, double seconds = 0);
+    // What plays, as the lock screen shows it.
+    std::optional<NowPlaying> now_playing() const;
     // After a drawn frame: continues the frame's backdrop into the letterbox
     // round the screen on canvas, when the letterbox was just cleared
     // (cleared) or the backdrop changed. False when the backdrop went away:
@@ -114,6 +132,10 @@ public:
     Mixer& mixer() { return mixer_; }
     SimSdk& sdk() { return sdk_; }
     const SimSdk& sdk() const { return sdk_; }
+    GrownUpCheck& check() { return check_; }
+    ParentsCorner& corner() { return corner_; }
+    const ParentsCorner& corner() const { return corner_; }
+    const GrownUpCheck& check() const { return check_; }
     DeviceStore& store() { return *store_; }
 
 private:
@@ -123,13 +145,24 @@ private:
     void draw_focus_ring(Canvas& canvas);
 
     std::string first_screen_;
+    MediaControls media_;
+    // Media buttons' presses waiting, the first under way: its frames left
+    // (2: the press, 1: the release).
+    std::deque<PressPoint> media_presses_;
+    int media_frames_ = 0;
     DeviceStore memory_store_;  // the store where the driver gives none
     DeviceStore* store_;
     Mixer mixer_;
     SimSdk sdk_;
+    GrownUpCheck check_;
+    ParentsCorner corner_;
+    // The driver's share facility and link opener, behind the check.
+    std::unique_ptr<CheckedShare> checked_share_;
+    std::unique_ptr<CheckedLinks> checked_links_;
     ShareFacility* share_;
     std::unique_ptr<Runtime> rt_;
     AudioOutput* output_ = nullptr;
+    bool background_ = false;  // away, on the virtual clock: the mixer holds every voice
     DrawList draw_list_;
     ArtCall edged_;  // the backdrop the letterbox continues (art null: none)
     Keyboard keyboard_;

@@ -93,6 +93,32 @@ bool parse_line(const std::vector<std::string_view>& w, Command& c, std::string&
         c.a = int(h);
         return true;
     }
+    if (op == "media") {
+        c.op = Command::Op::Media;
+        if (w.size() < 2) {
+            error = "'media' takes play, previous, next or seek SECONDS";
+            return false;
+        }
+        c.text = w[1];
+        if (c.text == "seek") {
+            if (!want(3)) return false;
+            if (to_number(w[2], c.x) && c.x >= 0) return true;
+            error = "'media seek' needs a number of seconds from 0";
+            return false;
+        }
+        if (c.text == "play" || c.text == "previous" || c.text == "next") return want(2);
+        error = "'media' takes play, previous, next or seek SECONDS";
+        return false;
+    }
+    if (op == "check") {
+        c.op = Command::Op::Check;
+        if (!want(2)) return false;
+        c.text = w[1];
+        if (c.text == "answer" || c.text == "wrong" || c.text == "on" || c.text == "off")
+            return true;
+        error = "'check' takes answer, wrong, on or off";
+        return false;
+    }
     if (op == "sdk") {
         if (w.size() < 2) {
             error = "'sdk' needs a subcommand: new, old, old-status, loaded, consent or cap";

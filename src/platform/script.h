@@ -4,6 +4,7 @@
 //   key tab|shift-tab|enter|space|left|right
 //   sdk new TYPE [key=value ...] | sdk old TYPE [key=value ...]
 //   sdk old-status TEXT | sdk loaded true|false | sdk consent STATUS TYPE
+//   check answer|wrong|on|off | media play|previous|next | media seek SECONDS
 //   dump | screenshot FILE | quit
 //
 // Blank lines and lines starting with # are skipped, and so is a UTF-8
@@ -34,6 +35,8 @@ struct Command {
         SdkOldStatus,
         SdkLoaded,
         SdkConsent,
+        Check,
+        Media,
         SdkCap,
         Dump,
         Screenshot,
@@ -45,7 +48,7 @@ struct Command {
     double x = 0, y = 0;  // pointer
     int a = 0, b = 0;     // display height; consent status and type; a key (plat::Key)
     bool flag = false;    // sdk loaded
-    std::string text;     // notification type, status text, file
+    std::string text;     // notification type, status text, file, check's subcommand
     std::vector<std::pair<std::string, std::string>> entries;  // key=value
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/overlay_draw.h"
+
 namespace plat {
 
 namespace {
@@ -41,31 +43,11 @@ const std::string kFormHold = "Tekan dan tahan pilihan Anda 1 detik";
 const std::string kConsentLabel = "Setuju";
 const std::string kDeclineLabel = "Tidak setuju";
 
-void fill(Canvas& c, Color color, const Rect& r) {
-    c.set_color(color);
-    c.fill_rect(r.left, r.top, r.right, r.bottom);
-}
-
-// A rectangle with a border of width b in another colour.
-void framed(Canvas& c, Color border, Color inside, const Rect& r, double b) {
-    fill(c, border, r);
-    fill(c, inside, Rect{r.left + b, r.top + b, r.right - b, r.bottom - b});
-}
-
-// Text in font and colour, its left edge at x, centred vertically on y.
-void text(Canvas& c, const std::string& font, Color color, double x, double y,
-          const std::string& s) {
-    c.set_font(font);
-    c.set_color(color);
-    c.set_valign(VAlign::Middle);
-    c.draw_text(x, y, s);
-}
-
-// Text centred across the screen, centred vertically on y.
-void centred(Canvas& c, const std::string& font, Color color, double y, const std::string& s) {
-    c.set_font(font);
-    text(c, font, color, kScreenWidth / 2 - c.text_width(s) / 2, y, s);
-}
+// The shapes every overlay of the platform draws with.
+using overlay::centred;
+using overlay::fill;
+using overlay::framed;
+using overlay::text;
 
 // A flag as the dump writes it.
 std::string flag(bool on) {
@@ -241,7 +223,7 @@ bool SimSdk::take_press(double x, double y) {
 }
 
 // A held choice fills a frame more while the press stays on it; once full it
-// is the answer.
+// is the answer, once the gate (the grown-up check) lets it through.
 void SimSdk::track_pointer(double x, double y, bool went_up) {
     if (!holding_) return;
     if (!consent_form_shown_ || went_up || !hold_button_.contains(x, y)) {
@@ -250,8 +232,12 @@ void SimSdk::track_pointer(double x, double y, bool went_up) {
     }
     if (++hold_frames_ < kHoldFrames) return;
     holding_ = false;
-    answer_consent_form(hold_button_.top == kConsentButton.top ? kConsentPersonalised
-                                                               : kConsentDeclined);
+    const int type =
+        hold_button_.top == kConsentButton.top ? kConsentPersonalised : kConsentDeclined;
+    if (!answer_gate_) return answer_consent_form(type);
+    answer_gate_([this, type] {
+        if (consent_form_shown_) answer_consent_form(type);
+    });
 }
 
 // The back key closes a shown interstitial and goes no further.

@@ -118,6 +118,15 @@ public:
     bool interstitial_shown() const { return interstitial_ != Api::None; }
     bool consent_form_shown() const { return consent_form_shown_; }
 
+    // The consent form again, asked by a parent (the privacy options): its
+    // answer is told the app as the form's always is.
+    void show_privacy_options() { consent_form_shown_ = true; }
+    // What a held choice of the consent form passes before it is the answer
+    // (the grown-up check); the action runs when it is passed. None: the
+    // held choice is the answer at once.
+    using Gate = std::function<void(std::function<void()>)>;
+    void set_answer_gate(Gate gate) { answer_gate_ = std::move(gate); }
+
     // A notification of either interface, as a script or a delay sends it.
     static Notification new_notification(const std::string& type);
     Notification old_notification(const std::string& type) const;
@@ -235,6 +244,7 @@ private:
     // The consent form's choice being held (kConsentButton or kDeclineButton)
     // and for how many frames.
     bool holding_ = false;
+    Gate answer_gate_;
     Rect hold_button_{};
     int hold_frames_ = 0;
     // The cap, and the frames run since the start and at the last show.

@@ -138,4 +138,13 @@ function tapOn(name) {
   if (!p) throw new Error(`no screen point ${name}`);
   return `tap ${p.x} ${p.y}\n`;
 }
-module.exports = { DEVICES, launch, launchForTests, serveBuild, forward, listenLocal, openPage, screenTaps, sharedBrowser, tapOn, ROOT, SITE };
+
+// Types the number the grown-up check shows on its keypad with the finger,
+// then OK: app.waitFor(pred, what) reads the dump, app.tap(point) taps.
+async function answerCheck(app) {
+  const check = (await app.waitFor((d) => d.check.shown, 'the grown-up check')).check;
+  for (const key of [`check_${Math.floor(check.number / 10)}`, `check_${check.number % 10}`, 'check_ok'])
+    await app.tap(POINTS[key]);
+}
+
+module.exports = { DEVICES, launch, launchForTests, serveBuild, forward, listenLocal, openPage, screenTaps, sharedBrowser, tapOn, POINTS, answerCheck, ROOT, SITE };

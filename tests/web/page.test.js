@@ -209,22 +209,44 @@ test('ending the app shows a goodbye page, in the app\'s language, whose button 
   await app.page.close();
 });
 
-test('sharing copies the text and says so where there is no share sheet; a store link opens a new tab', async (t) => {
+test('sharing and every store link wait for the grown-up check; passed, sharing copies the text and says so, a link opens a new tab', async (t) => {
   if (shared.skip) return t.skip(shared.skip);
   const context = shared.browser.defaultBrowserContext();
   await context.overridePermissions(shared.url, ['clipboard-read', 'clipboard-sanitized-write']);
   const app = await open(web.DEVICES.phone);
   assert.equal(await app.page.evaluate(() => typeof navigator.share), 'undefined');
+  await app.page.evaluate(() => navigator.clipboard.writeText('nothing yet'));
   await app.tapKind('o_share');
+  assert.equal((await app.dump()).check.shown, true);
+  // Closed with its X, nothing is shared.
+  await app.tap(web.POINTS.check_close);
+  await sleep(400);
+  assert.equal((await app.dump()).check.shown, false);
+  assert.equal(await app.page.evaluate(() => navigator.clipboard.readText()), 'nothing yet');
+  await app.tapKind('o_share');
+  await web.answerCheck(app);
   const copied = await app.page.evaluate(() => navigator.clipboard.readText());
   assert.match(copied, /^Aplikasi Rinjapel at https:\/\/play\.google\.com\/store\/apps\/details\?id=/);
-  const opened = new Promise((resolve) => shared.browser.once('targetcreated', (target) => resolve(target.url())));
-  // The link opens as the finger goes down, and the new tab can take the
-  // screen before the finger's lift is answered: the tap is not waited for
-  // past the opening.
-  const tapping = app.tapKind('o_promo1').catch(() => {});
-  assert.match(await opened, /^https:\/\/play\.google\.com\/store\/apps\/details\?id=/);
-  await Promise.race([tapping, sleep(1000)]);
+  await sleep(400);
+  let tabs = 0;
+  const counting = () => { tabs++; };
+  shared.browser.on('targetcreated', counting);
+  for (let i = 1; i <= 8; i++) {
+    await app.tapKind(`o_promo${i}`);
+    await sleep(100);
+    assert.equal(tabs, i - 1, `o_promo${i} opened a tab before the check`);
+    const opened = new Promise((resolve) => shared.browser.once('targetcreated', (target) => resolve(target.url())));
+    // The link opens as the finger goes down on OK, and the new tab can take
+    // the screen before the finger's lift is answered: the tap is not waited
+    // for past the opening.
+    const answering = web.answerCheck(app).catch(() => {});
+    assert.match(await opened, /^https:\/\/play\.google\.com\/store\/apps\/details\?id=com\.morvani\./);
+    await Promise.race([answering, sleep(1000)]);
+    await app.page.bringToFront();
+    await sleep(400);
+  }
+  shared.browser.off('targetcreated', counting);
+  assert.equal(tabs, 8);
   assert.deepEqual(app.errors, []);
   await app.page.close();
 });

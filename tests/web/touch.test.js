@@ -80,6 +80,26 @@ test('the consent form ignores a child\'s taps, takes a held press and is not as
   assert.ok(half.consent_form && half.consent_hold > 0.2 && half.consent_hold < 0.9, JSON.stringify(half));
   await sleep(800);
   await touch('touchEnd');
+  // Full, the grown-up check stands before the answer: closed, the form
+  // stays; typed with the finger, the answer is taken.
+  assert.equal((await dump(page)).check.shown, true);
+  assert.equal((await dump(page)).ads.consent_form, true);
+  await web.answerCheck({
+    async waitFor(pred, what) {
+      for (let i = 0; i < 100; i++) {
+        const d = await dump(page);
+        if (pred(d)) return d;
+        await sleep(50);
+      }
+      throw new Error(`waited for ${what}`);
+    },
+    async tap(p) {
+      await touch('touchStart', p.x, p.y);
+      await sleep(40);
+      await touch('touchEnd');
+      await sleep(150);
+    },
+  });
   const answered = await dump(page);
   assert.equal(answered.ads.consent_form, false);
   assert.equal(answered.globals.ConsentType, 3);

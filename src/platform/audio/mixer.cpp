@@ -321,6 +321,9 @@ struct Mixer::Impl {
     uint32_t next_voice = 1;
     uint64_t serial = 0;
     bool suspended = false;
+    // The gain on the whole mix, after the sum and before the clamp (a
+    // volume ceiling, a fade); a change goes there over one block.
+    float gain = 1, gain_target = 1;
     bool threaded = false;
     Mixer::Announced announced;         // set: sounds arrive later
     std::vector<Mixer::Wanted> wanted;  // sounds on their way, not yet taken
@@ -621,7 +624,21 @@ struct Mixer::Impl {
             t.from = 0;
             if (t.left == 0) --fading_tails;
         }
+        apply_gain(out, samples);
         clamp_all(out, 2 * static_cast<int64_t>(samples));
+    }
+
+    // Scales a block by the output gain, moving from the last gain to the
+    // one asked for across the block so that a change does not click
+    void apply_gain(float* out, int samples) {
+        if (gain == 1 && gain_target == 1) return;
+        const float step = (gain_target - gain) / static_cast<float>(std::max(samples, 1));
+        for (int i = 0; i < samples; ++i) {
+            const float g = gain + step * static_cast<float>(i + 1);
+            out[2 * i] *= g;
+            out[2 * i + 1] *= g;
+        }
+        gain = gain_target;
     }
 
     // Decodes a voice's samples into its ring until it holds target samples
@@ -1142,6 +1159,29 @@ void Mixer::set_suspended(bool suspended) {
         v->ramp = 0;
         v->last[0] = v->last[1] = 0;
     }
+}
+
+// The gain on the whole mix from now on
+void Mixer::set_output_gain(double gain) {
+    std::lock_guard lock(impl_->m);
+    impl_->gain_target = static_cast<float>(std::clamp(gain, 0.0, 1.0));
+}
+
+double Mixer::output_gain() const {
+    std::lock_guard lock(impl_->m);
+    return impl_->gain_target;
+}
+
+// Pauses every live voice, as a pause of each would
+void Mixer::pause_all() {
+    std::vector<AudioHandle> live;
+    {
+        std::lock_guard lock(impl_->m);
+        for (const auto& v : impl_->voices)
+            if (!v->ended && !v->paused)
+                live.push_back(AudioHandle{AudioHandle::Type::Voice, v->id});
+    }
+    for (AudioHandle h : live) pause(h);
 }
 
 // Whether any voice or fade would be mixed out just now

@@ -131,6 +131,13 @@ public:
 
     // Holds every voice still while the app is in the background.
     void set_suspended(bool suspended);
+    // A gain from 0 to 1 on the whole mix, applied after the voices are
+    // summed and before the clamp (a volume ceiling, a fade); a change moves
+    // there over the next block mixed.
+    void set_output_gain(double gain);
+    double output_gain() const;
+    // Pauses every voice that plays.
+    void pause_all();
     // Whether a mix now gives anything but silence: a live voice that is not
     // paused, or the fade-out of one that left. An output may stop its device
     // while this stays false; no voice moves meanwhile.

@@ -75,7 +75,7 @@ bool g_reduced_motion = false;
 class WebDriver {
 public:
     // redraw: how frames are drawn, for measuring what comparing them saves.
-    WebDriver(const App& app, bool sdk_auto, Redraw redraw)
+    WebDriver(const App& app, bool sdk_auto, bool grown_up_check, Redraw redraw)
         : redraw_every_frame_(redraw == Redraw::EveryFrameWhole),
           sign_x_(app.waiting_sign_x),
           sign_y_(app.waiting_sign_y),
@@ -83,6 +83,7 @@ public:
         HostSetup setup;
         setup.decoder = make_stb_vorbis_decoder;
         setup.sdk_auto = sdk_auto;
+        setup.grown_up_check = grown_up_check;
         setup.record_sdk_calls = false;
         setup.reduced_motion = g_reduced_motion;
         setup.sounds_arrive_later = [](const std::string& path) {
@@ -91,6 +92,22 @@ public:
         };
         setup.share = &share_;
         setup.links = &links_;
+        setup.songs.kept = [this] {
+            // Counted again by the page at most once a second while shown.
+            const auto frame = static_cast<long long>(host_ ? host_->runtime().frames_run() : 0);
+            if (host_ && frame >= songs_asked_frame_ + kNominalFrameRate) {
+                songs_asked_frame_ = frame;
+                rj_songs_refresh();
+            }
+            return songs_kept_;
+        };
+        setup.songs.download_all = [] { rj_songs_download_all(); };
+        setup.songs.set_wifi_only = [](bool on) { rj_songs_wifi_only(on ? 1 : 0); };
+        setup.songs.set_keep_playing = [this](bool on) {
+            keep_playing_ = on;
+            rj_keep_playing(on ? 1 : 0);
+            sent_media_.reset();
+        };
         setup.store = &store_;
         host_ = std::make_unique<Host>(app, kAssetsDir, setup);
         canvas_.emplace(0, kAssetsDir, host_->runtime().fonts());
@@ -123,6 +140,28 @@ public:
         pointer_.push(PointerEvent{t, sx, sy});
     }
     void back() { back_ = true; }
+    void songs_kept(int kept, int total, bool fetching, double bytes) {
+        songs_kept_ = SongsOnDevice::Kept{kept, total, fetching, bytes};
+    }
+    // A lock screen's media button.
+    void media(int action, double seconds) {
+        const MediaAction a = action == 0   ? MediaAction::PlayPause
+                              : action == 1 ? MediaAction::Previous
+                              : action == 2 ? MediaAction::Next
+                                            : MediaAction::Seek;
+        host_->media_action(a, seconds);
+    }
+    // What plays, told the page when it changes (the position every second),
+    // while the sound is to go on with the screen locked.
+    void tell_media() {
+        if (!keep_playing_) return;
+        NowPlaying now = host_->now_playing().value_or(NowPlaying{});
+        now.position = std::floor(now.position);
+        if (sent_media_ && *sent_media_ == now) return;
+        sent_media_ = now;
+        rj_media(now.title.c_str(), now.artwork.c_str(), now.playing ? 1 : 0, now.position,
+                 now.length);
+    }
 
     // The frames and every voice hold still while the page is hidden.
     void set_visible(bool visible) {
@@ -181,7 +220,9 @@ public:
     void key(Key k) { host_->key(k); }
     void set_reduced_motion(bool reduced) { host_->runtime().set_reduced_motion(reduced); }
     const char* dump() {
-        dump_ = dump_json(host_->runtime(), DumpRecords{nullptr, nullptr, nullptr, &host_->sdk()});
+        dump_ = dump_json(host_->runtime(), DumpRecords{nullptr, nullptr, nullptr, &host_->sdk(),
+                                                        host_->focus(), &host_->check(),
+                                                        &host_->corner()});
         return dump_.c_str();
     }
 
@@ -234,6 +275,7 @@ private:
             redraw_ = false;
         }
         const bool drew = host_->step(input_, draw ? &*canvas_ : nullptr);
+        tell_media();
         if (drew && !host_->continue_backdrop(*canvas_, whole)) redraw_ = true;
         for (const Mixer::Wanted& w : host_->mixer().take_wanted()) {
             paths_[w.sound.id] = w.path;
@@ -253,6 +295,10 @@ private:
 
     WebShare share_;
     WebLinks links_;
+    bool keep_playing_ = false;
+    SongsOnDevice::Kept songs_kept_;  // as the page counted them last
+    long long songs_asked_frame_ = -kNominalFrameRate;
+    std::optional<NowPlaying> sent_media_;       // what the page was told last
     DeviceStore store_{local_storage_medium()};  // made before the host that uses it
     std::unique_ptr<Host> host_;
     std::optional<WebCanvas> canvas_;  // made once the app has its fonts
@@ -308,13 +354,14 @@ EMSCRIPTEN_KEEPALIVE void web_announce(const char* path, double samples, int rat
     if (!(samples >= 1 && samples <= 9007199254740992.0) || rate <= 0) return;
     plat::g_announced[path] = plat::SoundInfo{int64_t(samples), rate, 2};
 }
-EMSCRIPTEN_KEEPALIVE void web_start(int sdk_auto, int redraw) {
+EMSCRIPTEN_KEEPALIVE void web_start(int sdk_auto, int grown_up_check, int redraw) {
     using plat::Redraw;
     if (!g_driver && plat::g_app)
-        g_driver = std::make_unique<plat::WebDriver>(*plat::g_app, sdk_auto != 0,
-                                                     redraw == 1   ? Redraw::EveryFrameWhole
-                                                     : redraw == 2 ? Redraw::ChangedWhole
-                                                                   : Redraw::Changed);
+        g_driver =
+            std::make_unique<plat::WebDriver>(*plat::g_app, sdk_auto != 0, grown_up_check != 0,
+                                              redraw == 1   ? Redraw::EveryFrameWhole
+                                              : redraw == 2 ? Redraw::ChangedWhole
+                                                            : Redraw::Changed);
 }
 EMSCRIPTEN_KEEPALIVE int web_animation_frame(double now_ms, int width, int height) {
     return g_driver && g_driver->animation_frame(now_ms, width, height) ? 1 : 0;
@@ -324,6 +371,12 @@ EMSCRIPTEN_KEEPALIVE void web_pointer(int type, double x, double y) {
 }
 EMSCRIPTEN_KEEPALIVE void web_back() {
     if (g_driver) g_driver->back();
+}
+EMSCRIPTEN_KEEPALIVE void web_songs_kept(int kept, int total, int fetching, double bytes) {
+    if (g_driver) g_driver->songs_kept(kept, total, fetching != 0, bytes);
+}
+EMSCRIPTEN_KEEPALIVE void web_media(int action, double seconds) {
+    if (g_driver) g_driver->media(action, seconds);
 }
 EMSCRIPTEN_KEEPALIVE void web_visible(int visible) {
     if (g_driver) g_driver->set_visible(visible != 0);

@@ -28,10 +28,11 @@ extern "C" {
 // A sound file's length before it is fetched (from the page's assets.json).
 void web_announce(const char* path, double samples, int rate);
 // Builds the app on a host whose sounds arrive later, and shows it; the
-// simulated ad SDK answers by itself (sdk_auto) or only when told; redraw
+// simulated ad SDK answers by itself (sdk_auto) or only when told; sharing
+// and links ask the grown-up check first unless grown_up_check is 0; redraw
 // 0 redraws a frame that changed a little only round what changed, 1 draws
 // every frame whole, 2 the frames that changed whole (the page's choice).
-void web_start(int sdk_auto, int redraw);
+void web_start(int sdk_auto, int grown_up_check, int redraw);
 // The frames owed at now_ms; the canvas is width x height device pixels.
 // 1 where they drew.
 int web_animation_frame(double now_ms, int width, int height);

@@ -70,4 +70,12 @@ EM_JS(void, rj_store_copy, (char* out, int bytes), {
 });
 EM_JS(int, rj_store_save, (const char* text), { return Module.rj.storeSave(UTF8ToString(text)); });
 EM_JS(void, rj_app_ended, (), { Module.rj.appEnded(); });
+EM_JS(void, rj_media, (const char* title, const char* artwork, int playing, double position,
+                       double length), {
+    Module.rj.media(UTF8ToString(title), UTF8ToString(artwork), playing !== 0, position, length);
+});
+EM_JS(void, rj_keep_playing, (int on), { Module.rj.keepPlaying(on !== 0); });
+EM_JS(void, rj_songs_refresh, (), { Module.rj.songsRefresh(); });
+EM_JS(void, rj_songs_download_all, (), { window.rinjapelSongs.downloadAll(); });
+EM_JS(void, rj_songs_wifi_only, (int on), { window.rinjapelSongs.onlyOnWifi(on !== 0); });
 // clang-format on

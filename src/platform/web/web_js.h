@@ -68,4 +68,15 @@ int rj_store_size();
 void rj_store_copy(char* out, int bytes);
 int rj_store_save(const char* text);
 void rj_app_ended();
+// The lock screen's media controls: what plays (title "" for nothing), its
+// artwork file, whether it plays, where it stands and how long it is.
+void rj_media(const char* title, const char* artwork, int playing, double position, double length);
+// Whether the sound goes on while the page is hidden (the screen locked).
+void rj_keep_playing(int on);
+// The songs kept for offline use: asks the page to count them (it answers
+// through web_songs_kept), fetch them all now, or fetch them in the
+// background only on Wi-Fi.
+void rj_songs_refresh();
+void rj_songs_download_all();
+void rj_songs_wifi_only(int on);
 }
