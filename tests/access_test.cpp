@@ -55,7 +55,10 @@ std::string effect(const json& d) {
             s += " play=" + e["vars"]["play"].dump() + " loop=" + e["vars"]["loop"].dump() +
                  " at=" + std::to_string(std::lround(double(e["vars"]["position"])));
     }
-    return s + " links=" + d["links"].dump() + " shares=" + d["shares"].dump();
+    // A share or a store link asks the grown-up check first: its showing is
+    // what a tap there does.
+    return s + " links=" + d["links"].dump() + " shares=" + d["shares"].dump() +
+           " check=" + d["check"]["shown"].dump();
 }
 
 // The targets of a screen, reached afresh.

@@ -204,7 +204,7 @@ check "no display: one line" test "$(wc -l <"$tmp/err")" -eq 1
 decline='frames 120\ndown 240 456\nframes 60\nup\nframes 2\ndump\n'
 printf "$decline" | XDG_CONFIG_HOME="$tmp/config" HOME="$tmp/home" "$prog" --headless --sdk auto --script - >/dev/null 2>&1
 check "a headless run keeps nothing" test ! -e "$tmp/config" -a ! -e "$tmp/home/.config"
-printf "$decline" | "$prog" --headless --sdk auto --store "$tmp/store" --script - >/dev/null 2>&1
+printf "$decline" | "$prog" --headless --sdk auto --grown-up-check off --store "$tmp/store" --script - >/dev/null 2>&1
 check "--store keeps the answer" grep -qx 'ads.consent_type=3' "$tmp/store"
 printf 'frames 180\ndump\n' | "$prog" --headless --sdk auto --store "$tmp/store" --script - >"$tmp/dump" 2>&1
 check "the kept answer: no form at the next start" grep -q '"consent_form":false' "$tmp/dump"

@@ -32,7 +32,7 @@ std::string tap_at(const Rect& r) {
 }
 
 // Held on the icon for two seconds, the check answered, its guard waited out.
-const std::string kOpenCorner = "down 446 610\nframes 120\nup\nframes 1\ncheck answer\nframes 30\n";
+const std::string kOpenCorner = "down 446 492\nframes 120\nup\nframes 1\ncheck answer\nframes 30\n";
 // From the title screen to song 7's screen.
 const std::string kSong7 =
     harness::tap_on("start") + "frames 1\n" + harness::tap_on("song_7") + "frames 2\n";
@@ -42,15 +42,15 @@ TEST(ParentsCorner, OnlyATwoSecondHoldOnTheIconAsksTheCheck) {
         const char* script;
         bool asks;
     };
-    for (Case c : {Case{"tap 446 610\nframes 200\n", false},
-                   Case{"down 446 610\nframes 119\nup\nframes 60\n", false},
-                   Case{"down 446 610\nframes 60\nmove 300 610\nframes 100\nup\nframes 1\n", false},
+    for (Case c : {Case{"tap 446 492\nframes 200\n", false},
+                   Case{"down 446 492\nframes 119\nup\nframes 60\n", false},
+                   Case{"down 446 492\nframes 60\nmove 300 492\nframes 100\nup\nframes 1\n", false},
                    // Under the consent form the icon is hidden and the press is the form's.
                    Case{"sdk consent 2 0\nsdk new consent_information_updated\nframes 1\n"
-                        "sdk new consent_form_loaded\nframes 3\ndown 446 610\nframes 130\n",
+                        "sdk new consent_form_loaded\nframes 3\ndown 446 492\nframes 130\n",
                         false},
-                   Case{"down 446 610\nframes 120\n", true},
-                   Case{"down 446 610\nframes 120\nup\nframes 1\n", true}}) {
+                   Case{"down 446 492\nframes 120\n", true},
+                   Case{"down 446 492\nframes 120\nup\nframes 1\n", true}}) {
         AppSession s;
         s.run(std::string("frames 1\n") + c.script);
         json d = s.dump();
@@ -65,7 +65,7 @@ TEST(ParentsCorner, OpensOnlyPastTheCheckAndTheAppHearsNothing) {
     s.run("frames 1\n");
     const json cover = s.dump();
     // Closed, the check opens nothing.
-    s.run("down 446 610\nframes 120\nup\nframes 1\nback\nframes 30\n");
+    s.run("down 446 492\nframes 120\nup\nframes 1\nback\nframes 30\n");
     EXPECT_EQ(s.dump()["corner"]["open"], false);
     s.run(kOpenCorner);
     json d = s.dump();
@@ -90,7 +90,7 @@ TEST(ParentsCorner, OpensOnlyPastTheCheckAndTheAppHearsNothing) {
 
 TEST(ParentsCorner, TheIconIsOnlyOnTheTitleScreen) {
     AppSession s;
-    s.run("frames 1\n" + kSong7 + "down 446 610\nframes 130\nup\nframes 1\n");
+    s.run("frames 1\n" + kSong7 + "down 446 492\nframes 130\nup\nframes 1\n");
     json d = s.dump();
     EXPECT_EQ(d["screen"], "rm_main");
     EXPECT_EQ(d["check"]["shown"], false);

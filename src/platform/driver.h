@@ -62,9 +62,9 @@ struct Options {
     // Whether sharing and links ask the grown-up check first
     // (--grown-up-check on|off; the build decides the default).
     bool grown_up_check = grown_up_check_by_default();
-    bool timing = false;  // print how long the start took to the first frame drawn, and
-                          // each wake of the resting audio device to its first callback
-    double started = 0;   // when the program started, seconds on the driver's clock
+    bool timing = false;          // print how long the start took to the first frame drawn, and
+                                  // each wake of the resting audio device to its first callback
+    double started = 0;           // when the program started, seconds on the driver's clock
     bool reduced_motion = false;  // decorations stand still and nothing flashes
 };
 

@@ -23,7 +23,7 @@ struct DumpRecords {
     const std::vector<SdkCall>* sdk_calls = nullptr;
     // What the simulated SDK shows over the app, for the dump's "ads".
     const SimSdk* sdk = nullptr;
-    uint64_t focus = 0;  // the keyboard's focused target, 0 for none
+    uint64_t focus = 0;                     // the keyboard's focused target, 0 for none
     const GrownUpCheck* check = nullptr;    // the grown-up check's state, where there is one
     const ParentsCorner* corner = nullptr;  // the parent's corner's, where there is one
 };

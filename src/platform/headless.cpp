@@ -180,10 +180,10 @@ int HeadlessSession::run_text(const std::string& text) {
 }
 
 std::string HeadlessSession::dump_json() const {
-    return plat::dump_json(host_->runtime(),
-                           DumpRecords{&links_.urls, &shares_.texts, &host_->sdk().calls(),
-                                       &host_->sdk(), host_->focus(), &host_->check(),
-                                       &host_->corner()});
+    return plat::dump_json(
+        host_->runtime(),
+        DumpRecords{&links_.urls, &shares_.texts, &host_->sdk().calls(), &host_->sdk(),
+                    host_->focus(), &host_->check(), &host_->corner()});
 }
 
 bool HeadlessSession::screenshot(const std::string& path, std::string& why) {

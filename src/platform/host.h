@@ -43,7 +43,7 @@ struct HostSetup {
     // What the device keeps between runs (not owned); null: kept in memory
     // for this run only.
     DeviceStore* store = nullptr;
-    bool reduced_motion = false;   // the system asks for reduced motion
+    bool reduced_motion = false;  // the system asks for reduced motion
     // Set: the sound files are fetched when first wanted
     // (Mixer::take_wanted), not read as the app registers them; this gives
     // their lengths meanwhile (Mixer::set_sounds_arrive_later).

@@ -222,14 +222,18 @@ void ParentsCorner::draw(const Runtime& rt, Canvas& c) const {
             Rect{kIcon.left + 2, kIcon.bottom - 2 - h, kIcon.right - 2, kIcon.bottom - 2});
     }
     // Two figures, a tall one and a small one, drawn as heads and bodies.
-    overlay::fill(c, overlay::kInk, Rect{434, 586, 442, 594});
-    overlay::fill(c, overlay::kInk, Rect{431, 596, 445, 612});
-    overlay::fill(c, overlay::kInk, Rect{451, 594, 457, 600});
-    overlay::fill(c, overlay::kInk, Rect{449, 602, 459, 612});
+    auto at = [](Rect r) {
+        return Rect{kIcon.left + r.left, kIcon.top + r.top, kIcon.left + r.right,
+                    kIcon.top + r.bottom};
+    };
+    overlay::fill(c, overlay::kInk, at(Rect{18, 8, 26, 16}));
+    overlay::fill(c, overlay::kInk, at(Rect{15, 18, 29, 34}));
+    overlay::fill(c, overlay::kInk, at(Rect{35, 16, 41, 22}));
+    overlay::fill(c, overlay::kInk, at(Rect{33, 24, 43, 34}));
     c.set_font("entry_number_2");
     const double w = c.text_width(kIconLabel);
-    overlay::text(c, "entry_number_2", overlay::kInk, (kIcon.left + kIcon.right) / 2 - w / 2, 624,
-                  kIconLabel);
+    overlay::text(c, "entry_number_2", overlay::kInk, (kIcon.left + kIcon.right) / 2 - w / 2,
+                  kIcon.bottom - 14, kIconLabel);
 }
 
 void ParentsCorner::draw_main(Canvas& c) const {

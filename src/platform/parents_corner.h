@@ -55,7 +55,8 @@ ParentSettings load_parent_settings(const DeviceStore& store);
 
 class ParentsCorner {
 public:
-    static constexpr Rect kIcon{416, 578, 476, 638};
+    // The tile stands on the title screen's grass, clear of every press area.
+    static constexpr Rect kIcon{416, 460, 476, 520};
     static constexpr int kHoldFrames = 2 * kNominalFrameRate;
     static constexpr int kFadeFrames = 10 * kNominalFrameRate;
     static constexpr Rect kClose{400, 14, 460, 74};

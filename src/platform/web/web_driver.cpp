@@ -220,9 +220,9 @@ public:
     void key(Key k) { host_->key(k); }
     void set_reduced_motion(bool reduced) { host_->runtime().set_reduced_motion(reduced); }
     const char* dump() {
-        dump_ = dump_json(host_->runtime(), DumpRecords{nullptr, nullptr, nullptr, &host_->sdk(),
-                                                        host_->focus(), &host_->check(),
-                                                        &host_->corner()});
+        dump_ = dump_json(host_->runtime(),
+                          DumpRecords{nullptr, nullptr, nullptr, &host_->sdk(), host_->focus(),
+                                      &host_->check(), &host_->corner()});
         return dump_.c_str();
     }
 
