@@ -449,6 +449,12 @@ double melody_lead(const fs::path& path) {
     return lead;
 }
 
+TEST(RenderedSongs, TogetherComeDownToAPhoneIn34MegabytesAtMost) {
+    std::uintmax_t bytes = 0;
+    for (int n = 1; n <= rinjapel::kSongCount; ++n) bytes += fs::file_size(song_file(n));
+    EXPECT_LE(bytes, 34'000'000u);
+}
+
 TEST(RenderedSongs, EachLastsItsScoreLengthOfOneToTwoAndAHalfMinutesAndAFraction) {
     for (int n = 1; n <= rinjapel::kSongCount; ++n) {
         SCOPED_TRACE("song " + std::to_string(n));
