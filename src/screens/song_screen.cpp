@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/clearing.h"
+#include "common/sing_along.h"
 #include "common/sounds.h"
 
 namespace rinjapel {
@@ -76,6 +77,7 @@ struct Screens {
     AppState& app;
     SongScreenKinds kinds;
     std::array<const plat::Kind*, kDecorationCount> decorations{};
+    plat::Art tune_sign;
 };
 
 // A list's home button and entries in reading order: column x = 10 from top
@@ -140,7 +142,14 @@ Color title_color(const std::string& theme) {
     return kInk;
 }
 
-// A song's page: its theme's picture, the number, the title and the lyrics.
+// The lyrics card's box on the page and the spacing of its lines.
+constexpr plat::Rect kLyricsBox{50, 340, 430, 490};
+constexpr double kLyricsLineSpacing = 29;
+// The note sign shown while the tune plays without words, at the card's top right.
+constexpr Point kTuneSign{392, 346};
+
+// A song's page: its theme's picture, the number and the title; the page
+// draws its lyrics itself (draw_lyrics).
 Look page_look(int n, const Catalogue& catalogue) {
     const Song& s = catalogue.song(n);
     Look l = image_look("page_" + s.theme + ".svg", 480, 640, kDepthPage);
@@ -151,12 +160,44 @@ Look page_look(int n, const Catalogue& catalogue) {
         ArtText{"Lagu " + std::to_string(n), "number", title, 0, 34, 480, 30, HAlign::Center});
     l.art.texts.push_back(
         ArtText{s.title, "title", title, 30, 64, 420, 76, HAlign::Center, VAlign::Middle, true});
-    std::string lyrics;
-    for (const std::string& line : s.lyrics) lyrics += (lyrics.empty() ? "" : "\n") + line;
-    if (!lyrics.empty())
-        l.art.texts.push_back(ArtText{lyrics, "lyrics", kInk, 50, 340, 380, 150, HAlign::Center,
-                                      VAlign::Middle, true});
     return l;
+}
+
+// The lyrics on the card, each line centred: the line being sung in ink
+// with its sung word lit and underlined, the others softer; with nothing
+// lit in a song that has its timing, the note sign says the tune plays.
+// Without timing every line is in ink.
+void draw_lyrics(plat::Canvas& canvas, const Song& song, Lit lit, const plat::Art& tune_sign) {
+    if (song.lyrics.empty()) return;
+    const bool timed = !song.words.empty();
+    if (timed && !lit.any()) canvas.draw_art(tune_sign, 0, kTuneSign.x, kTuneSign.y);
+    canvas.set_font("lyrics");
+    canvas.set_valign(VAlign::Middle);
+    const double centre_x = (kLyricsBox.left + kLyricsBox.right) / 2;
+    const double first_y = (kLyricsBox.top + kLyricsBox.bottom) / 2 -
+                           kLyricsLineSpacing * double(song.lyrics.size() - 1) / 2;
+    for (size_t i = 0; i < song.lyrics.size(); ++i) {
+        const double y = first_y + kLyricsLineSpacing * double(i);
+        const std::vector<std::string> words = words_of(song.lyrics[i]);
+        std::string before;  // the line up to the word, so that spaces measure as set
+        for (const std::string& w : words) before += (before.empty() ? "" : " ") + w;
+        double x = centre_x - canvas.text_width(before) / 2;
+        const double left = x;
+        before.clear();
+        for (size_t j = 0; j < words.size(); ++j) {
+            const bool sung_line = !timed || lit.line == int(i);
+            const bool sung_word = timed && sung_line && lit.word == int(j);
+            canvas.set_color(sung_word ? kSungWord : sung_line ? kInk : kUnsungInk);
+            if (!before.empty()) before += " ";
+            x = left + canvas.text_width(before);
+            canvas.draw_text(x, y, words[j]);
+            if (sung_word) canvas.fill_rect(x, y + 11, x + canvas.text_width(words[j]), y + 13);
+            before += words[j];
+        }
+    }
+    canvas.set_color(plat::kBlack);
+    canvas.set_valign(VAlign::Top);
+    canvas.set_font("");
 }
 
 // ---------------------------------------------------------------- kinds
@@ -207,9 +248,11 @@ private:
 };
 
 // o_N: the page of song n; it starts its song once, in its first update.
+// Its art is drawn with the lyrics over it, lit where the song is now.
 class SongPage : public plat::Element {
 public:
-    explicit SongPage(int n) : n_(n) {}
+    SongPage(int n, const Song& song, const plat::Art& tune_sign)
+        : n_(n), song_(song), tune_sign_(tune_sign) {}
     void on_create() override { sound1check = false; }
     void on_update() override {
         if (!sound1check) {
@@ -217,20 +260,38 @@ public:
             sound1check = true;
         }
     }
+    void on_draw(plat::Canvas& canvas) override {
+        draw_self(canvas);
+        draw_lyrics(canvas, song_, lit_now(), tune_sign_);
+    }
     void read_vars(const plat::VarSink& out) const override;
 
     bool sound1check = false;
 
 private:
+    // What is sung where the song's voice stands now, as the mixer reads it
+    // (so a jump, a pause, a loop and a virtual clock all follow).
+    Lit lit_now() const {
+        const plat::Mixer& mixer = rt().audio();
+        return lit_at(song_.words, mixer.position(mixer.find_sound(sound_name(n_))));
+    }
+
     int n_;
+    const Song& song_;
+    const plat::Art& tune_sign_;
 };
 
 constexpr plat::Var<SongPage> kSongPageVars[] = {
     plat::var<&SongPage::sound1check>("sound1check"),
 };
 
+// The page's variable, then the line and the word lit now (-1 for none),
+// counted from 0 as the lyrics show them.
 void SongPage::read_vars(const plat::VarSink& out) const {
     plat::read_var_table(*this, kSongPageVars, out);
+    const Lit lit = lit_now();
+    out("lit_line", lit.line);
+    out("lit_word", lit.word);
 }
 
 // o_backN: the previous button; song 1's shows the short list.
@@ -318,7 +379,7 @@ int next_in_reading_order(int n) {
 const SongScreenKinds& register_song_screen_kinds(plat::Runtime& rt, AppState& app,
                                                   const Family& players) {
     // The feature's state lives as long as the app's state.
-    auto s = std::make_shared<Screens>(Screens{app, {}, {}});
+    auto s = std::make_shared<Screens>(Screens{app, {}, {}, image("tune.svg", 28, 28)});
     SongScreenKinds& k = s->kinds;
     const Catalogue& catalogue = app.catalogue;
     k.players = players;
@@ -341,7 +402,8 @@ const SongScreenKinds& register_song_screen_kinds(plat::Runtime& rt, AppState& a
         k.entries[i] = n == 1 ? &add_kind<FirstListEntry>(rt, app, entry, std::ref(*s), n)
                               : &add_kind<ListEntry>(rt, app, entry, std::ref(*s), n);
         k.pages[i] = &add_kind<SongPage>(
-            rt, app, {family_name("o_", n), page_look(n, catalogue), kByHapusObjek}, n);
+            rt, app, {family_name("o_", n), page_look(n, catalogue), kByHapusObjek}, n,
+            std::cref(catalogue.song(n)), std::cref(s->tune_sign));
         KindDescription back{family_name("o_back", n), previous, kByHapusObjek};
         k.previous[i] = n == 2 ? &add_kind<SecondPreviousButton>(rt, app, back, std::ref(*s), n)
                                : &add_kind<PreviousButton>(rt, app, back, std::ref(*s), n);
