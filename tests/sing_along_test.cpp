@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "log_capture.h"
 
 namespace {
 
@@ -161,10 +162,10 @@ TEST(SingAlongPage, FollowsAJumpAtOnceAndHoldsStillWhilePaused) {
 TEST(SingAlongPage, ABadTimingFileIsNamedOnceAndTheLyricsShowUnlit) {
     harness::FixtureAssets fixture;
     fixture.set_file_bytes("songs/sound_1.words", "4.4 six 0 0\n");
-    ::testing::internal::CaptureStderr();
+    testlog::start();
     AppSession s(fixture.dir());
     s.run("frames 1\ntap 240 200\nframes 1\ntap 30 54\nframes 330\n");
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = testlog::finish();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("sound_1.words has a bad line 1"), std::string::npos) << err;
     const PageNow now = page_now(s, 1);

@@ -1,10 +1,10 @@
 #include "common/sing_along.h"
 
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 
 #include "platform/files.h"
+#include "platform/log.h"
 
 namespace rinjapel {
 
@@ -70,8 +70,8 @@ void load_sung_words(Catalogue& catalogue, const std::string& assets_dir) {
         if (!plat::read_file(path, kMaxWordsBytes, text, why) ||
             !parse_sung_words(text, s.lyrics, s.words, why)) {
             s.words.clear();
-            std::fprintf(stderr, "rinjapel: sung words %s %s; its lyrics are shown unlit\n",
-                         plat::printable(path, plat::kWholePath).c_str(), why.c_str());
+            plat::log_format(plat::LogCategory::App, "sung words %s %s; its lyrics are shown unlit",
+                             plat::printable(path, plat::kWholePath).c_str(), why.c_str());
         }
     }
 }

@@ -133,7 +133,7 @@ public:
         if (!ok || !host_->mixer().sound_arrived(sound)) return;
         held_.push_back(sound);
         for (auto it = held_.begin(); held_.size() > kHeldSoundFiles && it != held_.end();) {
-            if (host_->mixer().sound_left(*it)) {
+            if (host_->mixer().evict(*it)) {
                 rj_drop_file(paths_[it->id].c_str());
                 it = held_.erase(it);
             } else {
