@@ -176,23 +176,25 @@ void draw_lyrics(plat::Canvas& canvas, const Song& song, Lit lit, const plat::Ar
     const double centre_x = (kLyricsBox.left + kLyricsBox.right) / 2;
     const double first_y = (kLyricsBox.top + kLyricsBox.bottom) / 2 -
                            kLyricsLineSpacing * double(song.lyrics.size() - 1) / 2;
+    // Each word is set on its own, a space's width after the one before.
+    const double space = canvas.text_width("a a") - canvas.text_width("aa");
     for (size_t i = 0; i < song.lyrics.size(); ++i) {
         const double y = first_y + kLyricsLineSpacing * double(i);
         const std::vector<std::string> words = words_of(song.lyrics[i]);
-        std::string before;  // the line up to the word, so that spaces measure as set
-        for (const std::string& w : words) before += (before.empty() ? "" : " ") + w;
-        double x = centre_x - canvas.text_width(before) / 2;
-        const double left = x;
-        before.clear();
+        std::vector<double> widths;
+        double line_width = 0;
+        for (const std::string& w : words) {
+            widths.push_back(canvas.text_width(w));
+            line_width += widths.back() + (widths.size() > 1 ? space : 0);
+        }
+        double x = centre_x - line_width / 2;
         for (size_t j = 0; j < words.size(); ++j) {
             const bool sung_line = !timed || lit.line == int(i);
             const bool sung_word = timed && sung_line && lit.word == int(j);
             canvas.set_color(sung_word ? kSungWord : sung_line ? kInk : kUnsungInk);
-            if (!before.empty()) before += " ";
-            x = left + canvas.text_width(before);
             canvas.draw_text(x, y, words[j]);
-            if (sung_word) canvas.fill_rect(x, y + 11, x + canvas.text_width(words[j]), y + 13);
-            before += words[j];
+            if (sung_word) canvas.fill_rect(x, y + 11, x + widths[j], y + 13);
+            x += widths[j] + space;
         }
     }
     canvas.set_color(plat::kBlack);
