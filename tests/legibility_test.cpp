@@ -136,25 +136,38 @@ double text_contrast(const Picture& p, double scale, plat::Rect box, plat::Color
     return lowest;
 }
 
+// Opens song n's screen from the full list that s shows.
+void open_song(AppSession& s, int n) {
+    std::vector<rinjapel::EntryAt> list = rinjapel::full_list_entries();
+    auto entry = std::find_if(list.begin(), list.end(),
+                              [&](const rinjapel::EntryAt& e) { return e.song == n; });
+    ASSERT_NE(entry, list.end());
+    s.run("tap " + std::to_string(entry->x + 20) + " " + std::to_string(entry->y + 10) +
+          "\nframes 1\n");
+}
+
+// The press areas of what stands in front of the page (the decorations):
+// they are not behind the page's texts.
+std::vector<plat::Rect> in_front_of_the_page(AppSession& s) {
+    std::vector<plat::Rect> out;
+    for (const plat::Element* e : s.runtime().elements())
+        if (e->kind().depth < rinjapel::kDepthPage && e->kind().name.rfind("o_", 0) != 0)
+            out.push_back(e->bbox());
+    return out;
+}
+
 TEST(Legibility, EveryPagesNumberAndTitleReachFourAndAHalfToOne) {
     TempDir dir("rinjapel-legibility");
     for (double scale : {1.0, 2.0}) {
         AppSession s(harness::built_assets(), false, scale);
         s.run("frames 1\ntap 240 200\nframes 1\n");
-        std::vector<rinjapel::EntryAt> list = rinjapel::full_list_entries();
         for (int n = 1; n <= rinjapel::kSongCount; ++n) {
-            auto entry = std::find_if(list.begin(), list.end(),
-                                      [&](const rinjapel::EntryAt& e) { return e.song == n; });
-            ASSERT_NE(entry, list.end());
             std::string file = (dir.path() / ("page" + std::to_string(n) + ".png")).string();
-            s.run("tap " + std::to_string(entry->x + 20) + " " + std::to_string(entry->y + 10) +
-                  "\nframes 2\nscreenshot " + file + "\n");
+            open_song(s, n);
+            s.run("frames 1\nscreenshot " + file + "\n");
             Picture p = load(file);
             ASSERT_EQ(p.w, int(480 * scale));
-            std::vector<plat::Rect> decorations;
-            for (const plat::Element* e : s.runtime().elements())
-                if (e->kind().depth < rinjapel::kDepthPage && e->kind().name.rfind("o_", 0) != 0)
-                    decorations.push_back(e->bbox());
+            const std::vector<plat::Rect> decorations = in_front_of_the_page(s);
             const plat::Kind* page = s.runtime().find_kind("o_" + std::to_string(n));
             ASSERT_NE(page, nullptr);
             const plat::Art& art = page->art;
@@ -216,17 +229,12 @@ TEST(Legibility, TheLyricsLitAndUnlitReachFourAndAHalfToOne) {
     for (double scale : {1.0, 2.0}) {
         AppSession s(harness::built_assets(), false, scale);
         s.run("frames 1\ntap 240 200\nframes 1\n");
-        std::vector<rinjapel::EntryAt> list = rinjapel::full_list_entries();
         std::vector<std::string> themes;
         for (int n = 1; n <= rinjapel::kSongCount; ++n) {
             const std::string& theme = s.app().catalogue.song(n).theme;
             if (std::find(themes.begin(), themes.end(), theme) != themes.end()) continue;
             themes.push_back(theme);
-            auto entry = std::find_if(list.begin(), list.end(),
-                                      [&](const rinjapel::EntryAt& e) { return e.song == n; });
-            ASSERT_NE(entry, list.end());
-            s.run("tap " + std::to_string(entry->x + 20) + " " + std::to_string(entry->y + 10) +
-                  "\nframes 1\n");
+            open_song(s, n);
             // On until a word is lit, a second at a time.
             auto lit_line = [&] {
                 for (const harness::json& e :
@@ -239,10 +247,7 @@ TEST(Legibility, TheLyricsLitAndUnlitReachFourAndAHalfToOne) {
             std::string file = (dir.path() / ("lyrics" + std::to_string(n) + ".png")).string();
             s.run("frames 1\nscreenshot " + file + "\n");
             Picture p = load(file);
-            std::vector<plat::Rect> decorations;
-            for (const plat::Element* e : s.runtime().elements())
-                if (e->kind().depth < rinjapel::kDepthPage && e->kind().name.rfind("o_", 0) != 0)
-                    decorations.push_back(e->bbox());
+            const std::vector<plat::Rect> decorations = in_front_of_the_page(s);
             for (const plat::Color& ink :
                  {rinjapel::kSungWord, rinjapel::kInk, rinjapel::kUnsungInk}) {
                 const double c = ground_contrast(p, scale, kLyricsRows, ink, decorations);
