@@ -174,21 +174,26 @@ void draw_lyrics(plat::Canvas& canvas, const Song& song, Lit lit, const plat::Ar
     canvas.set_font("lyrics");
     canvas.set_valign(VAlign::Middle);
     const double centre_x = (kLyricsBox.left + kLyricsBox.right) / 2;
-    const double first_y = (kLyricsBox.top + kLyricsBox.bottom) / 2 -
-                           kLyricsLineSpacing * double(song.lyrics.size() - 1) / 2;
+    // As many lines as the card holds, and of each the words that fit
+    // across it, so that a long catalogue line costs no more to draw.
+    const size_t lines = std::min(
+        song.lyrics.size(), size_t((kLyricsBox.bottom - kLyricsBox.top) / kLyricsLineSpacing));
+    const double first_y =
+        (kLyricsBox.top + kLyricsBox.bottom) / 2 - kLyricsLineSpacing * double(lines - 1) / 2;
     // Each word is set on its own, a space's width after the one before.
     const double space = canvas.text_width("a a") - canvas.text_width("aa");
-    for (size_t i = 0; i < song.lyrics.size(); ++i) {
+    for (size_t i = 0; i < lines; ++i) {
         const double y = first_y + kLyricsLineSpacing * double(i);
         const std::vector<std::string> words = words_of(song.lyrics[i]);
         std::vector<double> widths;
         double line_width = 0;
         for (const std::string& w : words) {
+            if (line_width > kLyricsBox.right - kLyricsBox.left) break;  // the rest cannot show
             widths.push_back(canvas.text_width(w));
             line_width += widths.back() + (widths.size() > 1 ? space : 0);
         }
-        double x = centre_x - line_width / 2;
-        for (size_t j = 0; j < words.size(); ++j) {
+        double x = std::max(kLyricsBox.left, centre_x - line_width / 2);
+        for (size_t j = 0; j < widths.size() && x + widths[j] <= kLyricsBox.right; ++j) {
             const bool sung_line = !timed || lit.line == int(i);
             const bool sung_word = timed && sung_line && lit.word == int(j);
             canvas.set_color(sung_word ? kSungWord : sung_line ? kInk : kUnsungInk);
