@@ -163,13 +163,29 @@ Look page_look(int n, const Catalogue& catalogue) {
     return l;
 }
 
+// A song's lyrics as the page sets them.
+struct LyricsText {
+    std::vector<std::vector<std::string>> lines;  // the words of each line
+    bool timed = false;                           // the song has its timing
+};
+
+// The words of a song's lyrics, line by line.
+LyricsText lyrics_text(const Song& song) {
+    LyricsText t;
+    for (const std::string& line : song.lyrics) t.lines.push_back(words_of(line));
+    t.timed = !song.words.empty();
+    return t;
+}
+
 // The lyrics on the card, each line centred: the line being sung in ink
 // with its sung word lit and underlined, the others softer; with nothing
 // lit in a song that has its timing, the note sign says the tune plays.
-// Without timing every line is in ink.
-void draw_lyrics(plat::Canvas& canvas, const Song& song, Lit lit, const plat::Art& tune_sign) {
-    if (song.lyrics.empty()) return;
-    const bool timed = !song.words.empty();
+// Without timing every line is in ink. widths is room for one line's word
+// widths, kept from frame to frame so that drawing allocates nothing.
+void draw_lyrics(plat::Canvas& canvas, const LyricsText& text, Lit lit, const plat::Art& tune_sign,
+                 std::vector<double>& widths) {
+    if (text.lines.empty()) return;
+    const bool timed = text.timed;
     if (timed && !lit.any()) canvas.draw_art(tune_sign, 0, kTuneSign.x, kTuneSign.y);
     canvas.set_font("lyrics");
     canvas.set_valign(VAlign::Middle);
@@ -177,15 +193,16 @@ void draw_lyrics(plat::Canvas& canvas, const Song& song, Lit lit, const plat::Ar
     // As many lines as the card holds, and of each the words that fit
     // across it, so that a long catalogue line costs no more to draw.
     const size_t lines = std::min(
-        song.lyrics.size(), size_t((kLyricsBox.bottom - kLyricsBox.top) / kLyricsLineSpacing));
+        text.lines.size(), size_t((kLyricsBox.bottom - kLyricsBox.top) / kLyricsLineSpacing));
     const double first_y =
         (kLyricsBox.top + kLyricsBox.bottom) / 2 - kLyricsLineSpacing * double(lines - 1) / 2;
     // Each word is set on its own, a space's width after the one before.
     const double space = canvas.text_width("a a") - canvas.text_width("aa");
     for (size_t i = 0; i < lines; ++i) {
         const double y = first_y + kLyricsLineSpacing * double(i);
-        const std::vector<std::string> words = words_of(song.lyrics[i]);
-        std::vector<double> widths;
+        const std::vector<std::string>& words = text.lines[i];
+        const bool sung_line = !timed || lit.line == int(i);
+        widths.clear();
         double line_width = 0;
         for (const std::string& w : words) {
             if (line_width > kLyricsBox.right - kLyricsBox.left) break;  // the rest cannot show
@@ -194,7 +211,6 @@ void draw_lyrics(plat::Canvas& canvas, const Song& song, Lit lit, const plat::Ar
         }
         double x = std::max(kLyricsBox.left, centre_x - line_width / 2);
         for (size_t j = 0; j < widths.size() && x + widths[j] <= kLyricsBox.right; ++j) {
-            const bool sung_line = !timed || lit.line == int(i);
             const bool sung_word = timed && sung_line && lit.word == int(j);
             canvas.set_color(sung_word ? kSungWord : sung_line ? kInk : kUnsungInk);
             canvas.draw_text(x, y, words[j]);
@@ -259,7 +275,7 @@ private:
 class SongPage : public plat::Element {
 public:
     SongPage(int n, const Song& song, const plat::Art& tune_sign)
-        : n_(n), song_(song), tune_sign_(tune_sign) {}
+        : n_(n), song_(song), tune_sign_(tune_sign), lyrics_(lyrics_text(song)) {}
     void on_create() override { sound1check = false; }
     void on_update() override {
         if (!sound1check) {
@@ -269,7 +285,7 @@ public:
     }
     void on_draw(plat::Canvas& canvas) override {
         draw_self(canvas);
-        draw_lyrics(canvas, song_, lit_now(), tune_sign_);
+        draw_lyrics(canvas, lyrics_, lit_now(), tune_sign_, widths_);
     }
     void read_vars(const plat::VarSink& out) const override;
 
@@ -286,6 +302,8 @@ private:
     int n_;
     const Song& song_;
     const plat::Art& tune_sign_;
+    LyricsText lyrics_;
+    std::vector<double> widths_;  // room for a line's word widths while drawing
 };
 
 constexpr plat::Var<SongPage> kSongPageVars[] = {
