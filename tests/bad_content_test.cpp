@@ -243,6 +243,7 @@ const ImageRoute kImageRoutes[] = {
     {"knob.svg", Route::SongScreen},
     {"play_1.svg", Route::SongScreen},
     {"loop_0.svg", Route::SongScreen},
+    {"tune.svg", Route::SongScreen},  // the note sign, in the intro
     {"play_0.svg", Route::Paused},
     {"loop_1.svg", Route::Looping},
 };

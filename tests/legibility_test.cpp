@@ -173,6 +173,26 @@ void each_song_screen(double scale,
     }
 }
 
+// Opens song n's screen from the full list that s shows.
+void open_song(AppSession& s, int n) {
+    std::vector<rinjapel::EntryAt> list = rinjapel::full_list_entries();
+    auto entry = std::find_if(list.begin(), list.end(),
+                              [&](const rinjapel::EntryAt& e) { return e.song == n; });
+    ASSERT_NE(entry, list.end());
+    s.run("tap " + std::to_string(entry->x + 20) + " " + std::to_string(entry->y + 10) +
+          "\nframes 1\n");
+}
+
+// The press areas of what stands in front of the page (the decorations):
+// they are not behind the page's texts.
+std::vector<plat::Rect> in_front_of_the_page(AppSession& s) {
+    std::vector<plat::Rect> out;
+    for (const plat::Element* e : s.runtime().elements())
+        if (e->kind().depth < rinjapel::kDepthPage && e->kind().name.rfind("o_", 0) != 0)
+            out.push_back(e->bbox());
+    return out;
+}
+
 TEST(Legibility, EveryPagesNumberAndTitleReachFourAndAHalfToOne) {
     for (double scale : {1.0, 2.0}) {
         each_song_screen(scale, [&](AppSession& s, int n, const Picture& p) {
@@ -466,6 +486,82 @@ TEST(Legibility, TheCheckAndTheCornerReachFourAndAHalfToOneWithControlsOf48CssPi
         EXPECT_GE((r.bottom - r.top) * css_per_pixel, 48) << what;
         EXPECT_LE(r.right, plat::kScreenWidth) << what;
         EXPECT_LE(r.bottom, plat::kScreenHeight) << what;
+    }
+}
+
+// Where the lyrics' lines stand on the card.
+constexpr plat::Rect kLyricsRows{60, 355, 420, 475};
+
+// The lowest contrast between texts of colour `ink` in the box and the
+// flat ground they are set on: the pixels whose neighbours within 2 pixels
+// all have their colour (the card, not a letter or its soft edge). Texts of
+// several colours set side by side are measured so, each against the
+// ground and not against each other. 0 when no text of that colour shows.
+double ground_contrast(const Picture& p, double scale, plat::Rect box, plat::Color ink,
+                       const std::vector<plat::Rect>& skip) {
+    const int x0 = int(box.left * scale), y0 = int(box.top * scale);
+    const int x1 = int(box.right * scale), y1 = int(box.bottom * scale);
+    const int r = int(std::ceil(2 * scale));
+    auto skipped = [&](int x, int y) {
+        for (const plat::Rect& s : skip)
+            if (s.contains((x + 0.5) / scale, (y + 0.5) / scale)) return true;
+        return false;
+    };
+    int inked = 0;
+    const double l_ink = luminance(ink.r, ink.g, ink.b);
+    double lowest = 21;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            if (skipped(x, y)) continue;
+            const uint8_t* c = p.at(x, y);
+            if (std::hypot(c[0] - ink.r, c[1] - ink.g, c[2] - ink.b) <= 30) ++inked;
+            bool flat = true;
+            for (int dy = -r; dy <= r && flat; ++dy)
+                for (int dx = -r; dx <= r && flat; ++dx) {
+                    const uint8_t* o = p.at(x + dx, y + dy);
+                    flat =
+                        std::abs(o[0] - c[0]) + std::abs(o[1] - c[1]) + std::abs(o[2] - c[2]) <= 9;
+                }
+            if (flat) lowest = std::min(lowest, contrast(l_ink, luminance(c[0], c[1], c[2])));
+        }
+    return inked >= 10 ? lowest : 0;
+}
+
+// The lyrics while a word is sung: the lit word, the rest of its line and
+// the other lines each reach 4.5:1 on the card, on a page of every theme,
+// at scale 1 and 2.
+TEST(Legibility, TheLyricsLitAndUnlitReachFourAndAHalfToOne) {
+    TempDir dir("rinjapel-legibility-lyrics");
+    for (double scale : {1.0, 2.0}) {
+        AppSession s(harness::built_assets(), false, scale);
+        s.run("frames 1\ntap 240 200\nframes 1\n");
+        std::vector<std::string> themes;
+        for (int n = 1; n <= rinjapel::kSongCount; ++n) {
+            const std::string& theme = s.app().catalogue.song(n).theme;
+            if (std::find(themes.begin(), themes.end(), theme) != themes.end()) continue;
+            themes.push_back(theme);
+            open_song(s, n);
+            // On until a word is lit, a second at a time.
+            auto lit_line = [&] {
+                for (const harness::json& e :
+                     harness::elements_of(s.dump(), "o_" + std::to_string(n)))
+                    return int(e["vars"]["lit_line"]);
+                return -1;
+            };
+            for (int i = 0; i < 40 && lit_line() < 0; ++i) s.run("frames 60\n");
+            ASSERT_GE(lit_line(), 0) << "song " << n;
+            std::string file = (dir.path() / ("lyrics" + std::to_string(n) + ".png")).string();
+            s.run("frames 1\nscreenshot " + file + "\n");
+            Picture p = load(file);
+            const std::vector<plat::Rect> decorations = in_front_of_the_page(s);
+            for (const plat::Color& ink :
+                 {rinjapel::kSungWord, rinjapel::kInk, rinjapel::kUnsungInk}) {
+                const double c = ground_contrast(p, scale, kLyricsRows, ink, decorations);
+                EXPECT_GE(c, 4.5) << "song " << n << " ink " << int(ink.r) << "," << int(ink.g)
+                                  << "," << int(ink.b) << " at scale " << scale;
+            }
+            s.run("tap 245 567\nframes 1\n");  // the list button
+        }
     }
 }
 

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "arrange.h"
 #include "common/song_count.h"
 #include "score.h"
 
@@ -41,9 +44,9 @@ tempo  120
 key    G
 length 4.15
 channel 1  melody 10 velocity 100             # glockenspiel
-channel 2  chords 25 velocity 70 pan 0.3 strum
-channel 3  bass   33 velocity 90 alternate
-channel 10 drums  1  velocity 60 shaker
+channel 2  chords 25 velocity 40 pan 0.3 strum
+channel 3  bass   33 velocity 50 alternate
+channel 10 drums  1  velocity 35 shaker
 
 section A
 words  Bin-tang ke-cil, _ ber-ki-lau
@@ -239,6 +242,81 @@ TEST_F(SongtoolTest, TheTwoChannelsDiffer) {
     EXPECT_GT(difference / (s.samples.size() / 2), 0.001) << "the voices are spread in stereo";
 }
 
+// The tiny score with one line's text replaced by another.
+std::string replaced(const std::string& from, const std::string& to) {
+    std::string score = kTinyScore;
+    const std::size_t at = score.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? score : score.replace(at, from.size(), to);
+}
+
+TEST_F(SongtoolTest, RefusesAMelodyThatDoesNotStandOverTheAccompaniment) {
+    // The glockenspiel played softly under loud chords: the tune is lost.
+    const Rendering run = render(replaced("chords 25 velocity 40", "chords 25 velocity 120"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_NE(run.errors.find("the melody stands"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("under +4.0"), std::string::npos) << run.errors;
+    EXPECT_FALSE(fs::exists(run.out));
+    EXPECT_FALSE(fs::exists(run.out.parent_path() / "song.words"));
+}
+
+TEST_F(SongtoolTest, RefusesAnEndThatLeavesSecondsOfSilence) {
+    // Five seconds past the music: auto-next would wait on near silence.
+    const Rendering run = render(replaced("length 4.15", "length 9.15"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("under -40 dBFS (at most 0.8 s)"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("a length of about"), std::string::npos) << run.errors;
+    EXPECT_FALSE(fs::exists(run.out));
+}
+
+TEST_F(SongtoolTest, WritesEachSungWordsTimeBesideTheSound) {
+    const Rendering run = render(kTinyScore);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    // "Bin-tang ke-cil, _ ber-ki-lau": "kecil," runs on over the held C5
+    // (0.75 s to 3.25 s); at 120 a beat is half a second.
+    EXPECT_EQ(read_text(run.out.parent_path() / "song.words"),
+              "# rinjapel words 1\n"
+              "# start end line word (seconds; line and word counted from 0)\n"
+              "0.000 0.750 0 0\n"
+              "0.750 3.250 0 1\n"
+              "3.500 4.000 0 2\n");
+}
+
+TEST_F(SongtoolTest, PlaysTheSameEveryTimeAndFadesOnlyTheLastNotesDecay) {
+    const Rendering first = render(kTinyScore);
+    ASSERT_EQ(first.status, 0) << first.errors;
+    const Sound a = decode(first.out);
+    const Rendering second = render(kTinyScore);
+    ASSERT_EQ(second.status, 0) << second.errors;
+    const Sound b = decode(second.out);
+    EXPECT_EQ(a.samples, b.samples) << "the players' small spread is seeded";
+    // The last notes end at 4 s; until then nothing is faded: the second
+    // before is as loud as the music's middle.
+    EXPECT_GT(peak(a, 3 * kRate, 4 * kRate - kRate / 20), 0.5f * peak(a, kRate, 2 * kRate));
+}
+
+TEST(Arrange, PlaysAFewMillisecondsOffTheGridTheSameEveryTime) {
+    const songtool::Score score = songtool::parse_score(kTinyScore);
+    const std::vector<songtool::NoteEvent> events = songtool::arrange(score, kRate);
+    EXPECT_EQ(events, songtool::arrange(score, kRate)) << "seeded, not random";
+    // Every melody note starts within 4 ms of its written place, and not all on it.
+    const double tick = songtool::seconds_per_tick(score);
+    std::vector<int64_t> starts;
+    for (const auto& e : events) {
+        if (e.on && e.channel == 0) starts.push_back(e.frame);
+    }
+    const auto& notes = score.sections[0].melody;
+    ASSERT_EQ(starts.size(), notes.size());
+    int off_grid = 0;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const double written = notes[i].start * tick * kRate;
+        EXPECT_LE(std::fabs(starts[i] - written), 0.004 * kRate + 1) << "note " << i;
+        off_grid += std::fabs(starts[i] - written) > 0.0005 * kRate;
+    }
+    EXPECT_GE(off_grid, 4);
+}
+
 // A fault put into an otherwise good score: the line replaced (1-based, 0
 // appends), its new text, and what the complaint must name.
 struct BadScore {
@@ -338,6 +416,45 @@ fs::path score_file(int n) {
     return fs::path(SCORES_DIR) / ("song_" + std::to_string(n) + ".txt");
 }
 
+// Seconds at the end of a sound under -40 dBFS.
+double quiet_end(const Sound& s) {
+    std::size_t i = s.samples.size();
+    while (i > 0 && std::fabs(s.samples[i - 1]) < 0.01f) --i;
+    return static_cast<double>(s.info.frames - static_cast<sf_count_t>(i / 2)) / kRate;
+}
+
+// The largest mean of any channel over a second of the sound.
+double largest_drift(const Sound& s) {
+    double largest = 0;
+    for (sf_count_t from = 0; from + kRate <= s.info.frames; from += kRate / 2) {
+        for (int c = 0; c < 2; ++c) {
+            double sum = 0;
+            for (sf_count_t i = from; i < from + kRate; ++i) sum += s.samples[2 * i + c];
+            largest = std::max(largest, std::fabs(sum / kRate));
+        }
+    }
+    return largest;
+}
+
+// The melody's lead over the accompaniment in LU, as the file's comment
+// notes it ("melody +5.2 LU over the accompaniment"); -99 without one.
+double melody_lead(const fs::path& path) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (f == nullptr) return -99;
+    const char* comment = sf_get_string(f, SF_STR_COMMENT);
+    double lead = -99;
+    if (comment != nullptr) std::sscanf(comment, "melody %lf LU", &lead);
+    sf_close(f);
+    return lead;
+}
+
+TEST(RenderedSongs, TogetherComeDownToAPhoneIn34MegabytesAtMost) {
+    std::uintmax_t bytes = 0;
+    for (int n = 1; n <= rinjapel::kSongCount; ++n) bytes += fs::file_size(song_file(n));
+    EXPECT_LE(bytes, 34'000'000u);
+}
+
 TEST(RenderedSongs, EachLastsItsScoreLengthOfOneToTwoAndAHalfMinutesAndAFraction) {
     for (int n = 1; n <= rinjapel::kSongCount; ++n) {
         SCOPED_TRACE("song " + std::to_string(n));
@@ -366,6 +483,14 @@ TEST(RenderedSongs, EachReadsMinus16LufsUnderMinus1DbtpStartsQuietlyAndFadesOut)
         EXPECT_LE(loudness.true_peak, kPeakCeilingDbtp);
         EXPECT_LT(peak(s, 0, 1), 0.01f);
         EXPECT_LT(peak(s, s.info.frames - kRate / 100, s.info.frames), 0.01f);
+        // Auto-next and a loop move on promptly: at most 0.8 s under -40
+        // dBFS at the end.
+        EXPECT_LE(quiet_end(s), 0.8);
+        // The high-pass keeps the zero line still: no second drifts off it.
+        EXPECT_LT(largest_drift(s), 0.001);
+        // songtool measured the melody's lead and noted it in the file.
+        const double lead = melody_lead(song_file(n));
+        EXPECT_GE(lead, 4.0) << "the melody stands over the accompaniment";
     }
 }
 
@@ -432,6 +557,60 @@ std::vector<std::string> split(const std::string& text, const std::string& sep) 
     }
     out.push_back(text.substr(pos));
     return out;
+}
+
+TEST(Scores, ArrangementsDifferInKeyBassOpeningAndEnding) {
+    std::map<std::string, int> keys;
+    std::set<int> basses;
+    // What the first and the last section of the form hold: a melody, a
+    // written bass line, chords, words.
+    std::set<std::string> openings, endings;
+    auto voices = [](const songtool::Section& s) {
+        return std::string(s.melody.empty() ? "-" : "m") + (s.has_bass ? "b" : "-") +
+               (s.chords.empty() ? "-" : "c") + (s.words.empty() ? "-" : "w");
+    };
+    for (int n = 1; n <= rinjapel::kSongCount; ++n) {
+        const songtool::Score score = parse(n);
+        ++keys[score.key];
+        for (const auto& c : score.channels) {
+            if (c.part == songtool::Part::Bass) basses.insert(c.program);
+        }
+        openings.insert(voices(score.sections[score.form.front()]));
+        endings.insert(voices(score.sections[score.form.back()]));
+    }
+    for (const auto& [key, count] : keys) EXPECT_LE(count, 6) << "songs in " << key;
+    EXPECT_GE(basses.size(), 2u) << "more than one bass sound";
+    EXPECT_GE(openings.size(), 4u) << "chords, the bass alone, a phrase of the tune, straight in";
+    EXPECT_GE(endings.size(), 2u) << "an outro, a tag, the last sung chord left to ring";
+}
+
+TEST(RenderedSongs, EachHasItsWordsTimedBesideItAsItsScoreSingsThem) {
+    for (int n = 1; n <= rinjapel::kSongCount; ++n) {
+        SCOPED_TRACE("song " + std::to_string(n));
+        const songtool::Score score = parse(n);
+        std::istringstream in(
+            read_text(fs::path(SONGS_DIR) / ("sound_" + std::to_string(n) + ".words")));
+        const std::vector<std::string> lines = songtool::sung_lines(score);
+        std::string row;
+        std::getline(in, row);
+        EXPECT_EQ(row, "# rinjapel words 1");
+        std::getline(in, row);
+        double before = 0;
+        std::size_t words = 0;
+        for (double start, end; in >> start >> end;) {
+            int line = -1, word = -1;
+            in >> line >> word;
+            ASSERT_TRUE(line >= 0 && line < static_cast<int>(lines.size())) << line;
+            EXPECT_LT(word, static_cast<int>(split(lines[line], " ").size()));
+            EXPECT_GE(start, before - 1e-9);
+            EXPECT_GT(end, start);
+            EXPECT_LE(end, score.length);
+            before = end;
+            ++words;
+        }
+        EXPECT_EQ(words, songtool::sung_words(score).size());
+        EXPECT_GT(words, 10u);
+    }
 }
 
 // Characters in UTF-8 text (bytes that do not continue a character).

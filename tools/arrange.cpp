@@ -12,6 +12,17 @@ constexpr int kChordWindowLow = 53;     // F3: chord tones sit in F3..E4
 constexpr int kBassWindowLow = 40;      // E2: bass roots sit in E2..D#3
 constexpr double kMelodyGap = 0.05;     // seconds of air before the next melody note, at most
 constexpr double kStrumSpread = 0.012;  // seconds between the strings of a strum
+// A player is never exactly on the grid: each note starts up to this many
+// seconds early or late (the melody, which leads, a little less).
+constexpr double kTimingSpread = 0.007;
+constexpr double kMelodyTimingSpread = 0.004;
+// A phrase breathes: the note before a rest, or a section's last, is let go
+// this much sooner (at most this share of it).
+constexpr double kBreath = 0.12;
+constexpr double kBreathShare = 0.25;
+// Within each two bars the line swells a little towards the middle and
+// falls back, by this share of the velocity.
+constexpr double kPhraseSwell = 0.06;
 
 // Where a drum pattern strikes within a bar: on its first beat, on the
 // other counted beats, or on the eighths between them.
@@ -55,11 +66,15 @@ double wobble(uint32_t n) {
 }
 
 // How hard a note at tick position within a bar is struck: the bar's first
-// beat most, other counted beats less, notes between them least.
+// beat most, other counted beats less, notes between them least; over two
+// bars the phrase swells to its middle and falls back.
 double accent(const Score& score, int position) {
-    if (position % score.bar_length == 0) return 1.0;
-    if (position % score.pulse_length == 0) return 0.88;
-    return 0.8;
+    const double pi = 3.14159265358979323846;
+    const int phrase = 2 * score.bar_length;
+    const double swell = 1 + kPhraseSwell * (std::sin(pi * (position % phrase) / phrase) - 0.5);
+    if (position % score.bar_length == 0) return swell;
+    if (position % score.pulse_length == 0) return 0.88 * swell;
+    return 0.8 * swell;
 }
 
 // Collects the events of one channel as notes are struck.
@@ -80,9 +95,17 @@ public:
             std::clamp(static_cast<int>(std::lround(channel_->velocity * strength)), 1, 127);
         key = std::clamp(key + 12 * channel_->octave, 0, 127);
         const int ch = channel_->number - 1;
-        const auto from = static_cast<int64_t>(std::llround((start_ + start_seconds) * rate_));
-        const auto to =
-            static_cast<int64_t>(std::llround((start_ + start_seconds + seconds) * rate_));
+        const double on_grid = start_ + start_seconds;
+        const double spread = channel_->part == Part::Melody ? kMelodyTimingSpread : kTimingSpread;
+        const double shift =
+            spread * wobble(static_cast<uint32_t>(std::llround(on_grid * 1000)) * 31u +
+                            static_cast<uint32_t>(ch * 128 + key));
+        const double begin = std::max(0.0, on_grid + shift);
+        const auto from = static_cast<int64_t>(std::llround(begin * rate_));
+        // Let go a little sooner, so that a note struck again on the same key
+        // never starts before this one ends, whichever way each moved.
+        const double held = seconds > 4 * spread ? seconds - 2 * spread : seconds;
+        const auto to = static_cast<int64_t>(std::llround((begin + held) * rate_));
         out_.push_back({from, ch, true, key, velocity});
         out_.push_back({std::max(to, from + 1), ch, false, key, 0});
     }
@@ -124,11 +147,16 @@ int bass_root(const Chord& chord, int transpose) {
 }
 
 // Plays the section's melody, each note a little short of the next so that
-// repeated notes are heard as two.
+// repeated notes are heard as two, and shorter still before a breath.
 void play_melody(const Score& score, const Section& section, Player& player) {
-    for (const Note& note : section.melody) {
+    const auto& notes = section.melody;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const Note& note = notes[i];
         const double seconds = note.length * player.tick();
-        const double gap = std::min(kMelodyGap, 0.15 * seconds);
+        const int next = i + 1 < notes.size() ? notes[i + 1].start : section.length;
+        const bool breath = next > note.start + note.length || i + 1 == notes.size();
+        const double gap = breath ? std::min(kBreath, kBreathShare * seconds)
+                                  : std::min(kMelodyGap, 0.15 * seconds);
         player.strike(
             note.pitch + score.transpose, note.start * player.tick(), seconds - gap,
             accent(score, note.start) * (1 + 0.04 * wobble(static_cast<uint32_t>(note.start))));

@@ -16,6 +16,8 @@ struct NoteEvent {
     bool on = false;
     int key = 0;       // MIDI note number
     int velocity = 0;  // 1..127 for a note that starts
+
+    bool operator==(const NoteEvent&) const = default;
 };
 
 // Every note of the form on every channel, at rate frames a second: the

@@ -15,7 +15,6 @@ namespace {
 constexpr double kLookAheadSeconds = 0.0015;  // the limiter sees peaks coming this far ahead
 constexpr double kReleaseSeconds = 0.08;      // and lets go of them this slowly
 constexpr double kFadeInSeconds = 0.005;
-constexpr double kLongestFadeOut = 3.0;
 constexpr double kLoudnessTolerance = 0.2;  // LU, before encoding
 constexpr int kMasteringRounds = 8;
 
@@ -68,12 +67,11 @@ void limit(StereoBuffer& buffer, double ceiling) {
     }
 }
 
-// Raises the first frames smoothly from silence and lowers the last seconds
-// to silence on the last frame, both along half a cosine.
-void fade(StereoBuffer& buffer) {
+// Raises the first frames smoothly from silence and lowers the frames from
+// fade_from to silence on the last frame, both along half a cosine.
+void fade(StereoBuffer& buffer, std::size_t fade_from) {
     const std::size_t frames = buffer.frames();
     const double pi = 3.14159265358979323846;
-    const double seconds = static_cast<double>(frames) / buffer.rate;
     auto ramp = [&](std::size_t first, std::size_t n, bool down) {
         for (std::size_t k = 0; k < n; ++k) {
             const double x = static_cast<double>(k + 1) / n;
@@ -83,8 +81,7 @@ void fade(StereoBuffer& buffer) {
         }
     };
     const auto in = std::min(frames, static_cast<std::size_t>(kFadeInSeconds * buffer.rate));
-    const auto out = std::min(
-        frames, static_cast<std::size_t>(std::min(kLongestFadeOut, 0.1 * seconds) * buffer.rate));
+    const std::size_t out = frames - std::min(fade_from, frames);
     ramp(0, in, false);
     ramp(frames - out, out, true);
 }
@@ -115,25 +112,59 @@ Loudness measure(const StereoBuffer& buffer, bool peaks) {
     return l;
 }
 
+// Filters both channels with one biquad each (the bilinear transform of
+// the analogue Butterworth high-pass).
+void high_pass(StereoBuffer& buffer, double hz) {
+    const double pi = 3.14159265358979323846;
+    const double k = std::tan(pi * hz / buffer.rate);
+    const double q = std::sqrt(0.5);
+    const double norm = 1 / (1 + k / q + k * k);
+    const double b0 = norm, b1 = -2 * norm, b2 = norm;
+    const double a1 = 2 * (k * k - 1) * norm, a2 = (1 - k / q + k * k) * norm;
+    for (int c = 0; c < 2; ++c) {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (std::size_t i = 0; i < buffer.frames(); ++i) {
+            float& s = buffer.samples[2 * i + c];
+            const double x = s;
+            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            s = static_cast<float>(y);
+        }
+    }
+}
+
+// Seconds of quiet at the end: after the last sample at or over kQuietDbfs.
+double quiet_end(const StereoBuffer& buffer) {
+    const double quiet = from_db(kQuietDbfs);
+    std::size_t i = buffer.samples.size();
+    while (i > 0 && std::fabs(buffer.samples[i - 1]) < quiet) --i;
+    return static_cast<double>(buffer.frames() - i / 2) / buffer.rate;
+}
+
 // The finished song: scaled, limited and faded.
-StereoBuffer master(const StereoBuffer& raw, double gain_db, double ceiling_db) {
+StereoBuffer master(const StereoBuffer& raw, double gain_db, double ceiling_db,
+                    std::size_t fade_from) {
     StereoBuffer out = raw;
     const auto gain = static_cast<float>(from_db(gain_db));
     for (float& s : out.samples) s *= gain;
     limit(out, from_db(ceiling_db));
-    fade(out);
+    fade(out, fade_from);
     return out;
 }
 
 // Masters raw to the target loudness under the true-peak ceiling less headroom.
-StereoBuffer master_to_target(const StereoBuffer& raw, double headroom_db, Loudness& measured) {
+StereoBuffer master_to_target(const StereoBuffer& raw, double headroom_db, std::size_t fade_from,
+                              Loudness& measured) {
     const double peak_limit = kPeakCeilingDbtp - headroom_db;
-    const Loudness start = measure(master(raw, 0, 0), false);
+    const Loudness start = measure(master(raw, 0, 0, fade_from), false);
     if (!std::isfinite(start.integrated)) throw std::runtime_error("the song is silent");
     double gain = kTargetLufs - start.integrated;
     double ceiling = peak_limit - 0.3;  // sample peaks; true peaks between samples lie higher
     for (int round = 0; round < kMasteringRounds; ++round) {
-        StereoBuffer out = master(raw, gain, ceiling);
+        StereoBuffer out = master(raw, gain, ceiling, fade_from);
         measured = measure(out);
         const bool loud_enough = std::fabs(measured.integrated - kTargetLufs) <= kLoudnessTolerance;
         if (loud_enough && measured.true_peak <= peak_limit) return out;

@@ -446,9 +446,13 @@ void Parser::read_words(const std::vector<std::string_view>& words) {
     if (!section_open_) throw ScoreError(line_, "words must follow a 'section NAME' line");
     if (words.size() < 2) throw ScoreError(line_, "'words' needs the line the melody sings");
     std::string line;
+    Section& section = score_.sections.back();
+    const int line_index = static_cast<int>(section.words.size());
+    int word_index = -1;
     for (std::size_t i = 1; i < words.size(); ++i) {
         const std::string_view word = words[i];
         if (word != "_" && !line.empty()) line += ' ';
+        if (word != "_" || word_index < 0) ++word_index;
         std::size_t pos = 0;
         while (pos <= word.size()) {
             std::size_t dash = word.find('-', pos);
@@ -468,6 +472,7 @@ void Parser::read_words(const std::vector<std::string_view>& words) {
                 held_ = false;
             }
             ++syllables_;
+            section.syllables.push_back({line_index, word_index});
             pos = dash + 1;
             if (word.substr(dash, 2) == "--") {
                 line += '-';
@@ -475,7 +480,7 @@ void Parser::read_words(const std::vector<std::string_view>& words) {
             }
         }
     }
-    score_.sections.back().words.push_back(line);
+    section.words.push_back(line);
     words_line_ = line_;
 }
 
@@ -672,6 +677,38 @@ std::vector<std::string> sung_lines(const Score& score) {
         }
     }
     return lines;
+}
+
+}  // namespace songtool
+
+namespace songtool {
+
+// Every word in the order the form sings it, its syllables' notes joined
+// (over a rest shorter than a beat, too).
+std::vector<SungWord> sung_words(const Score& score) {
+    const std::vector<std::string> lines = sung_lines(score);
+    const double tick = seconds_per_tick(score);
+    std::vector<SungWord> out;
+    int start = 0;
+    for (const int s : score.form) {
+        const Section& section = score.sections[s];
+        for (std::size_t i = 0; i < section.syllables.size() && i < section.melody.size(); ++i) {
+            const SyllableAt at = section.syllables[i];
+            const Note& note = section.melody[i];
+            const int line = static_cast<int>(
+                std::find(lines.begin(), lines.end(), section.words[at.line]) - lines.begin());
+            const double from = (start + note.start) * tick;
+            const double to = (start + note.start + note.length) * tick;
+            if (!out.empty() && out.back().line == line && out.back().word == at.word &&
+                from - out.back().end < kTicksPerBeat * tick) {
+                out.back().end = to;
+                continue;
+            }
+            out.push_back({from, to, line, at.word});
+        }
+        start += section.length;
+    }
+    return out;
 }
 
 }  // namespace songtool

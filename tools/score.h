@@ -51,6 +51,14 @@ struct Chord {
     std::vector<int> intervals;
 };
 
+// Where one syllable of a section's words stands: its "words" line of the
+// section and its word in that line, both counted from 0, as the page shows
+// them (words parted by spaces).
+struct SyllableAt {
+    int line = 0;
+    int word = 0;
+};
+
 struct Section {
     std::string name;
     int length = 0;         // ticks
@@ -61,6 +69,8 @@ struct Section {
     // The words the melody sings, one entry a "words" line, as the page
     // shows it; empty for a section played without words.
     std::vector<std::string> words;
+    // One entry a melody note while the section has words: the syllable it sings.
+    std::vector<SyllableAt> syllables;
 };
 
 struct Score {
@@ -97,5 +107,19 @@ int form_ticks(const Score& score);
 
 // The lines the song sings, each once, in the order the form first reaches them.
 std::vector<std::string> sung_lines(const Score& score);
+
+// One word as the form sings it: from the start of its first syllable's note
+// to the end of its last one's, in seconds from the song's start; line
+// counts the page's lines (sung_lines) from 0 and word the words of that
+// line, parted by spaces, from 0.
+struct SungWord {
+    double start = 0;
+    double end = 0;
+    int line = 0;
+    int word = 0;
+};
+
+// Every word in the order the form sings it.
+std::vector<SungWord> sung_words(const Score& score);
 
 }  // namespace songtool

@@ -3,8 +3,10 @@
 //   songinfo N SCORE.txt SOUND.ogg
 //
 // Prints a Markdown row: the song's number and title, the instruments of
-// its channels, key, melody range, tempo, the file's integrated loudness
-// and true peak as libebur128 measures them, and its length.
+// its channels, key, melody range, tempo, the melody's lead over the
+// accompaniment (as songtool measured it and noted it in the file), the
+// file's integrated loudness and true peak as libebur128 measures them,
+// its length and the seconds of near silence at its end.
 
 #include <sndfile.h>
 
@@ -26,12 +28,29 @@ struct ProgramName {
     int program;
     const char* name;
 };
-constexpr std::array<ProgramName, 20> kProgramNames{
-    {{1, "piano"},          {9, "celesta"},        {10, "glockenspiel"},      {11, "music box"},
-     {12, "vibraphone"},    {13, "marimba"},       {14, "xylophone"},         {25, "nylon guitar"},
-     {33, "acoustic bass"}, {34, "fingered bass"}, {46, "pizzicato strings"}, {47, "harp"},
-     {49, "strings"},       {50, "slow strings"},  {72, "clarinet"},          {74, "flute"},
-     {75, "recorder"},      {76, "pan flute"},     {80, "ocarina"},           {109, "kalimba"}}};
+constexpr std::array<ProgramName, 23> kProgramNames{{{1, "piano"},
+                                                     {9, "celesta"},
+                                                     {10, "glockenspiel"},
+                                                     {11, "music box"},
+                                                     {12, "vibraphone"},
+                                                     {13, "marimba"},
+                                                     {14, "xylophone"},
+                                                     {25, "nylon guitar"},
+                                                     {33, "acoustic bass"},
+                                                     {34, "fingered bass"},
+                                                     {36, "fretless bass"},
+                                                     {41, "violin"},
+                                                     {46, "pizzicato strings"},
+                                                     {47, "harp"},
+                                                     {49, "strings"},
+                                                     {50, "slow strings"},
+                                                     {69, "oboe"},
+                                                     {72, "clarinet"},
+                                                     {74, "flute"},
+                                                     {75, "recorder"},
+                                                     {76, "pan flute"},
+                                                     {80, "ocarina"},
+                                                     {109, "kalimba"}}};
 constexpr std::array<const char*, 6> kDrumNames{"shaker",   "tambourine", "woodblock",
                                                 "triangle", "kit",        "claves"};
 
@@ -82,6 +101,12 @@ int main(int argc, char** argv) {
         if (file != nullptr) sf_close(file);
         return 1;
     }
+    const char* comment = sf_get_string(file, SF_STR_COMMENT);
+    std::string lead = "?";
+    if (comment != nullptr && std::string(comment).rfind("melody ", 0) == 0) {
+        lead = std::string(comment).substr(7);
+        lead = lead.substr(0, lead.find(' ')) + " LU";
+    }
     songtool::StereoBuffer sound;
     sound.rate = info.samplerate;
     sound.samples.resize(static_cast<std::size_t>(info.frames) * 2);
@@ -98,9 +123,10 @@ int main(int argc, char** argv) {
     }
     std::string band;
     for (const auto& c : score.channels) band += (band.empty() ? "" : ", ") + instrument(c);
-    std::printf("| %s %s | %s | %s | %s–%s | %g | %.2f | %.2f | %.2f s |\n", argv[1],
+    std::printf("| %s %s | %s | %s | %s–%s | %g | %s | %.2f | %.2f | %.2f s | %.2f s |\n", argv[1],
                 score.title.c_str(), band.c_str(), score.key.c_str(), note_name(low).c_str(),
-                note_name(high).c_str(), score.tempo, loudness.integrated, loudness.true_peak,
-                static_cast<double>(info.frames) / info.samplerate);
+                note_name(high).c_str(), score.tempo, lead.c_str(), loudness.integrated,
+                loudness.true_peak, static_cast<double>(info.frames) / info.samplerate,
+                songtool::quiet_end(sound));
     return 0;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Writes assets.json, what the page loads from, for the assets laid out in
 // a web build: the art and font files, the catalogue, and each song with
-// its length (samples and rate, from its Ogg Vorbis headers and last page),
+// the timing file of its sung words, its length (samples and rate, from its Ogg Vorbis headers and last page),
 // so that a song's player knows its length before the song is fetched, and
 // its size in bytes and SHA-256, so that a cut download, or another
 // build's file, is told from this build's.
@@ -46,9 +46,17 @@ function main(dir) {
       .filter((f) => fs.existsSync(path.join(assets, f))),
     catalogue: 'songs/catalogue.tsv',
     songs: list('songs', '.ogg').sort((a, b) => songNumber(a) - songNumber(b))
-      .map((f) => ({ file: f, ...vorbisLength(path.join(assets, f)), ...facts(path.join(assets, f)) })),
+      .map((f) => ({ file: f, ...vorbisLength(path.join(assets, f)), ...facts(path.join(assets, f)),
+        ...songWords(assets, f) })),
   };
   writeIfChanged(path.join(dir, 'assets.json'), JSON.stringify(manifest, null, 1) + '\n');
+}
+
+// The timing of a song's sung words, beside its sound (sound_N.words),
+// fetched with the catalogue as the song's page data.
+function songWords(assets, song) {
+  const words = song.replace(/\.ogg$/, '.words');
+  return fs.existsSync(path.join(assets, words)) ? { words } : {};
 }
 
 // A file's size and SHA-256 (hex), by which a service worker tells this
@@ -72,7 +80,8 @@ function writeWorker(dir, template) {
     .map((f) => `assets/icon/${f}`);
   const files = ['index.html', 'rinjapel-web.js', 'a11y.js', 'audio-worklet.js', 'rinjapel.js', 'rinjapel.wasm',
     'app.webmanifest', 'assets.json', ...icons, ...list.art.map((f) => `assets/${f}`),
-    ...list.fonts.map((f) => `assets/${f.file}`), `assets/${list.catalogue}`, 'assets/NOTICE.txt'];
+    ...list.fonts.map((f) => `assets/${f.file}`), `assets/${list.catalogue}`, 'assets/NOTICE.txt',
+    ...list.songs.filter((s) => s.words).map((s) => `assets/${s.words}`)];
   const shell = files.map((f) => ({ url: f, sha256: facts(path.join(dir, f)).sha256 }));
   const hash = crypto.createHash('sha256'); // assets.json holds each song's hash
   for (const f of shell) hash.update(`${f.url}\0${f.sha256}\0`);

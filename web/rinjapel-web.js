@@ -1002,8 +1002,18 @@
       if (!r.ok) throw new Error(`${list.catalogue}: ${r.status}`);
       return r.text();
     });
-    const [text] = await Promise.all([catalogue, ...early, ...fonts]);
-    return { list, catalogue: text };
+    const [text, words] = await Promise.all([catalogue, fetchSongWords(list), ...early, ...fonts]);
+    return { list, catalogue: text, words };
+  }
+
+  // Each song's sung-word timing, the page data beside its sound: the
+  // files that came, by their path in the assets folder (one that did not
+  // is named by the app, which shows that song's lyrics unlit).
+  async function fetchSongWords(list) {
+    const got = await Promise.all(list.songs.filter((s) => s.words).map((s) =>
+      fetch(assetsBase + s.words).then((r) => (r.ok ? r.text() : null), () => null)
+        .then((text) => ({ file: s.words, text }))));
+    return got.filter((w) => w.text !== null);
   }
 
   // Whether the page runs scripts for a program that drives it: ?automation
@@ -1150,6 +1160,7 @@
     assetsList = assets.list;
     Module.FS.mkdirTree('/assets/songs');
     Module.FS.writeFile('/assets/songs/catalogue.tsv', assets.catalogue);
+    for (const w of assets.words) Module.FS.writeFile('/assets/' + w.file, w.text);
     if (automation) {
       await fetchAllSongs(assets.list);
       window.rinjapelScript = (text, scale) => {

@@ -6,6 +6,7 @@
 #include "app/media_controls.h"
 #include "app/screen_data.h"
 #include "audio/player.h"
+#include "common/sing_along.h"
 #include "common/sounds.h"
 #include "outreach/outreach.h"
 #include "screens/song_screen.h"
@@ -51,6 +52,7 @@ plat::App make_app(bool with_ads, std::function<void(AppState&)> on_built) {
         AppState& state = *owned;
         rt.set_globals(std::move(owned));
         state.catalogue = load_catalogue(assets_dir);
+        load_sung_words(state.catalogue, assets_dir);
         for (plat::FontSpec& f : fonts()) rt.add_font(f);
         load_song_sounds(rt, state.catalogue, assets_dir);
         const Family players = register_player_kinds(rt, state);

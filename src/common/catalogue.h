@@ -1,5 +1,6 @@
-// The song catalogue: each song's number, title, theme and lyrics, and the
-// file of its sound. Read from songs/catalogue.tsv in the assets folder.
+// The song catalogue: each song's number, title, theme and lyrics, the file
+// of its sound and when its words are sung. Read from songs/catalogue.tsv
+// in the assets folder (the timing beside each sound, by sing_along.h).
 #pragma once
 
 #include <array>
@@ -10,12 +11,22 @@
 
 namespace rinjapel {
 
+// One sung word: from start to end in seconds of the song; line counts the
+// song's lyric lines from 0, word the words of that line (parted by spaces).
+struct SungWord {
+    double start = 0;
+    double end = 0;
+    int line = 0;
+    int word = 0;
+};
+
 struct Song {
     int number = 0;    // 1 to 34
     std::string file;  // relative to the songs folder, e.g. "sound_7.ogg"
     std::string title;
     std::string theme;                // one of the page themes, e.g. "mosque"
     std::vector<std::string> lyrics;  // lines, possibly none
+    std::vector<SungWord> words;      // when each is sung, in order (sing_along.h); possibly none
 };
 
 struct Catalogue {

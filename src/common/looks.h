@@ -21,6 +21,10 @@ inline constexpr int kDepthPlayer = -10000;  // in front of everything on a song
 
 // The dark ink of the texts on light art.
 inline constexpr plat::Color kInk{54, 42, 74, 255};
+// The lyrics not being sung, and the word being sung (with a bar under it);
+// the line being sung is in ink. Each reaches 4.5:1 on the pale lyrics card.
+inline constexpr plat::Color kUnsungInk{112, 104, 128, 255};
+inline constexpr plat::Color kSungWord{176, 0, 90, 255};
 
 // A fingertip's press area on the phone-sized page: 48 CSS pixels, where
 // one screen pixel is 0.81 of them.

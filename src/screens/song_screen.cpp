@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/clearing.h"
+#include "common/sing_along.h"
 #include "common/sounds.h"
 
 namespace rinjapel {
@@ -76,6 +77,7 @@ struct Screens {
     AppState& app;
     SongScreenKinds kinds;
     std::array<const plat::Kind*, kDecorationCount> decorations{};
+    plat::Art tune_sign;
 };
 
 // A list's home button and entries in reading order: column x = 10 from top
@@ -169,7 +171,14 @@ Color title_color(const std::string& theme) {
 // Where a page's number and title stand, from its top.
 constexpr double kHeadingTop = 34, kHeadingBottom = 140;
 
-// A song's page: its theme's picture, the number, the title and the lyrics.
+// The lyrics card's box on the page and the spacing of its lines.
+constexpr plat::Rect kLyricsBox{50, 340, 430, 490};
+constexpr double kLyricsLineSpacing = 29;
+// The note sign shown while the tune plays without words, at the card's top right.
+constexpr Point kTuneSign{392, 346};
+
+// A song's page: its theme's picture, the number and the title; the page
+// draws its lyrics itself (draw_lyrics).
 Look page_look(int n, const Catalogue& catalogue) {
     const Song& s = catalogue.song(n);
     Look l = image_look("page_" + s.theme + ".svg", 480, 640, kDepthPage);
@@ -180,12 +189,67 @@ Look page_look(int n, const Catalogue& catalogue) {
         ArtText{"Lagu " + std::to_string(n), "number", title, 0, 34, 480, 30, HAlign::Center});
     l.art.texts.push_back(
         ArtText{s.title, "title", title, 30, 64, 420, 76, HAlign::Center, VAlign::Middle, true});
-    std::string lyrics;
-    for (const std::string& line : s.lyrics) lyrics += (lyrics.empty() ? "" : "\n") + line;
-    if (!lyrics.empty())
-        l.art.texts.push_back(ArtText{lyrics, "lyrics", kInk, 50, 340, 380, 150, HAlign::Center,
-                                      VAlign::Middle, true});
     return l;
+}
+
+// A song's lyrics as the page sets them.
+struct LyricsText {
+    std::vector<std::vector<std::string>> lines;  // the words of each line
+    bool timed = false;                           // the song has its timing
+};
+
+// The words of a song's lyrics, line by line.
+LyricsText lyrics_text(const Song& song) {
+    LyricsText t;
+    for (const std::string& line : song.lyrics) t.lines.push_back(words_of(line));
+    t.timed = !song.words.empty();
+    return t;
+}
+
+// The lyrics on the card, each line centred: the line being sung in ink
+// with its sung word lit and underlined, the others softer; with nothing
+// lit in a song that has its timing, the note sign says the tune plays.
+// Without timing every line is in ink. widths is room for one line's word
+// widths, kept from frame to frame so that drawing allocates nothing.
+void draw_lyrics(plat::Canvas& canvas, const LyricsText& text, Lit lit, const plat::Art& tune_sign,
+                 std::vector<double>& widths) {
+    if (text.lines.empty()) return;
+    const bool timed = text.timed;
+    if (timed && !lit.any()) canvas.draw_art(tune_sign, 0, kTuneSign.x, kTuneSign.y);
+    canvas.set_font("lyrics");
+    canvas.set_valign(VAlign::Middle);
+    const double centre_x = (kLyricsBox.left + kLyricsBox.right) / 2;
+    // As many lines as the card holds, and of each the words that fit
+    // across it, so that a long catalogue line costs no more to draw.
+    const size_t lines = std::min(
+        text.lines.size(), size_t((kLyricsBox.bottom - kLyricsBox.top) / kLyricsLineSpacing));
+    const double first_y =
+        (kLyricsBox.top + kLyricsBox.bottom) / 2 - kLyricsLineSpacing * double(lines - 1) / 2;
+    // Each word is set on its own, a space's width after the one before.
+    const double space = canvas.text_width("a a") - canvas.text_width("aa");
+    for (size_t i = 0; i < lines; ++i) {
+        const double y = first_y + kLyricsLineSpacing * double(i);
+        const std::vector<std::string>& words = text.lines[i];
+        const bool sung_line = !timed || lit.line == int(i);
+        widths.clear();
+        double line_width = 0;
+        for (const std::string& w : words) {
+            if (line_width > kLyricsBox.right - kLyricsBox.left) break;  // the rest cannot show
+            widths.push_back(canvas.text_width(w));
+            line_width += widths.back() + (widths.size() > 1 ? space : 0);
+        }
+        double x = std::max(kLyricsBox.left, centre_x - line_width / 2);
+        for (size_t j = 0; j < widths.size() && x + widths[j] <= kLyricsBox.right; ++j) {
+            const bool sung_word = timed && sung_line && lit.word == int(j);
+            canvas.set_color(sung_word ? kSungWord : sung_line ? kInk : kUnsungInk);
+            canvas.draw_text(x, y, words[j]);
+            if (sung_word) canvas.fill_rect(x, y + 11, x + widths[j], y + 13);
+            x += widths[j] + space;
+        }
+    }
+    canvas.set_color(plat::kBlack);
+    canvas.set_valign(VAlign::Top);
+    canvas.set_font("");
 }
 
 // ---------------------------------------------------------------- kinds
@@ -236,15 +300,25 @@ private:
 };
 
 // o_N: the page of song n; it starts its song once, in its first update.
+// Its art is drawn with the lyrics over it, lit where the song is now.
 class SongPage : public plat::Element {
 public:
-    SongPage(std::string heading, int n) : heading_(std::move(heading)), n_(n) {}
+    SongPage(std::string heading, int n, const Song& song, const plat::Art& tune_sign)
+        : heading_(std::move(heading)),
+          n_(n),
+          song_(song),
+          tune_sign_(tune_sign),
+          lyrics_(lyrics_text(song)) {}
     void on_create() override { sound1check = false; }
     void on_update() override {
         if (!sound1check) {
             sound_play(rt(), rt().audio().find_sound(sound_name(n_)));
             sound1check = true;
         }
+    }
+    void on_draw(plat::Canvas& canvas) override {
+        draw_self(canvas);
+        draw_lyrics(canvas, lyrics_, lit_now(), tune_sign_, widths_);
     }
     void read_vars(const plat::VarSink& out) const override;
     // A screen reader reads the page's number and title as one heading.
@@ -258,15 +332,31 @@ public:
 
 private:
     std::string heading_;  // "Lagu 7: Ka'bah Rumah Allah"
+    // What is sung where the song's voice stands now, as the mixer reads it
+    // (so a jump, a pause, a loop and a virtual clock all follow).
+    Lit lit_now() const {
+        const plat::Mixer& mixer = rt().audio();
+        return lit_at(song_.words, mixer.position(mixer.find_sound(sound_name(n_))));
+    }
+
     int n_;
+    const Song& song_;
+    const plat::Art& tune_sign_;
+    LyricsText lyrics_;
+    std::vector<double> widths_;  // room for a line's word widths while drawing
 };
 
 constexpr plat::Var<SongPage> kSongPageVars[] = {
     plat::var<&SongPage::sound1check>("sound1check"),
 };
 
+// The page's variable, then the line and the word lit now (-1 for none),
+// counted from 0 as the lyrics show them.
 void SongPage::read_vars(const plat::VarSink& out) const {
     plat::read_var_table(*this, kSongPageVars, out);
+    const Lit lit = lit_now();
+    out("lit_line", lit.line);
+    out("lit_word", lit.word);
 }
 
 // o_backN: the previous button; song 1's shows the short list.
@@ -354,7 +444,7 @@ int next_in_reading_order(int n) {
 const SongScreenKinds& register_song_screen_kinds(plat::Runtime& rt, AppState& app,
                                                   const Family& players) {
     // The feature's state lives as long as the app's state.
-    auto s = std::make_shared<Screens>(Screens{app, {}, {}});
+    auto s = std::make_shared<Screens>(Screens{app, {}, {}, image("tune.svg", 28, 28)});
     SongScreenKinds& k = s->kinds;
     const Catalogue& catalogue = app.catalogue;
     k.players = players;
@@ -389,7 +479,8 @@ const SongScreenKinds& register_song_screen_kinds(plat::Runtime& rt, AppState& a
                               : &add_kind<ListEntry>(rt, app, entry, std::ref(*s), n);
         k.pages[i] = &add_kind<SongPage>(
             rt, app, {family_name("o_", n), page_look(n, catalogue), kByHapusObjek},
-            "Lagu " + std::to_string(n) + ": " + catalogue.song(n).title, n);
+            "Lagu " + std::to_string(n) + ": " + catalogue.song(n).title, n,
+            std::cref(catalogue.song(n)), std::cref(s->tune_sign));
         // Song 1's previous button shows the short list.
         KindDescription back{family_name("o_back", n), previous, kByHapusObjek,
                              n == 1 ? "Daftar lagu pendek" : "Lagu sebelumnya"};

@@ -106,7 +106,7 @@ const songBytes = (page, n) => page.evaluate(async (i) => (await (await fetch('a
 test('a song is heard before its file has come, waits at a stall with its sign shown, and goes on', async (t) => {
   if (skip) return t.skip(skip);
   const song = '/assets/songs/sound_7.ogg';
-  state.hold.set(song, 150000); // of 1.87 MB: about its first 10 s
+  state.hold.set(song, 150000); // of about 1.2 MB: its first 15 s or so
   const { context, page, app, errors } = await fresh();
   try {
     await app.tapKind('o_main');
@@ -114,7 +114,7 @@ test('a song is heard before its file has come, waits at a stall with its sign s
     await waitFor(page, () => window.rinjapelDump().voices.some((v) => v.sound === 'sound_7' && v.position > 1),
       'song 7 to be heard while most of it has not come');
     const answer = state.answers.find((a) => a.path === song);
-    assert.ok(answer.sent <= 150000 && answer.length > 1800000, `${answer.sent} of ${answer.length} bytes sent`);
+    assert.ok(answer.sent <= 150000 && answer.length > 6 * 150000, `${answer.sent} of ${answer.length} bytes sent`);
     // At the stall the voice waits: its position stops, the sign shows.
     await waitFor(page, () => !document.getElementById('waiting').hidden, 'the waiting sign', undefined, 60000);
     await sleep(300); // the last of what came (the sign shows with less than a block left)

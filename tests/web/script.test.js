@@ -62,6 +62,20 @@ for (const [name, script] of cases) {
   });
 }
 
+test('the same word lit as the song plays and after a jump', (t) => {
+  if (skip) return t.skip(skip);
+  // Song 1: "Sebelum" at 5.5 s; a tap on the bar jumps to 12 s, "Bismillah".
+  const r = both('sing_along', 'frames 1\ntap 240 200\nframes 1\ntap 30 54\nframes 330\ndump\n' +
+    'tap 172 533\nframes 1\ndump\n');
+  assert.equal(r.headless.status, 0, r.headless.stderr);
+  const lit = r.headless.stdout.trim().split('\n').map((line) => {
+    const page = JSON.parse(line).elements.find((e) => e.kind === 'o_1');
+    return [page.vars.lit_line, page.vars.lit_word];
+  });
+  assert.deepEqual(lit, [[0, 0], [1, 1]]);
+  assert.deepEqual(r.web, r.headless);
+});
+
 test('a bad line: the same message naming it, exit status 2, nothing run', (t) => {
   if (skip) return t.skip(skip);
   const r = both('bad', 'frames 1\ndump\ntap 10\n');
