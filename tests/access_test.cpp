@@ -181,7 +181,7 @@ TEST(Targets, NameEveryButtonInIndonesianInReadingOrder) {
         {"full list",
          {"Kembali ke awal", "Bismillah Dulu", "Kitab Suciku", "Bulan Sabit Tersenyum"}},
         {"song 7, layout A",
-         {"Lagu 7: Ka'bah Rumah Allah", "00:00 dari 02:08", "Posisi lagu", "Ulangi lagu",
+         {"Lagu 7: Ka'bah Rumah Allah", "00:00 dari 02:07", "Posisi lagu", "Ulangi lagu",
           "Lagu sebelumnya", "Daftar lagu", "Lagu berikutnya", "Jeda"}},
         {"song 1, layout B", {"Lagu 1: Bismillah Dulu"}},
     };

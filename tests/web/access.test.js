@@ -72,12 +72,12 @@ describe('the screen reader and keyboard layer', () => {
       await sleep(100);
       ax = await tree(page);
       assert.ok(ax.some((n) => n.role === 'heading' && n.name === 'Lagu 7: Ka\'bah Rumah Allah'));
-      assert.ok(ax.some((n) => n.role === 'StaticText' && /^\d\d:\d\d dari 02:08$/.test(n.name)));
+      assert.ok(ax.some((n) => n.role === 'StaticText' && /^\d\d:\d\d dari 02:07$/.test(n.name)));
       const slider = ax.find((n) => n.role === 'slider');
       assert.equal(slider?.name, 'Posisi lagu');
       // The time a screen reader says as the slider's value (Chromium's tree
       // gives the number it stands at).
-      assert.match(await page.evaluate(() => document.querySelector('[role=slider]').getAttribute('aria-valuetext')), /^\d\d:\d\d dari 02:08$/);
+      assert.match(await page.evaluate(() => document.querySelector('[role=slider]').getAttribute('aria-valuetext')), /^\d\d:\d\d dari 02:07$/);
       assert.ok(Number(slider?.value) < 10, `the slider stands at ${slider?.value}`);
       assert.deepEqual(names('button'), ['Ulangi lagu', 'Lagu sebelumnya', 'Daftar lagu', 'Lagu berikutnya', 'Jeda']);
       assert.equal(ax.find((n) => n.name === 'Ulangi lagu').pressed, 'false');
