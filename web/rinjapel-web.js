@@ -231,6 +231,7 @@
     audioPush: (samples) => audio.push(samples),
     audioPause: (paused) => audio.pause(paused),
     audioIdle: (idle) => audio.setIdle(idle),
+    audioDrop: () => audio.drop(),
     fetchSound(id, path) {
       songs.fetchForPlaying(id, assetsBase + path.replace(/^\/assets\//, ''), path);
     },
@@ -261,12 +262,17 @@
   // Sound: a context at 48 kHz where the device allows, the worklet that
   // plays the program's queue, and an analyser on its output. Until the
   // first tap the context stays suspended and the program mixes silently;
-  // it is suspended again while the page is hidden and while no voice plays
-  // (idle: nothing queued), so that the worklet does not run on silence.
+  // it is suspended again while the page is hidden and while no voice is
+  // there (idle 2), so that the worklet does not run on silence. While a
+  // voice is there, paused (idle 1), it runs on an empty queue, so that
+  // play sounds at once; and a press wakes it, so that the sound a tap
+  // starts finds it running. The worklet says what it has played each time
+  // it finishes a batch; in between the context's clock tells.
   const audio = {
-    ctx: null, node: null, analyser: null, posted: 0, played: 0, gaps: 0,
-    pending: [], unlocked: false, unlockWanted: false, paused: false, idle: false,
+    ctx: null, node: null, analyser: null, posted: 0, played: 0, playedAt: 0, gaps: 0,
+    pending: [], unlocked: false, unlockWanted: false, paused: false, idle: 0, warmUntil: 0,
     resumedAt: 0, resumeMs: [], // how long each resume took to run, for measuring
+    messages: 0, // batches posted to the worklet, for measuring
     async setup() {
       if (!window.AudioContext) return;
       try {
@@ -278,7 +284,11 @@
       this.node = new AudioWorkletNode(this.ctx, 'rinjapel-output', {
         numberOfInputs: 0, outputChannelCount: [2], processorOptions: { sourceRate: 48000 },
       });
-      this.node.port.onmessage = (e) => { this.played = e.data.played; this.gaps = e.data.gaps; };
+      this.node.port.onmessage = (e) => {
+        this.played = e.data.played;
+        this.playedAt = e.data.time;
+        this.gaps = e.data.gaps;
+      };
       this.analyser = this.ctx.createAnalyser();
       this.analyser.fftSize = 2048;
       this.node.connect(this.analyser);
@@ -293,11 +303,12 @@
       if (!this.unlocked) this.ctx.suspend(); // some browsers let it start untouched
       if (this.unlockWanted) this.unlock();
     },
-    // Runs the context where sound is unlocked, the page shown and a voice plays.
+    // Runs the context where sound is unlocked, the page shown and a voice
+    // is there (or a press was just now).
     run() {
       if (!this.ctx || !this.unlocked) return;
-      if (this.paused || this.idle) {
-        this.ctx.suspend();
+      if (this.paused || (this.idle === 2 && performance.now() >= this.warmUntil)) {
+        if (this.ctx.state === 'running') this.ctx.suspend();
       } else if (this.ctx.state !== 'running') {
         this.resumedAt = performance.now();
         this.ctx.resume();
@@ -312,16 +323,33 @@
       this.run();
       Module._web_audio_unlocked();
     },
-    queued() { return this.posted - this.played; },
+    // A press: the context runs for a moment (it takes a while to start), in
+    // case the tap starts a sound; suspended again if none came.
+    warm() {
+      if (!this.unlocked || this.idle !== 2) return;
+      this.warmUntil = performance.now() + 2000;
+      this.run();
+      setTimeout(() => this.run(), 2100);
+    },
+    // What the worklet has played by now: its latest report, and the time
+    // the context has run since.
+    playedNow() {
+      if (!this.ctx || this.ctx.state !== 'running' || this.paused) return this.played;
+      const since = Math.max(0, this.ctx.currentTime - this.playedAt);
+      return Math.min(this.posted, this.played + since * 48000);
+    },
+    queued() { return this.posted - this.playedNow(); },
+    // A batch: its left channel, then its right.
     push(samples) {
       this.posted += samples.length / 2;
       this.pending.push(samples);
       this.flush();
     },
-    // Chunks wait here until the context runs, then go to the worklet.
+    // Batches wait here until the context runs, then go to the worklet.
     flush() {
       if (!this.ctx || this.ctx.state !== 'running') return;
       for (const s of this.pending) this.node.port.postMessage(s, [s.buffer]);
+      this.messages += this.pending.length;
       this.pending = [];
     },
     pause(paused) {
@@ -330,16 +358,21 @@
       this.node.port.postMessage({ pause: paused });
       this.run();
     },
-    // No voice plays and all queued is silence: the queue is dropped and the
-    // context suspended, until a voice plays again.
+    // What is queued is dropped: silence, all of it.
+    drop() {
+      if (!this.node) return;
+      this.pending = [];
+      this.played = this.posted;
+      this.playedAt = this.ctx.currentTime;
+      this.node.port.postMessage({ drop: true, played: this.posted });
+    },
+    // No voice plays and all queued is silence (1, 2): the queue is dropped;
+    // with no voice there at all (2) the context is suspended, until a voice
+    // plays again (0).
     setIdle(idle) {
       if (!this.node || idle === this.idle) return;
+      if (idle && !this.idle) this.drop();
       this.idle = idle;
-      if (idle) {
-        this.pending = [];
-        this.played = this.posted;
-        this.node.port.postMessage({ drop: true, played: this.posted });
-      }
       this.run();
     },
     // The output's level just now (root mean square), for tests.
@@ -375,10 +408,12 @@
         } catch (e) {
           if (!navigator.onLine) return waitForNetwork();
           console.warn('rinjapel: cannot fetch', url, e.message);
+          wake();
           Module._web_sound_arrived(id, 0);
           return done();
         }
         Module.FS.writeFile(path, new Uint8Array(bytes));
+        wake();
         Module._web_sound_arrived(id, 1);
         if (!this.background) this.startBackground();
         done();
@@ -487,49 +522,83 @@
     if (navigator.storage?.persist && !(await navigator.storage.persisted())) await navigator.storage.persist();
   }
 
-  // The canvas in device pixels, filling the page.
-  function fitCanvas() {
-    const dpr = window.devicePixelRatio || 1;
-    const w = Math.max(1, Math.round(canvas.clientWidth * dpr));
-    const h = Math.max(1, Math.round(canvas.clientHeight * dpr));
+  // The canvas in device pixels, filling the page: its size is watched
+  // (a ResizeObserver, in device pixels where the browser tells them), never
+  // read in a frame, which would make the browser lay the page out.
+  const canvasSize = { w: 1, h: 1 };
+  function fitCanvas(w, h) {
+    w = Math.max(1, Math.round(w));
+    h = Math.max(1, Math.round(h));
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
     }
+    canvasSize.w = w;
+    canvasSize.h = h;
+  }
+  function watchSize() {
+    const fromLayout = () => {
+      const dpr = window.devicePixelRatio || 1;
+      fitCanvas(canvas.clientWidth * dpr, canvas.clientHeight * dpr);
+    };
+    fromLayout();
+    if (!window.ResizeObserver) {
+      window.addEventListener('resize', () => { fromLayout(); wake(); });
+      return;
+    }
+    const observer = new ResizeObserver(([entry]) => {
+      const box = entry.devicePixelContentBoxSize?.[0];
+      if (box) fitCanvas(box.inlineSize, box.blockSize);
+      else fromLayout();
+      wake();
+    });
+    try {
+      observer.observe(canvas, { box: 'device-pixel-content-box' });
+    } catch (e) {
+      observer.observe(canvas);
+    }
   }
 
-  // How long the program took in the latest animation frames (step and
-  // draw), in milliseconds, for measuring.
+  // How long the program took in the latest callbacks (step and draw), in
+  // milliseconds, and how many callbacks ran, for measuring.
   const frameTimes = [];
+  let callbacks = 0;
+  let lastNow = 0;
   function loop(now) {
     if (ended) return;
-    fitCanvas();
+    lastNow = Math.max(lastNow, now);
     const t0 = performance.now();
     art.drew = false;
-    const drew = Module._web_animation_frame(now, canvas.width, canvas.height) !== 0;
+    const wait = Module._web_animation_frame(lastNow, canvasSize.w, canvasSize.h);
+    callbacks++;
     frameTimes.push(performance.now() - t0);
     if (art.checkFirst()) firstFrameShown();
     if (frameTimes.length > 600) frameTimes.shift();
-    if (document.visibilityState !== 'hidden') schedule(drew);
+    if (wait >= 0 && document.visibilityState !== 'hidden') schedule(wait);
   }
 
-  // The frames come on the display's animation frames while the picture
-  // changes. After one that drew nothing they come by a timer, every other
-  // frame's time (the app still runs 60 frames a second, two at a time): an
-  // animation frame costs the browser a frame's work even when nothing is
-  // drawn, a timer far less. A frame that draws, and any input, go back to
-  // animation frames. While the page is hidden nothing comes.
-  const IDLE_MS = 1000 / 30;
+  // The program says after each callback when the next is wanted: on the
+  // display's next animation frame while the picture changes or a finger is
+  // down, else after a wait (a few frames while a song plays; while the
+  // screen stands still, until its next timer or ad delivery is due, at most
+  // half a second). The app's frames still run at 60 a second of elapsed
+  // time: those waited for run together, undrawn but the last. An input,
+  // a song's or an art file's coming, a resize and the page shown again
+  // wake it at once (the frames owed run first). While the page is hidden
+  // nothing comes.
   const pacing = { timer: 0, frame: 0 };
-  function schedule(onDisplay) {
+  function schedule(waitMs) {
     if (ended || pacing.timer || pacing.frame) return;
-    if (onDisplay) pacing.frame = requestAnimationFrame((now) => { pacing.frame = 0; loop(now); });
-    else pacing.timer = setTimeout(() => { pacing.timer = 0; loop(performance.now()); }, IDLE_MS);
+    if (waitMs <= 0) pacing.frame = requestAnimationFrame((now) => { pacing.frame = 0; loop(now); });
+    else pacing.timer = setTimeout(() => { pacing.timer = 0; loop(performance.now()); }, waitMs);
   }
   function wake() {
+    if (ended) return;
+    lastNow = Math.max(lastNow, performance.now());
+    Module._web_catch_up?.(lastNow);
     if (pacing.timer) clearTimeout(pacing.timer);
     pacing.timer = 0;
-    schedule(true);
+    schedule(0);
   }
 
   // The first pointer is the app's pointer, in canvas device pixels.
@@ -545,6 +614,7 @@
     canvas.addEventListener('pointerdown', (e) => {
       e.preventDefault();
       audio.unlock();
+      audio.warm();
       if (primary !== null) return;
       primary = e.pointerId;
       canvas.setPointerCapture?.(e.pointerId);
@@ -578,8 +648,8 @@
     history.pushState({ rinjapel: true }, '');
     window.addEventListener('popstate', () => {
       if (ended) return;
-      Module._web_back();
       wake();
+      Module._web_back();
       history.pushState({ rinjapel: true }, '');
     });
     document.addEventListener('visibilitychange', () => {
@@ -639,6 +709,7 @@
         files.forEach((f) => this.waiting.delete(f));
       }
       this.blanks = 0;
+      wake();
       Module._web_art_arrived(); // everything composed again, the frame drawn whole
     },
     // After a frame: whether the first screen has now shown whole.
@@ -739,6 +810,8 @@
     document.getElementById('version').textContent = `Version ${version()}`;
     window.rinjapelDump = () => JSON.parse(Module.UTF8ToString(Module._web_dump()));
     window.rinjapelFrameTimes = () => frameTimes.slice();
+    // The page's callbacks (each runs the frames owed) since it started.
+    window.rinjapelCallbacks = () => callbacks;
     // The frames run, drawn, and drawn in part (round what changed).
     window.rinjapelDrawStats = () => ({
       frames: Module._web_draw_stats(0), drawn: Module._web_draw_stats(1), partial: Module._web_draw_stats(2),
@@ -751,8 +824,9 @@
     window.rinjapelAudio = () => ({
       state: audio.ctx ? audio.ctx.state : 'none', rate: audio.ctx ? audio.ctx.sampleRate : 0,
       posted: audio.posted, played: audio.played, gaps: audio.gaps, level: audio.level(),
-      resumeMs: audio.resumeMs.slice(),
+      resumeMs: audio.resumeMs.slice(), messages: audio.messages,
     });
+    watchSize();
     requestAnimationFrame(loop);
   }
 

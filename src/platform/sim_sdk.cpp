@@ -83,6 +83,14 @@ Notification SimSdk::old_notification(const std::string& type) const {
     return Notification{{{"id", old_.notification_id()}, {"type", type}}};
 }
 
+// The fewest frames a delayed notification still waits
+long SimSdk::frames_to_next_delivery() const {
+    long fewest = -1;
+    for (const Delayed& d : delayed_)
+        if (fewest < 0 || d.frames_left < fewest) fewest = std::max(1L, long(d.frames_left));
+    return fewest;
+}
+
 // Posts the delayed notifications whose time has come, in the order asked.
 void SimSdk::tick() {
     if (guard_frames_ > 0) --guard_frames_;
