@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Measures the figures the README quotes that no benchmark program gives:
+# Measures the figures docs/performance.md quotes that no benchmark program gives:
 # peak memory over every song (headless, and in a window under Xvfb with
 # every song opened by clicks), start-up to the first frame in a window, and
 # the frame in which a tapped song first sounds. Run after a build:

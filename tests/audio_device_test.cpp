@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "log_capture.h"
 #include "platform/audio/mixer.h"
 #include "platform/sdl/sdl_audio_output.h"
 #include "platform/sndfile/sndfile_decoder.h"
@@ -118,9 +119,9 @@ TEST_F(AudioDeviceTest, NoneAtStartThenOneComes) {
     use_driver("no-such-driver");
     Mixer mixer(true, plat::make_sndfile_decoder);
     const AudioHandle song = mixer.load_sound("song", write_ramp_song(dir_));
-    ::testing::internal::CaptureStderr();
+    testlog::start();
     auto output = std::make_unique<SdlAudioOutput>(mixer);
-    ::testing::internal::GetCapturedStderr();
+    testlog::finish();
     ASSERT_FALSE(output->has_device());
 
     const AudioHandle voice = mixer.start(song, 0, true);
@@ -130,9 +131,9 @@ TEST_F(AudioDeviceTest, NoneAtStartThenOneComes) {
 
     const std::string raw = dir_.file("device.raw");
     use_driver("disk", raw);
-    ::testing::internal::CaptureStderr();
+    testlog::start();
     tick_through(mixer, *output, 1.55, SdlAudioOutput::kRetrySeconds);
-    ::testing::internal::GetCapturedStderr();
+    testlog::finish();
     ASSERT_TRUE(output->has_device());
     const double resumed_at = mixer.position(voice);
     EXPECT_NEAR(resumed_at, SdlAudioOutput::kRetrySeconds, 0.06);
@@ -155,9 +156,9 @@ TEST_F(AudioDeviceTest, LostWhilePlayingThenBack) {
     const AudioHandle voice = mixer.start(song, 0, true);
     ASSERT_TRUE(wait_until_past(mixer, voice, 0.3)) << "the device does not play";
 
-    ::testing::internal::CaptureStderr();
+    testlog::start();
     output.on_device_removed(output.device_id());
-    std::string err = ::testing::internal::GetCapturedStderr();
+    std::string err = testlog::finish();
     EXPECT_FALSE(output.has_device());
     EXPECT_NE(err.find("lost"), std::string::npos) << err;
     const double lost_at = mixer.position(voice);
@@ -166,17 +167,17 @@ TEST_F(AudioDeviceTest, LostWhilePlayingThenBack) {
     tick_through(mixer, output, 100, 101);
     EXPECT_NEAR(mixer.position(voice), lost_at + 1, 1e-6) << "the virtual clock plays on";
     EXPECT_TRUE(mixer.is_playing(voice));
-    ::testing::internal::CaptureStderr();
+    testlog::start();
     tick_through(mixer, output, 101.05, 100 + SdlAudioOutput::kRetrySeconds);
-    ::testing::internal::GetCapturedStderr();
+    testlog::finish();
     ASSERT_TRUE(output.has_device());
     const double resumed_at = mixer.position(voice);
     EXPECT_NEAR(resumed_at, lost_at + SdlAudioOutput::kRetrySeconds, 0.06);
 
     ASSERT_TRUE(wait_until_past(mixer, voice, resumed_at + 0.2)) << "the new device does not play";
-    ::testing::internal::CaptureStderr();
+    testlog::start();
     output.on_device_removed(output.device_id());  // closes the second file
-    ::testing::internal::GetCapturedStderr();
+    testlog::finish();
     EXPECT_NEAR(first_sound_in(second), level_at(resumed_at), 0.005)
         << "the song goes on from where it stood";
 }

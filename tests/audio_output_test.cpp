@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "log_capture.h"
 #include "platform/audio/mixer.h"
 #include "platform/sdl/sdl_audio_output.h"
 #include "platform/sndfile/sndfile_decoder.h"
@@ -80,9 +81,9 @@ TEST(WavWriterTest, Writes48kHz16BitStereoClipped) {
 
 TEST(WavWriterTest, UnwritablePathIsNamedOnStderr) {
     const std::string path = "/nonexistent-folder/out.wav";
-    ::testing::internal::CaptureStderr();
+    testlog::start();
     plat::WavWriter writer(path);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = testlog::finish();
     EXPECT_FALSE(writer.ok());
     EXPECT_NE(err.find(path), std::string::npos) << err;
     const float frame[2] = {0, 0};
@@ -106,9 +107,9 @@ protected:
 // a paused output moves nothing, and a long stall is not caught up whole.
 TEST_F(SdlAudioOutputTest, WithoutADeviceTheVirtualClockPlays) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    ::testing::internal::CaptureStderr();
+    testlog::start();
     SdlAudioOutput output(mixer_);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = testlog::finish();
     EXPECT_FALSE(output.has_device());
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 
@@ -136,9 +137,9 @@ TEST_F(SdlAudioOutputTest, LostDeviceFallsBackAndComesBack) {
     output.on_device_removed(output.device_id() + 1);  // another device
     EXPECT_TRUE(output.has_device());
 
-    ::testing::internal::CaptureStderr();
+    testlog::start();
     output.on_device_removed(output.device_id());
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = testlog::finish();
     EXPECT_FALSE(output.has_device());
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 
@@ -148,9 +149,9 @@ TEST_F(SdlAudioOutputTest, LostDeviceFallsBackAndComesBack) {
     EXPECT_NEAR(mixer_.position(v), std::fmod(0.2, kLength), 1e-9);
     output.tick(5.0 + 0.9 * SdlAudioOutput::kRetrySeconds);
     EXPECT_FALSE(output.has_device());
-    ::testing::internal::CaptureStderr();
+    testlog::start();
     output.tick(5.0 + SdlAudioOutput::kRetrySeconds);
-    ::testing::internal::GetCapturedStderr();
+    testlog::finish();
     EXPECT_TRUE(output.has_device());
 }
 

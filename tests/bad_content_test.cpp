@@ -22,6 +22,7 @@
 
 #include "common/catalogue.h"
 #include "harness.h"
+#include "log_capture.h"
 
 namespace {
 
@@ -356,14 +357,14 @@ class BadSong : public ::testing::TestWithParam<Case> {};
 TEST_P(BadSong, IsNamedOnceAndTheOtherSongsPlay) {
     const Case& c = GetParam();
     int n = std::stoi(c.file.substr(c.file.find('_') + 1));
-    ::testing::internal::CaptureStderr();
+    testlog::start();
     DamagedApp d(c);
     AppSession& app = *d.app;
     app.run("frames 1\n");
     to_list(app);
     tap_kind(app, "j" + std::to_string(n));
     app.run("frames 10\n");
-    std::string err = ::testing::internal::GetCapturedStderr();
+    std::string err = testlog::finish();
 
     EXPECT_EQ(lines_naming(err, d.path), 1) << err;
     EXPECT_EQ(line_count(err), 1) << err;
@@ -392,7 +393,7 @@ class BadLook : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BadLook, IsNamedOnceAndTheScreenStillDraws) {
     const Case& c = GetParam();
-    ::testing::internal::CaptureStderr();
+    testlog::start();
     DamagedApp d(c);
     AppSession& app = *d.app;
     if (c.file.rfind("fonts/", 0) == 0) {
@@ -405,7 +406,7 @@ TEST_P(BadLook, IsNamedOnceAndTheScreenStillDraws) {
     const std::string shot = d.fixture.dir() + "/shot.png";
     // The frame before a screenshot is drawn when they come in one script.
     EXPECT_EQ(app.session().run_text("frames 1\nscreenshot " + shot + "\n"), 0);
-    std::string err = ::testing::internal::GetCapturedStderr();
+    std::string err = testlog::finish();
 
     EXPECT_EQ(lines_naming(err, d.path), 1) << err;
     EXPECT_EQ(line_count(err), 1) << err;
@@ -436,11 +437,11 @@ class BadCatalogue : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BadCatalogue, IsNamedOnceAndEverySongPlays) {
     const Case& c = GetParam();
-    ::testing::internal::CaptureStderr();
+    testlog::start();
     DamagedApp d(c);
     AppSession& app = *d.app;
     app.run("frames 1\n");
-    std::string err = ::testing::internal::GetCapturedStderr();
+    std::string err = testlog::finish();
     for (int n : {1, 17, rinjapel::kSongCount}) expect_plays(app, n);
     EXPECT_EQ(lines_naming(err, d.path), 1) << err;
     EXPECT_EQ(line_count(err), 1) << err;
@@ -558,7 +559,7 @@ TEST_P(BeyondBounds, IsNamedOnceAndThePageDraws) {
     FixtureAssets fixture;
     fixture.set_file_bytes(b.file, b.bytes());
     const std::string path = (fs::path(fixture.dir()) / b.file).string();
-    ::testing::internal::CaptureStderr();
+    testlog::start();
     {
         AppSession app(fixture.dir());
         app.run("frames 1\n");
@@ -569,7 +570,7 @@ TEST_P(BeyondBounds, IsNamedOnceAndThePageDraws) {
         EXPECT_TRUE(fs::exists(shot));
         for (int other : {2, 20}) expect_plays(app, other);
     }
-    std::string err = ::testing::internal::GetCapturedStderr();
+    std::string err = testlog::finish();
     EXPECT_EQ(line_count(err), 1) << err.substr(0, 400);
     EXPECT_EQ(lines_naming(err, path), 1) << err.substr(0, 400);
     EXPECT_EQ(lines_naming(err, b.line), 1) << err.substr(0, 400);

@@ -177,7 +177,8 @@ if [ -f "$build_dir/cmake_install.cmake" ]; then
     share="$tmp/inst/share/rinjapel"
     check "install runs" test "$rc" -eq 0
     check "install holds the assets" test -d "$share/art" -a -d "$share/fonts" -a -f "$share/songs/catalogue.tsv" -a -f "$share/icon/rinjapel.png"
-    check "install holds no CMake files" test -z "$(ls -A "$share" | grep -vxE 'art|fonts|icon|songs')"
+    check "install holds the notice and the licence" test -f "$share/NOTICE.txt" -a -f "$tmp/inst/share/doc/rinjapel/LICENSE" -a -f "$tmp/inst/share/doc/rinjapel/NOTICE"
+    check "install holds no CMake files" test -z "$(ls -A "$share" | grep -vxE 'art|fonts|icon|songs|NOTICE.txt')"
     printf 'frames 1\ntap 240 200\nframes 1\ntap 30 245\nframes 2\ndump\n' |
         "$tmp/inst/bin/rinjapel" --headless >"$tmp/dump" 2>"$tmp/err"
     check "installed program finds its assets" grep -q '"sound":"sound_7"' "$tmp/dump"

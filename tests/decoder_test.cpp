@@ -137,7 +137,7 @@ TEST_P(DecoderTest, ReadsTheExactLengthAndTheSamples) {
         EXPECT_EQ(d->info().samples, c.frames);
         EXPECT_EQ(d->info().rate, c.rate);
         EXPECT_EQ(d->info().channels, c.channels);
-        EXPECT_FALSE(d->length_found());
+        EXPECT_FALSE(d->length_estimated());
         const std::vector<float> got = read_to_end(*d, 777);
         EXPECT_EQ(got.size(), static_cast<size_t>(2 * c.frames));
         expect_samples(got, reference_stereo(path), 0, kTolerance);
@@ -193,7 +193,7 @@ TEST_P(DecoderTest, CutShortFilePlaysWhatItHolds) {
     fs::resize_file(cut, fs::file_size(whole) / 2);
     const std::unique_ptr<Decoder> d = make();
     ASSERT_TRUE(d->open(cut)) << d->error();
-    EXPECT_TRUE(d->length_found());
+    EXPECT_TRUE(d->length_estimated());
     EXPECT_GT(d->info().samples, 48000);
     EXPECT_LT(d->info().samples, 2 * 48000);
     const std::vector<float> got = read_to_end(*d);

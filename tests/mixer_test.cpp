@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "log_capture.h"
 #include "platform/audio/stb_vorbis_decoder.h"
 #include "platform/sndfile/sndfile_decoder.h"
 #include "sound_files.h"
@@ -621,9 +622,9 @@ class BadFileTest : public MixerTest, public ::testing::WithParamInterface<BadFi
 TEST_P(BadFileTest, HasNoLengthAndItsVoiceEndsAtOnce) {
     const std::string path = dir_.file(std::string("bad_") + GetParam().name);
     GetParam().make(path);
-    ::testing::internal::CaptureStderr();
+    testlog::start();
     const AudioHandle sound = mixer_.load_sound("bad", path);
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = testlog::finish();
     EXPECT_NE(err.find(path), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     ASSERT_TRUE(sound.is_sound());
@@ -850,15 +851,15 @@ TEST_F(MixerTest, ASoundThatLeftIsWantedAgainAndPlaysWhenItComesBack) {
         return plat::SoundInfo{24000, 48000, 2};
     });
     const AudioHandle song = mixer_.load_sound("again", path);
-    EXPECT_FALSE(mixer_.sound_left(song));  // not come yet
+    EXPECT_FALSE(mixer_.evict(song));  // not come yet
     const AudioHandle v = mixer_.start(song, 0, false);
     mixer_.take_wanted();
     ASSERT_TRUE(mixer_.sound_arrived(song));
     run(mixer_, 800);
-    EXPECT_FALSE(mixer_.sound_left(song));  // a voice plays it
+    EXPECT_FALSE(mixer_.evict(song));  // a voice plays it
     mixer_.stop(v);
     run(mixer_, 800);  // its fade out
-    ASSERT_TRUE(mixer_.sound_left(song));
+    ASSERT_TRUE(mixer_.evict(song));
     EXPECT_DOUBLE_EQ(mixer_.length(song), 0.5);
     EXPECT_EQ(mixer_.buffer_bytes(), 0u);  // its head is given back too
     const AudioHandle w = mixer_.start(song, 0, false);

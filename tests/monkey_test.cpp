@@ -24,6 +24,7 @@
 #include "app/app.h"
 #include "common/song_count.h"
 #include "harness.h"
+#include "log_capture.h"
 #include "platform/headless.h"
 #include "platform/script.h"
 
@@ -444,10 +445,10 @@ std::unique_ptr<plat::HeadlessSession> start_app(const AppSetup& setup) {
     o.headless = true;
     o.assets = setup.assets;
     o.sdk_auto = setup.sdk_auto;
-    ::testing::internal::CaptureStderr();  // the fixture's missing song is named each start
+    testlog::start();  // the fixture's missing song is named each start
     auto s = std::make_unique<plat::HeadlessSession>(o, rinjapel::make_app(true),
                                                      plat::desktop_headless_backend());
-    ::testing::internal::GetCapturedStderr();
+    testlog::finish();
     return s;
 }
 

@@ -8,7 +8,7 @@
 //
 // With --worker it writes the service worker instead, from its template:
 // the files to keep on install (the app's shell: the page, the program, the
-// art, the fonts, the icons and the lists), each with its SHA-256, checked
+// art, the fonts, the icons, the lists and the notice), each with its SHA-256, checked
 // when the worker installs, and the cache's version, a hash of every file
 // served, songs included (assets.json lists each song's SHA-256).
 //
@@ -66,7 +66,7 @@ function writeWorker(dir, template) {
   const icons = fs.readdirSync(path.join(dir, 'assets', 'icon')).sort().map((f) => `assets/icon/${f}`);
   const files = ['index.html', 'rinjapel-web.js', 'audio-worklet.js', 'rinjapel.js', 'rinjapel.wasm',
     'app.webmanifest', 'assets.json', ...icons, ...list.art.map((f) => `assets/${f}`),
-    ...list.fonts.map((f) => `assets/${f.file}`), `assets/${list.catalogue}`];
+    ...list.fonts.map((f) => `assets/${f.file}`), `assets/${list.catalogue}`, 'assets/NOTICE.txt'];
   const shell = files.map((f) => ({ url: f, sha256: facts(path.join(dir, f)).sha256 }));
   const hash = crypto.createHash('sha256'); // assets.json holds each song's hash
   for (const f of shell) hash.update(`${f.url}\0${f.sha256}\0`);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <sstream>
 
 #include "platform/files.h"
+#include "platform/log.h"
 
 namespace rinjapel {
 
@@ -145,14 +145,17 @@ Catalogue parse_catalogue(const std::string& text, const std::string& source_nam
     // Whatever is wrong with it, the catalogue is named once.
     const int songs_named = int(std::count(named.begin(), named.end(), true));
     if (songs_named == 0)
-        std::fprintf(stderr, "rinjapel: catalogue %s names no song; songs keep plain titles\n",
-                     source_name.c_str());
+        plat::log_format(plat::LogCategory::App,
+                         "catalogue %s names no song; songs keep plain titles",
+                         source_name.c_str());
     else if (bad_lines > 0)
-        std::fprintf(stderr, "rinjapel: catalogue %s: %d bad line(s), the first line %d: %s\n",
-                     source_name.c_str(), bad_lines, first_bad, first_why.c_str());
+        plat::log_format(plat::LogCategory::App,
+                         "catalogue %s: %d bad line(s), the first line %d: %s", source_name.c_str(),
+                         bad_lines, first_bad, first_why.c_str());
     else if (songs_named < kSongCount)
-        std::fprintf(stderr, "rinjapel: catalogue %s names %d of the %d songs (cut short?)\n",
-                     source_name.c_str(), songs_named, kSongCount);
+        plat::log_format(plat::LogCategory::App,
+                         "catalogue %s names %d of the %d songs (cut short?)", source_name.c_str(),
+                         songs_named, kSongCount);
     return c;
 }
 
@@ -160,8 +163,8 @@ Catalogue load_catalogue(const std::string& assets_dir) {
     std::string path = assets_dir + "/songs/catalogue.tsv";
     std::string text, why;
     if (!plat::read_file(path, plat::kMaxCatalogueBytes, text, why)) {
-        std::fprintf(stderr, "rinjapel: catalogue %s %s; songs keep plain titles\n",
-                     plat::printable(path, plat::kWholePath).c_str(), why.c_str());
+        plat::log_format(plat::LogCategory::App, "catalogue %s %s; songs keep plain titles",
+                         plat::printable(path, plat::kWholePath).c_str(), why.c_str());
         return placeholder();
     }
     return parse_catalogue(text, plat::printable(path, plat::kWholePath));

@@ -14,6 +14,7 @@
 #include "common/app_state.h"
 #include "common/looks.h"
 #include "common/song_count.h"
+#include "platform/log.h"
 #include "platform/runtime.h"
 
 namespace rinjapel {
@@ -62,8 +63,8 @@ const plat::Kind& add_child_kind(plat::Runtime& rt, AppState& app, KindDescripti
                                  const plat::Kind& parent, Args... args) {
     static_assert(std::is_base_of_v<P, E>, "a kind's class derives from its parent's");
     if (parent.run != &plat::run_handler_of<P>) {
-        std::fprintf(stderr, "rinjapel: kind %s is not made of its child's base class\n",
-                     parent.name.c_str());
+        plat::log_format(plat::LogCategory::App, "kind %s is not made of its child's base class",
+                         parent.name.c_str());
         std::abort();
     }
     plat::Kind k = kind_from<E>(about, args...);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/log.h"
 
 namespace plat {
 
@@ -107,8 +108,8 @@ bool check_assets_dir(const std::string& dir, const std::vector<AssetFolder>& fo
     else
         why = std::string("cannot be read: ") + strerror(errno);
     if (!why.empty()) {
-        std::fprintf(stderr, "rinjapel: assets folder %s %s (see --assets)\n", name.c_str(),
-                     why.c_str());
+        log_format(LogCategory::App, "assets folder %s %s (see --assets)", name.c_str(),
+                   why.c_str());
         return false;
     }
     std::string missing, lost;
@@ -121,11 +122,11 @@ bool check_assets_dir(const std::string& dir, const std::vector<AssetFolder>& fo
     }
     if (missing.empty()) return true;
     if (needed_missing)
-        std::fprintf(stderr, "rinjapel: assets folder %s has no %s (see --assets)\n", name.c_str(),
-                     missing.c_str());
+        log_format(LogCategory::App, "assets folder %s has no %s (see --assets)", name.c_str(),
+                   missing.c_str());
     else
-        std::fprintf(stderr, "rinjapel: assets folder %s has no %s: %s\n", name.c_str(),
-                     missing.c_str(), lost.c_str());
+        log_format(LogCategory::App, "assets folder %s has no %s: %s", name.c_str(),
+                   missing.c_str(), lost.c_str());
     return !needed_missing;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/dump.h"
 #include "platform/files.h"
+#include "platform/log.h"
 
 namespace plat {
 
@@ -121,8 +122,8 @@ bool HeadlessSession::step(const Command& c, bool draw, int& status) {
         }
         case Command::Op::Screenshot:
             if (!screenshot(c.text)) {
-                std::fprintf(stderr, "rinjapel: line %d: cannot write %s\n", c.line,
-                             printable(c.text, kWholePath).c_str());
+                log_format(LogCategory::App, "line %d: cannot write %s", c.line,
+                           printable(c.text, kWholePath).c_str());
                 status = 1;
                 return false;
             }
@@ -137,7 +138,7 @@ int HeadlessSession::run_text(const std::string& text) {
     std::string error;
     std::optional<std::vector<Command>> script = parse_script(text, error);
     if (!script) {
-        std::fprintf(stderr, "rinjapel: %s\n", error.c_str());
+        log_line(LogCategory::App, error);
         std::abort();
     }
     return run(*script);
@@ -158,13 +159,13 @@ int run_headless(const Options& options, const App& app, const HeadlessBackend& 
     ScriptReader script;
     std::string error;
     if (!options.script.empty() && !script.open(options.script, error)) {
-        std::fprintf(stderr, "rinjapel: %s\n", error.c_str());
+        log_line(LogCategory::App, error);
         return 2;
     }
     HeadlessSession h(options, app, backend);
     if (!h.open_record(options.record)) {
-        std::fprintf(stderr, "rinjapel: cannot write %s\n",
-                     printable(options.record, kWholePath).c_str());
+        log_format(LogCategory::App, "cannot write %s",
+                   printable(options.record, kWholePath).c_str());
         return 1;
     }
     return h.run(script);

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+
+#include "platform/log.h"
 
 namespace plat {
 
@@ -199,7 +200,7 @@ void Runtime::start_screen(const std::string& name) {
     auto it = std::find_if(screens_.begin(), screens_.end(),
                            [&](const Screen& s) { return s.name == name; });
     if (it == screens_.end()) {
-        std::fprintf(stderr, "rinjapel: unknown screen %s\n", name.c_str());
+        log_format(LogCategory::App, "unknown screen %s", name.c_str());
         std::abort();
     }
     current_ = int(it - screens_.begin());

@@ -351,6 +351,10 @@ test('offline: a reload starts the app, a kept song plays, a song never fetched 
   await page.reload();
   await waitFor(page, () => window.rinjapelReady === true, 'the app to start offline');
   assert.equal((await app.dump()).screen, 'cover');
+  // The notice of the works the app ships is kept with the shell.
+  const notice = await page.evaluate(async () => (await fetch('assets/NOTICE.txt')).text());
+  assert.match(notice, /SIL Open Font License/);
+  assert.match(notice, /FluidR3_GM/);
   await app.tapKind('o_main');
   await app.tapKind('j7');
   await waitFor(page, () => window.rinjapelDump().voices.some((v) => v.sound === 'sound_7' && v.position > 0.3), 'song 7 to play offline');

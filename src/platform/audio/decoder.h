@@ -32,9 +32,9 @@ public:
     virtual bool is_open() const = 0;
     const SoundInfo& info() const { return info_; }
     const std::string& error() const { return error_; }
-    // Whether the file did not give its length and it was found from what
-    // the file holds: the file may be cut short.
-    bool length_found() const { return length_found_; }
+    // Whether the file did not give its length and it was estimated from
+    // what the file holds: the file may be cut short.
+    bool length_estimated() const { return length_estimated_; }
 
     // Moves the read point to sample (0 .. info().samples); false if the file
     // refuses or the sample lies outside.
@@ -45,7 +45,7 @@ public:
 
 protected:
     SoundInfo info_;
-    bool length_found_ = false;
+    bool length_estimated_ = false;
     std::string error_;
 };
 

@@ -28,6 +28,7 @@
 
 #include "decoder.h"
 #include "platform/files.h"
+#include "platform/log.h"
 
 namespace plat {
 namespace {
@@ -45,9 +46,9 @@ struct Sound {
     std::string name;
     std::string path;
     bool ok = false;
-    bool on_its_way = false;  // its file comes later
-    bool wanted = false;      // a voice has waited for it
-    int64_t samples = 0;      // the sound's length in samples of its own rate
+    bool pending = false;  // its file comes later
+    bool wanted = false;   // a voice has waited for it
+    int64_t samples = 0;   // the sound's length in samples of its own rate
     int rate = kRate;
     int64_t head_samples = 0;
     std::vector<float> head;  // stereo samples 0 .. head_samples-1
@@ -561,7 +562,7 @@ struct Mixer::Impl {
     }
 
     // Whether a voice adds to the mix
-    static bool audible(const Voice& v) { return !v.ended && !v.paused && !v.sound->on_its_way; }
+    static bool audible(const Voice& v) { return !v.ended && !v.paused && !v.sound->pending; }
 
     // Writes the sum of the voices and the fades of left sounds into out,
     // clamped to [-1, 1]. A voice sounding alone is written straight into
@@ -643,8 +644,8 @@ struct Mixer::Impl {
                 if (open_checked(*st.decoder, s.path, why) && !st.decoder->seek(st.next_sample))
                     why = "it cannot be read from frame " + std::to_string(st.next_sample);
                 if (!why.empty()) {
-                    std::fprintf(stderr, "audio: cannot stream \"%s\": %s\n",
-                                 printable(s.path, kWholePath).c_str(), why.c_str());
+                    log_format(LogCategory::Audio, "cannot stream \"%s\": %s",
+                               printable(s.path, kWholePath).c_str(), why.c_str());
                     st.broken = true;
                 }
             } else if (sought && !st.broken && !st.decoder->seek(st.next_sample)) {
@@ -762,26 +763,26 @@ bool read_sound(Sound& sound, Decoder& decoder) {
     const std::string& path = sound.path;
     std::string why;
     if (!open_checked(decoder, path, why)) {
-        std::fprintf(stderr, "audio: cannot load \"%s\": %s\n", printable(path, kWholePath).c_str(),
-                     why.c_str());
+        log_format(LogCategory::Audio, "cannot load \"%s\": %s",
+                   printable(path, kWholePath).c_str(), why.c_str());
         return false;
     }
     const SoundInfo& info = decoder.info();
     if (info.samples <= 0) {
-        std::fprintf(stderr, "audio: \"%s\" holds no sound\n", printable(path, kWholePath).c_str());
+        log_format(LogCategory::Audio, "\"%s\" holds no sound",
+                   printable(path, kWholePath).c_str());
         return false;
     }
     if (info.rate > kMaxRate) {
-        std::fprintf(stderr, "audio: \"%s\" has a sample rate of %d, too high\n",
-                     printable(path, kWholePath).c_str(), info.rate);
+        log_format(LogCategory::Audio, "\"%s\" has a sample rate of %d, too high",
+                   printable(path, kWholePath).c_str(), info.rate);
         return false;
     }
-    if (decoder.length_found())
-        std::fprintf(stderr,
-                     "audio: \"%s\" does not give its length (cut short?); it plays the %.1f s "
-                     "it holds\n",
-                     printable(path, kWholePath).c_str(),
-                     static_cast<double>(info.samples) / info.rate);
+    if (decoder.length_estimated())
+        plat::log_format(
+            plat::LogCategory::Audio,
+            "\"%s\" does not give its length (cut short?); it plays the %.1f s it holds",
+            printable(path, kWholePath).c_str(), static_cast<double>(info.samples) / info.rate);
     sound.samples = info.samples;
     sound.rate = info.rate;
     sound.head_samples =
@@ -806,7 +807,7 @@ AudioHandle Mixer::load_sound(const std::string& name, const std::string& path) 
     sound->name = name;
     sound->path = path;
     if (impl_->announced) {
-        sound->on_its_way = true;
+        sound->pending = true;
         const SoundInfo info = impl_->announced(path);
         if (info.samples > 0 && info.rate > 0 && info.rate <= kMaxRate) {
             sound->samples = info.samples;
@@ -843,7 +844,7 @@ bool Mixer::sound_arrived(AudioHandle sound) {
     {
         std::lock_guard lock(impl_->m);
         s = impl_->sound_of(sound);
-        if (s == nullptr || !s->on_its_way) return false;
+        if (s == nullptr || !s->pending) return false;
     }
     // The file is read without the lock, into a sound of its own.
     Sound read;
@@ -864,7 +865,7 @@ bool Mixer::sound_arrived(AudioHandle sound) {
         s->set_point = std::clamp<int64_t>(std::llround(set_point * read.rate), 0, read.samples);
         s->head_samples = read.head_samples;
         s->head.swap(read.head);
-        s->on_its_way = false;
+        s->pending = false;
         for (auto [v, seconds] : waiting) {
             if (ok)
                 impl_->place_at(*v, std::llround(seconds * s->rate));
@@ -877,16 +878,16 @@ bool Mixer::sound_arrived(AudioHandle sound) {
     return ok;
 }
 
-// Puts an unplayed sound back on its way, keeping its length
-bool Mixer::sound_left(AudioHandle sound) {
+// Evicts an unplayed sound: pending again, keeping its length
+bool Mixer::evict(AudioHandle sound) {
     std::lock_guard lock(impl_->m);
     Sound* s = impl_->sound_of(sound);
-    if (s == nullptr || s->on_its_way) return false;
+    if (s == nullptr || s->pending) return false;
     // Not while any voice of it is still listed, even one ended but not yet
     // reaped: a worker may be decoding for it.
     for (const auto& v : impl_->voices)
         if (v->sound == s) return false;
-    s->on_its_way = true;
+    s->pending = true;
     s->wanted = false;
     s->ok = false;
     s->head_samples = 0;
@@ -919,7 +920,7 @@ AudioHandle Mixer::start(AudioHandle sound, int priority, bool loop) {
         s->last_voice = v->id;
         s->last_voice_live = true;
         handle = AudioHandle{AudioHandle::Type::Voice, v->id};
-        if (s->on_its_way) {
+        if (s->pending) {
             // It waits there until the file arrives.
             v->pos = std::clamp<int64_t>(at, 0, s->samples);
             if (!s->wanted) impl_->wanted.push_back(Wanted{sound, s->path});
@@ -1047,7 +1048,7 @@ bool Mixer::sounding() const {
     std::lock_guard lock(impl_->m);
     if (impl_->suspended) return false;
     for (const auto& v : impl_->voices)
-        if (!v->ended && !v->paused && !v->sound->on_its_way) return true;
+        if (!v->ended && !v->paused && !v->sound->pending) return true;
     for (const Tail& t : impl_->tails)
         if (t.left > 0) return true;
     return false;

@@ -79,25 +79,25 @@ public:
     // it waits. An empty function reads every file as it is registered.
     using Announced = std::function<SoundInfo(const std::string& path)>;
     void set_sounds_arrive_later(Announced announced);
-    // The sounds still on their way that a voice has been started on since
-    // the last call, each once in the mixer's life.
+    // The pending sounds (their files still to come) that a voice has been
+    // started on since the last call, each once in the mixer's life.
     struct Wanted {
         AudioHandle sound;
         std::string path;
         bool operator==(const Wanted&) const = default;
     };
     std::vector<Wanted> take_wanted();
-    // The file of a sound on its way is there: it is read as load_sound
+    // The file of a pending sound is there: it is read as load_sound
     // reads one, and its waiting voices begin where they wait (or end at once
     // if it cannot be read). False if the file cannot be read or the sound was
-    // not on its way.
+    // not pending.
     bool sound_arrived(AudioHandle sound);
-    // A sound whose file has come and that no voice plays gives its file
-    // back (the page drops it to save memory): it is on its way again, with
-    // the length it had, and wanted again by the next voice started on it.
+    // Evicts a sound whose file has come and that no voice plays: it gives
+    // its file back (the page drops it to save memory) and is pending again,
+    // with the length it had, and wanted again by the next voice started on it.
     // False, and nothing changes, while a voice of it lives (or has ended
     // since the last pump).
-    bool sound_left(AudioHandle sound);
+    bool evict(AudioHandle sound);
 
     // Starts a voice of sound at its beginning (or at the point last set on
     // the sound with set_position, once). A looping voice wraps without a gap.

@@ -123,7 +123,7 @@ bool StbVorbisDecoder::open(const std::string& path) {
         return false;
     }
     info_ = SoundInfo{samples, static_cast<int>(vi.sample_rate), vi.channels};
-    length_found_ = !complete;
+    length_estimated_ = !complete;
     position_ = 0;
     planes_.assign(static_cast<size_t>(kChunkSamples * vi.channels), 0.0f);
     plane_starts_.resize(static_cast<size_t>(vi.channels));

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/log.h"
 #include "platform/sdl/sdl_offscreen.h"
 #include "platform/sndfile/sndfile_decoder.h"
 #include "platform/sndfile/wav_writer.h"
@@ -52,7 +53,7 @@ int run_main(int argc, char** argv, const App& app) {
     options.started = double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency());
     std::string error;
     if (!parse_options(argc, argv, options, error)) {
-        if (!error.empty()) std::fprintf(stderr, "rinjapel: %s\n", error.c_str());
+        if (!error.empty()) log_line(LogCategory::App, error);
         std::fputs(usage_text(), error.empty() ? stdout : stderr);
         return error.empty() ? 0 : 2;
     }

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include <cstdio>
+#include "platform/log.h"
 
 namespace plat {
 
@@ -12,7 +12,7 @@ void ClipboardShare::share_text(const std::string& text) {
 
 void SystemLinks::open_link(const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0)
-        std::fprintf(stderr, "rinjapel: cannot open %s: %s\n", url.c_str(), SDL_GetError());
+        log_format(LogCategory::App, "cannot open %s: %s", url.c_str(), SDL_GetError());
 }
 
 }  // namespace plat

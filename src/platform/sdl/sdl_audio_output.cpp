@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "platform/log.h"
 
 namespace plat {
 
@@ -47,8 +48,8 @@ private:
 SdlAudioOutput::SdlAudioOutput(Mixer& mixer) : mixer_(mixer) {
     scratch_.resize(2 * kDeviceSamples);
     if (!open_device())
-        std::fprintf(stderr, "audio: no output device (%s); playing on a virtual clock\n",
-                     SDL_GetError());
+        log_format(LogCategory::Audio, "no output device (%s); playing on a virtual clock",
+                   SDL_GetError());
 }
 
 // Closes the device and the audio subsystem
@@ -108,8 +109,8 @@ void SdlAudioOutput::wake_device() {
     }
     if (!open_device()) {
         woken_at_ = 0;
-        std::fprintf(stderr, "audio: output device gone (%s); playing on a virtual clock\n",
-                     SDL_GetError());
+        log_format(LogCategory::Audio, "output device gone (%s); playing on a virtual clock",
+                   SDL_GetError());
         retry_due_set_ = false;
     }
 }
@@ -125,8 +126,8 @@ void SdlAudioOutput::tick(double now_seconds) {
     if (paused_) return;
     if (const uint64_t woken = woken_at_.load(); woken != 0) {
         if (const uint64_t called = first_called_.load(std::memory_order_acquire)) {
-            std::fprintf(stderr, "audio: woken device's first callback %.1f ms after the wake\n",
-                         double(called - woken) * 1000 / double(SDL_GetPerformanceFrequency()));
+            log_format(LogCategory::Audio, "woken device's first callback %.1f ms after the wake",
+                       double(called - woken) * 1000 / double(SDL_GetPerformanceFrequency()));
             woken_at_ = 0;
         }
     }
@@ -151,7 +152,7 @@ void SdlAudioOutput::tick(double now_seconds) {
         retry_due_ = now_seconds + kRetrySeconds;
         if (open_device()) {
             retry_due_set_ = false;
-            std::fprintf(stderr, "audio: output device opened; playing on it\n");
+            log_line(LogCategory::Audio, "output device opened; playing on it");
             return;
         }
     }
@@ -197,7 +198,7 @@ void SdlAudioOutput::set_paused(bool paused) {
 void SdlAudioOutput::on_device_removed(uint32_t device_id) {
     if (device_ == 0 || device_id != device_) return;
     close_device();
-    std::fprintf(stderr, "audio: output device lost; playing on a virtual clock\n");
+    log_line(LogCategory::Audio, "output device lost; playing on a virtual clock");
     clock_running_ = false;
     retry_due_set_ = false;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/image_check.h"
+#include "platform/log.h"
 
 namespace plat {
 
@@ -116,7 +117,7 @@ void SdlCanvas::set_view(double scale, double offset_x, double offset_y) {
 
 // Names a missing or broken file once, in one line on stderr.
 void SdlCanvas::report_once(const std::string& what) {
-    if (reported_.insert(what).second) std::fprintf(stderr, "rinjapel: %s\n", what.c_str());
+    if (reported_.insert(what).second) log_line(LogCategory::App, what);
 }
 
 // The font of that name at the device scale; "" is the default font. One
@@ -390,7 +391,6 @@ CachedArt& SdlCanvas::cached_art(const Art& art, int frame) {
     art_cache_.make_room(
         size_t(device_size(art.w, view())) * size_t(device_size(art.h, view())) * 4,
         art_spare_bytes(view()));
-    ++art_rasterised_;
     return art_cache_.insert(art, frame, rasterise(art, frame));
 }
 

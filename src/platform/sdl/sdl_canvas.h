@@ -51,9 +51,6 @@ public:
     bool art_opaque(const Art& art, int frame) override;
     void prepare_art(const Art& art, int frame) override;
     void begin_frame() override { art_cache_.begin_frame(); }
-    // Bytes of rasterised art held, and how many arts were rasterised.
-    size_t art_bytes() const { return art_cache_.bytes(); }
-    uint64_t art_rasterised() const { return art_rasterised_; }
     // Bytes of text textures held, and how many texts were rendered.
     size_t text_bytes() const { return text_bytes_; }
     uint64_t text_rendered() const { return text_rendered_; }
@@ -114,7 +111,6 @@ private:
     std::map<std::string, ChosenFont> chosen_fonts_;  // by font name
 
     ArtCache art_cache_;  // handles are SDL_Texture pointers
-    uint64_t art_rasterised_ = 0;
     std::map<TextKey, Texture, TextOrder> text_cache_;
     std::list<TextKey> text_order_;  // drawn longest ago first, to bound the text cache
     size_t text_bytes_ = 0;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/host.h"
+#include "platform/log.h"
 #include "platform/pointer_queue.h"
 #include "platform/sdl/desktop.h"
 #include "platform/sdl/desktop_services.h"
@@ -283,8 +284,8 @@ private:
         // events in with it where waiting on the socket does not see them.
         pump_ = true;
         if (timing_) {
-            std::fprintf(stderr, "rinjapel: first frame drawn %.1f ms after start\n",
-                         (seconds_now() - started_) * 1000);
+            log_format(LogCategory::App, "first frame drawn %.1f ms after start",
+                       (seconds_now() - started_) * 1000);
             timing_ = false;
         }
     }
@@ -342,8 +343,7 @@ int run_window(const Options& options, const App& app) {
     const char* display = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
     if ((!display || !*display) && (!wayland || !*wayland) && !SDL_getenv("SDL_VIDEODRIVER")) {
-        std::fprintf(stderr,
-                     "rinjapel: no display found; run with --headless for a windowless run\n");
+        log_line(LogCategory::App, "no display found; run with --headless for a windowless run");
         return 1;
     }
     // The app takes no typed text, so X's input method, opened as SDL starts,
@@ -355,9 +355,9 @@ int run_window(const Options& options, const App& app) {
     const int started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (no_compose) unsetenv("XCOMPOSEFILE");
     if (started != 0) {
-        std::fprintf(stderr,
-                     "rinjapel: no display found (%s); run with --headless for a windowless run\n",
-                     SDL_GetError());
+        log_format(LogCategory::App,
+                   "no display found (%s); run with --headless for a windowless run",
+                   SDL_GetError());
         return 1;
     }
     TTF_Init();
@@ -367,7 +367,7 @@ int run_window(const Options& options, const App& app) {
         if (w.ok())
             status = w.run();
         else
-            std::fprintf(stderr, "rinjapel: cannot open a window: %s\n", SDL_GetError());
+            log_format(LogCategory::App, "cannot open a window: %s", SDL_GetError());
     }
     TTF_Quit();
     SDL_Quit();

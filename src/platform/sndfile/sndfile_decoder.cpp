@@ -48,7 +48,7 @@ bool SndfileDecoder::open(const std::string& path) {
         close();
         return false;
     }
-    length_found_ = false;
+    length_estimated_ = false;
     if (sf_info.frames == SF_COUNT_MAX) {
         // The headers do not give the length (an Ogg stream cut short lacks
         // its last page): it is where a seek to the end lands.
@@ -58,7 +58,7 @@ bool SndfileDecoder::open(const std::string& path) {
             close();
             return false;
         }
-        length_found_ = true;
+        length_estimated_ = true;
     }
     info_ = SoundInfo{sf_info.frames, sf_info.samplerate, sf_info.channels};
     path_ = path;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/audio/mixer.h"
+#include "platform/log.h"
 
 namespace plat {
 
@@ -16,8 +17,8 @@ WavWriter::WavWriter(const std::string& path) {
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     file_ = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file_ == nullptr) {
-        std::fprintf(stderr, "audio: cannot write \"%s\": %s\n", path.c_str(),
-                     sf_strerror(nullptr));
+        log_format(LogCategory::Audio, "cannot write \"%s\": %s", path.c_str(),
+                   sf_strerror(nullptr));
         return;
     }
     // Samples past full scale clip instead of wrapping round.

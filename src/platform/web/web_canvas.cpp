@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/log.h"
 #include "platform/web/web_js.h"
 
 namespace plat {
@@ -58,7 +59,7 @@ void WebCanvas::set_view(double scale, double offset_x, double offset_y) {
 
 // Names a missing file once, in one line on stderr.
 void WebCanvas::report_once(const std::string& what) {
-    if (reported_.insert(what).second) std::fprintf(stderr, "rinjapel: %s\n", what.c_str());
+    if (reported_.insert(what).second) log_line(LogCategory::App, what);
 }
 
 // The font of that name at the device scale, in CSS; "" is the default font.

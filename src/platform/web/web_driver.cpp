@@ -158,7 +158,7 @@ public:
         audio_->drop_queued_silence();
         held_.push_back(sound);
         for (auto it = held_.begin(); held_.size() > kHeldSoundFiles && it != held_.end();) {
-            if (host_->mixer().sound_left(*it)) {
+            if (host_->mixer().evict(*it)) {
                 rj_drop_file(paths_[it->id].c_str());
                 it = held_.erase(it);
             } else {
