@@ -50,25 +50,28 @@ function browserProcesses(browserPid) {
   return out;
 }
 
-// User and system time of the processes, in seconds.
+// User and system time of each of the processes, in seconds.
 function cpu(pids) {
-  let t = 0;
+  const t = new Map();
   for (const pid of pids) {
     try {
       const f = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-      t += (Number(f[11]) + Number(f[12])) / TICKS;
+      t.set(pid, (Number(f[11]) + Number(f[12])) / TICKS);
     } catch (_) { /* gone */ }
   }
   return t;
 }
 
-// Every chromium process's share of one core over the seconds, in %.
+// Every chromium process's share of one core over the seconds, in %: the
+// time each process alive at the end used since the start (a process that
+// started meanwhile, all its time; one that ended, none).
 async function cpuShare(browser) {
-  const pids = browserProcesses(browser.process().pid);
-  const a = cpu(pids), t0 = Date.now();
+  const a = cpu(browserProcesses(browser.process().pid)), t0 = Date.now();
   await sleep(seconds * 1000);
   const b = cpu(browserProcesses(browser.process().pid));
-  return ((b - a) / ((Date.now() - t0) / 1000)) * 100;
+  let used = 0;
+  for (const [pid, t] of b) used += t - (a.get(pid) ?? 0);
+  return (used / ((Date.now() - t0) / 1000)) * 100;
 }
 
 // A memory dump of every process, through the browser's CDP session; for
@@ -273,9 +276,13 @@ async function measure(dir) {
 
     console.log(`${dir}: every chromium process's CPU over ${seconds} s (% of one core), memory by a chromium memory dump`);
     console.log('| scene | Rinjapel | baseline | ratio |\n|---|---|---|---|');
-    // Every song in the offline cache first (the page fetches them in the
-    // background once the first has come), so that none is fetched while
-    // measuring.
+    // Every song in the offline cache first (a page the worker controls
+    // fetches them in the background once the first has come), so that none
+    // is fetched while measuring.
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null ||
+      navigator.serviceWorker.ready.then(() => false), { timeout: 30000, polling: 200 }).catch(() => {});
+    await page.reload();
+    await page.waitForFunction('window.rinjapelReady === true && navigator.serviceWorker.controller !== null', { timeout: 30000 });
     await tapKind(page, 'o_main');
     await tapKind(page, 'j7');
     await page.waitForFunction(() => window.rinjapelDump().voices.some((v) => v.position > 0.5), { timeout: 20000 });
