@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "harness.h"
 #include "platform/sim_sdk.h"
+#include "recording_canvas.h"
 
 namespace {
 
@@ -757,12 +758,6 @@ TEST(SimSdk, PressesAreTakenForAMomentAfterAnOverlayCloses) {
     }
 }
 
-// A canvas that keeps the texts drawn on it.
-struct TextCanvas : plat::NullCanvas {
-    std::vector<std::string> texts;
-    void draw_text(double, double, const std::string& t) override { texts.push_back(t); }
-};
-
 TEST(SimSdk, TheInterstitialSaysTestAdAndNotWhichInterfaceShowedIt) {
     for (bool older : {true, false}) {
         Sim s(SimSdk::Mode::Manual);
@@ -774,11 +769,11 @@ TEST(SimSdk, TheInterstitialSaysTestAdAndNotWhichInterfaceShowedIt) {
             s.sdk.new_api().show_interstitial();
         }
         ASSERT_TRUE(s.sdk.interstitial_shown());
-        TextCanvas canvas;
+        testcanvas::RecordingCanvas canvas;
         s.sdk.draw_overlay(canvas);
-        EXPECT_NE(std::find(canvas.texts.begin(), canvas.texts.end(), "Test ad"),
-                  canvas.texts.end());
-        for (const std::string& t : canvas.texts)
+        const std::vector<std::string> texts = canvas.texts();
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Test ad"), texts.end());
+        for (const std::string& t : texts)
             for (const char* word : {"interface", "older", "newer", "new", "old"})
                 EXPECT_EQ(t.find(word), std::string::npos) << t;
     }

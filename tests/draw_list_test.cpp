@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "allocation_count.h"
+#include "recording_canvas.h"
 
 using testing_support::g_allocations;
 
@@ -20,38 +21,14 @@ using plat::DeviceRect;
 using plat::DrawList;
 using plat::View;
 
-// A device that writes down every call it gets, at a view of its own.
-class LogCanvas : public plat::NullCanvas {
-public:
-    void clear(plat::Color) override { log.push_back("clear"); }
-    void fill_rect(double x1, double y1, double, double) override {
-        log.push_back("fill " + std::to_string(int(x1)) + "," + std::to_string(int(y1)));
+// A device that writes down every drawing call it gets, at a view of its
+// own: a "page" is opaque; a "late page" too, but known only once
+// rasterised (ahead, or named so by the test).
+struct Device : testcanvas::RecordingCanvas {
+    Device() : RecordingCanvas(Keep::Drawing) {
+        opaque = {"page"};
+        opaque_once_rasterised = {"late page"};
     }
-    void draw_text(double, double, const std::string& text) override {
-        log.push_back("text " + text);
-    }
-    void draw_art(const Art& art, int frame, double, double) override {
-        log.push_back("art " + art.label + " " + std::to_string(frame));
-    }
-    void set_clip(std::optional<DeviceRect> r) override {
-        log.push_back(r ? "clip " + std::to_string(r->x) + "," + std::to_string(r->y) + " " +
-                              std::to_string(r->w) + "x" + std::to_string(r->h)
-                        : "unclip");
-    }
-    View view() const override { return view_; }
-    // A "page" is opaque; a "late page" too, but known only once rasterised,
-    // ahead or by drawing it.
-    bool art_opaque(const Art& art, int) override {
-        return art.label == "page" || (art.label == "late page" && rasterised.count(art.label));
-    }
-    void prepare_art(const Art& art, int frame) override {
-        prepared.push_back(art.label + " " + std::to_string(frame));
-        rasterised.insert(art.label);
-    }
-
-    View view_;
-    std::vector<std::string> log, prepared;  // drawing calls; arts rasterised ahead
-    std::set<std::string> rasterised;
 };
 
 Art art_of(const char* label, double w, double h) {
@@ -66,13 +43,13 @@ Art art_of(const char* label, double w, double h) {
 // calls the canvas got.
 struct Frames {
     DrawList list;
-    LogCanvas device;
+    Device device;
     std::vector<std::string> frame(const std::function<void(plat::Canvas&)>& draw) {
-        device.log.clear();
+        device.calls.clear();
         list.begin(device);
         draw(list);
         drawn = list.finish();
-        return device.log;
+        return device.calls;
     }
     bool drawn = false;
 };
@@ -111,7 +88,7 @@ TEST(DrawList, AMoveIsAChangeWhenItReachesAnotherDevicePixel) {
     } cases[] = {{1, 0.3, false}, {1, 1, true}, {2, 0.2, false}, {2, 0.5, true}, {3, 0.34, true}};
     for (const Case& c : cases) {
         Frames f;
-        f.device.view_ = View{c.scale, 0, 0};
+        f.device.view_at = View{c.scale, 0, 0};
         f.frame(player_at(100));
         f.frame(player_at(100 + c.moved_by));
         EXPECT_EQ(f.drawn, c.drawn) << "scale " << c.scale << ", moved by " << c.moved_by;
@@ -125,8 +102,9 @@ TEST(DrawList, ASmallChangeIsRedrawnUnderAClipRoundIt) {
     Frames f;
     f.frame(player_at(100));
     std::vector<std::string> log = f.frame(player_at(101));
-    const std::vector<std::string> want = {"clip 20,595 101x20", "clear",      "art backdrop 0",
-                                           "fill 20,600",        "art knob 0", "unclip"};
+    const std::vector<std::string> want = {"clip 20,595 101x20", "clear",
+                                           "art backdrop 0 0",   "rect 20 600 101 604",
+                                           "art knob 101 595",   "unclip"};
     EXPECT_EQ(log, want);
     EXPECT_EQ(f.list.stats().partial, 1u);
     // A change over much of the screen is drawn whole, with no clip.
@@ -160,7 +138,7 @@ TEST(DrawList, APileOfIdenticalArtsIsDrawnOnce) {
     std::vector<std::string> log = f.frame([](plat::Canvas& c) {
         for (int i = 0; i < 1000; ++i) c.draw_art(kKnob, 1, 50, 50);
     });
-    EXPECT_EQ(log, std::vector<std::string>{"art knob 1"});
+    EXPECT_EQ(log, std::vector<std::string>{"art knob#1 50 50"});
     EXPECT_EQ(f.list.stats().dropped, 999u);
     f.list.force_redraw();
     log = f.frame([](plat::Canvas& c) {
@@ -179,8 +157,8 @@ TEST(DrawList, APileOfIdenticalArtsIsDrawnOnce) {
         c.draw_art(kKnob, 0, 10, 10);
         c.draw_art(card, 0, 10, 10);  // over the knob: drawn again
     });
-    EXPECT_EQ(log, (std::vector<std::string>{"art card 0", "art card 0", "art card 0", "art knob 0",
-                                             "art card 0"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"art card 10 10", "art card 10 130", "art card 10 250",
+                                             "art knob 10 10", "art card 10 10"}));
 }
 
 // A frame whose calls repeat the last frame's, in part or whole, is
@@ -269,15 +247,15 @@ TEST(DrawList, ARepeatedFrameIsRecordedAsAFreshOne) {
 TEST(DrawList, AResizeOrAForcedRedrawDrawsTheWholeFrame) {
     Frames f;
     f.frame(player_at(100));
-    f.device.view_ = View{1, 0, 40};  // the window grew taller: a letterbox
+    f.device.view_at = View{1, 0, 40};  // the window grew taller: a letterbox
     EXPECT_EQ(f.frame(player_at(100)).size(), 5u);
-    f.device.view_ = View{2, 0, 0};
+    f.device.view_at = View{2, 0, 0};
     EXPECT_EQ(f.frame(player_at(100)).size(), 5u);
     EXPECT_TRUE(f.frame(player_at(100)).empty());
     f.list.force_redraw();
     EXPECT_EQ(f.frame(player_at(100)).size(), 5u);
     EXPECT_TRUE(f.frame(player_at(100)).empty()) << "forced once only";
-    LogCanvas other;  // another canvas has none of these pixels
+    Device other;  // another canvas has none of these pixels
     f.list.begin(other);
     player_at(100)(f.list);
     EXPECT_TRUE(f.list.finish());
@@ -295,7 +273,8 @@ TEST(DrawList, WhatAnOpaqueArtCoversWholeIsLeftOut) {
         c.draw_art(page, 0, 0, 0);
         c.draw_art(kKnob, 0, 100, 100);
     });
-    EXPECT_EQ(log, (std::vector<std::string>{"art knob 0", "art page 0", "art knob 0"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"art knob 470 100", "art page 0 0", "art knob 100 100"}));
     EXPECT_EQ(f.list.stats().hidden, 2u);
 }
 
@@ -313,23 +292,23 @@ TEST(DrawList, ALargeArtOverOtherArtIsRasterisedAheadToKnowItOpaque) {
         {"an opaque page over the backdrop",
          art_of("late page", 480, 640),
          true,
-         {"late page 0"},
-         {"art late page 0"}},
+         {"late page"},
+         {"art late page 0 0"}},
         {"a translucent veil over the backdrop",
          art_of("veil", 480, 640),
          true,
-         {"veil 0"},
-         {"clear", "art backdrop 0", "art veil 0"}},
+         {"veil"},
+         {"clear", "art backdrop 0 0", "art veil 0 0"}},
         {"an opaque page over nothing but the clear",
          art_of("late page", 480, 640),
          false,
          {},
-         {"clear", "art late page 0"}},
+         {"clear", "art late page 0 0"}},
         {"a small opaque card over the backdrop",
          art_of("late page", 200, 100),
          true,
          {},
-         {"clear", "art backdrop 0", "art late page 0"}},
+         {"clear", "art backdrop 0 0", "art late page 0 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,12 +325,11 @@ TEST(DrawList, ALargeArtOverOtherArtIsRasterisedAheadToKnowItOpaque) {
 
 // A device that keeps nothing of what it gets: texts cover a box by their
 // length, a "page" is opaque.
-class QuietCanvas : public plat::NullCanvas {
-public:
-    DeviceRect text_rect(double x, double y, const std::string& text) override {
-        return DeviceRect{int(x), int(y), int(text.size()) * 8, 16};
+struct QuietDevice : testcanvas::RecordingCanvas {
+    QuietDevice() : RecordingCanvas(Keep::Nothing) {
+        texts_measured = true;
+        opaque = {"page"};
     }
-    bool art_opaque(const Art& art, int) override { return art.label == "page"; }
 };
 
 // Once a list has recorded a frame or two like it, recording one allocates
@@ -388,7 +366,7 @@ TEST(DrawList, RecordingAFrameLikeTheLastAllocatesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DrawList list;
-        QuietCanvas device;
+        QuietDevice device;
         std::function<void(plat::Canvas&)> frames[] = {frame(100), frame(100 + c.knob_step)};
         auto record = [&](int i) {
             if (c.forced) list.force_redraw();

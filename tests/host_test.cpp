@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/audio/stb_vorbis_decoder.h"
+#include "recording_canvas.h"
 
 namespace {
 
@@ -74,13 +75,6 @@ public:
     void tick() override { ++ticks; }
     bool showing = true;
     int ticks = 0;
-};
-
-// Keeps the texts drawn.
-class TextCanvas : public plat::NullCanvas {
-public:
-    void draw_text(double, double, const std::string& text) override { texts.push_back(text); }
-    std::vector<std::string> texts;
 };
 
 plat::HostSetup setup() {
@@ -190,12 +184,12 @@ TEST(Host, TheShareToastIsDrawnOverEveryDrawnFrameWhileShown) {
     Host host(listener_app(seen), "", s);
     host.start();
     StepInput in;
-    TextCanvas canvas;
+    testcanvas::RecordingCanvas canvas;
     host.step(in, &canvas);
     host.step(in, nullptr);  // not drawn, still ticked
     share.showing = false;
     host.step(in, &canvas);
-    EXPECT_EQ(canvas.texts, std::vector<std::string>{"shared"});
+    EXPECT_EQ(canvas.texts(), std::vector<std::string>{"shared"});
     EXPECT_EQ(share.ticks, 3);
 }
 

@@ -11,6 +11,7 @@
 #include "common/song_count.h"
 #include "harness.h"
 #include "platform/canvas.h"
+#include "recording_canvas.h"
 #include "screens/song_screen.h"
 
 namespace {
@@ -501,40 +502,7 @@ TEST(Player, ASongWhoseLengthReadsZeroStaysStoppedAndLeavesTheOtherSongsAlone) {
     }
 }
 
-// A canvas that writes down what is drawn, one line a call.
-class RecordingCanvas : public plat::Canvas {
-public:
-    std::vector<std::string> calls;
-
-    void set_color(plat::Color c) override {
-        calls.push_back("color " + std::to_string(c.r) + " " + std::to_string(c.g) + " " +
-                        std::to_string(c.b));
-    }
-    void set_font(const std::string& font) override { calls.push_back("font '" + font + "'"); }
-    void set_valign(plat::VAlign v) override {
-        calls.push_back(v == plat::VAlign::Top      ? "valign top"
-                        : v == plat::VAlign::Middle ? "valign middle"
-                                                    : "valign bottom");
-    }
-    void clear(plat::Color) override { calls.push_back("clear"); }
-    void fill_rect(double x1, double y1, double x2, double y2) override {
-        calls.push_back("rect " + num(x1) + " " + num(y1) + " " + num(x2) + " " + num(y2));
-    }
-    void draw_text(double x, double y, const std::string& text) override {
-        calls.push_back("text " + num(x) + " " + num(y) + " " + text);
-    }
-    void draw_art(const plat::Art& art, int frame, double x, double y) override {
-        std::string file = art.frames.empty() ? "" : art.frames[size_t(frame)];
-        calls.push_back("art " + file + " " + num(x) + " " + num(y));
-    }
-
-private:
-    static std::string num(double v) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%g", v);
-        return buf;
-    }
-};
+using testcanvas::RecordingCanvas;
 
 // One more frame's input with the pointer where it is and no press or release.
 plat::FrameInput still_input(AppSession& s) {

@@ -233,8 +233,10 @@
     audioIdle: (idle) => audio.setIdle(idle),
     audioDrop: () => audio.drop(),
     fetchSound(id, path) {
-      songs.fetchForPlaying(id, assetsBase + path.replace(/^\/assets\//, ''), path);
+      songs.want(id, assetsBase + path.replace(/^\/assets\//, ''), path);
     },
+    dropFile: (path) => songs.drop(path),
+    soundWaiting: (waiting, x, y, size) => waitingSign.set(waiting, x, y, size),
     share(text) {
       if (!navigator.share) return 0;
       navigator.share({ text }).catch(() => {});
@@ -384,75 +386,139 @@
     },
   };
 
-  // Songs: fetched when the program wants one, and, once the first has
-  // come, the others in the background one at a time, so that the service
-  // worker keeps them all. With the network gone a song it does not have
-  // waits (its player at 00:00) and is fetched when the network is back.
+  // Songs: each fetched when the program wants it and streamed into its file
+  // as it comes, the program told of every part, so that it plays from its
+  // first seconds. One song at a time: the song wanted last has the line to
+  // itself (every other fetch is aborted, in the page and in the service
+  // worker, and taken up again from where it stopped when wanted again). A
+  // fetch that breaks or is refused is tried again, later and later (1, 2, 4
+  // ... 30 s), and at once when the song is wanted again or the network
+  // comes back. Once the first song has come and nothing is wanted, the
+  // others are fetched in the background one at a time, so that the service
+  // worker keeps them all: not on Save-Data or a metered connection (where
+  // the browser tells) unless a parent asks for it.
+  const RETRY_MS = [1000, 2000, 4000, 8000, 16000, 30000];
+  const TELL_BYTES = 16384; // the program hears of a part once this much more has come
   const songs = {
-    playing: 0, // fetches for playing under way
-    waiting: [], // fetches for playing that wait for the network
-    background: null, // {list, next, abort} once background fetching began
-    fetchForPlaying(id, url, path) {
-      this.playing++;
-      this.background?.abort?.abort(); // the song to play goes first
-      const done = () => { this.playing--; this.resume(); };
-      const waitForNetwork = () => { this.waiting.push(() => this.fetchForPlaying(id, url, path)); done(); };
-      (async () => {
-        if (!navigator.onLine && !(await cachedSong(url))) return waitForNetwork();
-        let bytes;
-        try {
-          const r = await fetch(songUrl(url));
-          if (r.status === 410) return location.reload(); // this build is gone: start again on the new one
-          if (!r.ok) throw new Error(`${url}: ${r.status}`);
-          bytes = await r.arrayBuffer();
-        } catch (e) {
-          if (!navigator.onLine) return waitForNetwork();
-          console.warn('rinjapel: cannot fetch', url, e.message);
-          wake();
-          Module._web_sound_arrived(id, 0);
-          return done();
-        }
-        Module.FS.writeFile(path, new Uint8Array(bytes));
-        wake();
-        Module._web_sound_arrived(id, 1);
-        if (!this.background) this.startBackground();
-        done();
-      })();
-    },
-    networkBack() {
-      const waiting = this.waiting;
-      this.waiting = [];
-      for (const retry of waiting) retry();
-      this.resume();
-    },
-    startBackground() {
-      if (!navigator.serviceWorker?.controller || !window.caches) return;
-      this.background = { list: assetsList.songs.map((s) => assetsBase + s.file), next: 0, abort: null };
-      setTimeout(() => this.resume(), 2000); // the song just started has the network first
-    },
-    // Fetches the next song the worker does not keep yet, unless a song is
-    // on its way for playing, the network is gone or one is under way.
-    async resume() {
-      const bg = this.background;
-      if (!bg || bg.abort || this.playing || !navigator.onLine || bg.next >= bg.list.length) return;
-      const url = bg.list[bg.next];
-      bg.abort = new AbortController();
-      try {
-        if (!(await cachedSong(url))) {
-          const r = await fetch(songUrl(url), { priority: 'low', signal: bg.abort.signal });
-          await r.arrayBuffer();
-          if (r.status === 410) { // this build is gone: nothing more to keep for it
-            outdated = true;
-            bg.next = bg.list.length;
-          }
-          await new Promise((resolve) => setTimeout(resolve, 50)); // the worker keeps it meanwhile
-        }
-        bg.next++;
-      } catch (e) {
-        // stopped for a song to play or by the network: tried again later
+    all: new Map(), // id -> {id, url, path, bytes, have, whole, abort, tries, timer}
+    byPath: new Map(), // path in the file system -> song
+    current: null, // the song wanted last, until it is whole
+    unreachable: false, // the latest fetch failed for want of the network
+    // The song the program wants to play now: it alone is fetched.
+    want(id, url, path) {
+      let s = this.all.get(id);
+      if (!s) {
+        const listed = assetsList.songs.find((e) => '/assets/' + e.file === path);
+        s = { id, url, path, bytes: listed?.bytes ?? 0, have: 0, whole: false, abort: null, tries: 0, timer: 0 };
+        this.all.set(id, s);
+        this.byPath.set(path, s);
       }
-      bg.abort = null;
-      this.resume();
+      if (s.whole) return;
+      this.current = s;
+      for (const other of this.all.values()) if (other !== s) this.stop(other);
+      background.stop();
+      clearTimeout(s.timer);
+      s.timer = 0;
+      if (!s.abort) this.stream(s);
+    },
+    // Stops fetching a song (what came stays, to be taken up from there).
+    stop(s) {
+      clearTimeout(s.timer);
+      s.timer = 0;
+      if (!s.abort) return;
+      s.abort.abort();
+      s.abort = null;
+      navigator.serviceWorker?.controller?.postMessage({ abort: new URL(s.url, location.href).href });
+    },
+    // The program gave a song's file back: it is fetched whole if wanted again.
+    drop(path) {
+      const s = this.byPath.get(path);
+      if (s) {
+        this.stop(s);
+        s.have = 0;
+        s.whole = false;
+        if (this.current === s) this.current = null;
+      }
+      try { Module.FS.unlink(path); } catch (e) { /* never written */ }
+    },
+    // Fetches the rest of a song into its file, telling the program as it
+    // comes. A whole answer to a request for the rest skips what is there.
+    async stream(s) {
+      const abort = new AbortController();
+      s.abort = abort;
+      let file = null;
+      try {
+        if (!navigator.onLine && !(await cachedSong(s.url))) throw new TypeError('no network');
+        if (abort.signal.aborted) return;
+        const r = await fetch(songUrl(s.url), {
+          signal: abort.signal, headers: s.have ? { Range: `bytes=${s.have}-` } : {},
+        });
+        if (r.status === 410) return location.reload(); // this build is gone: start again on the new one
+        if (!r.ok) throw new Error(`${s.url}: ${r.status}`);
+        let skip = r.status === 206 ? 0 : s.have;
+        const reader = r.body.getReader();
+        file = Module.FS.open(s.path, s.have ? 'a' : 'w');
+        let told = s.have;
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done) break;
+          const chunk = value.subarray(Math.min(skip, value.length));
+          skip -= value.length - chunk.length;
+          if (!chunk.length) continue;
+          Module.FS.write(file, chunk, 0, chunk.length);
+          s.have += chunk.length;
+          s.tries = 0;
+          this.reachable(true);
+          if (s.have - told >= TELL_BYTES) {
+            told = s.have;
+            wake();
+            Module._web_sound_came(s.id, 0);
+          }
+        }
+        Module.FS.close(file);
+        file = null;
+        if (s.bytes && s.have !== s.bytes) throw new Error(`${s.url}: ${s.have} of ${s.bytes} bytes`);
+        s.abort = null;
+        s.whole = true;
+        wake();
+        Module._web_sound_came(s.id, 1);
+        if (this.current === s) this.current = null;
+        background.begun = true;
+        background.wake(2000); // the song just started has the line a while longer
+      } catch (e) {
+        if (file) Module.FS.close(file);
+        if (abort.signal.aborted) return; // left for another song: taken up when wanted again
+        s.abort = null;
+        if (s.have) {
+          wake();
+          Module._web_sound_came(s.id, 0);
+        }
+        this.reachable(!(e instanceof TypeError) && navigator.onLine);
+        this.retryLater(s, e);
+      }
+    },
+    // A song whose fetch failed is tried again later and later, while wanted.
+    retryLater(s, e) {
+      if (this.current !== s) return;
+      if (s.tries === 0) console.warn('rinjapel: cannot fetch', s.url, e.message, '(tried again)');
+      const delay = RETRY_MS[Math.min(s.tries, RETRY_MS.length - 1)];
+      s.tries++;
+      s.timer = setTimeout(() => { s.timer = 0; if (this.current === s && !s.abort) this.stream(s); }, delay);
+    },
+    // The network is back: the song wanted is tried at once.
+    networkBack() {
+      const s = this.current;
+      if (s && !s.abort) {
+        clearTimeout(s.timer);
+        s.timer = 0;
+        this.stream(s);
+      }
+      background.wake(0);
+    },
+    reachable(yes) {
+      if (this.unreachable === !yes) return;
+      this.unreachable = !yes;
+      waitingSign.show();
     },
   };
   async function cachedSong(url) {
@@ -460,6 +526,116 @@
     return (await caches.match(url, build ? { cacheName: `rinjapel-${build}` } : {})) !== undefined;
   }
   window.addEventListener('online', () => songs.networkBack());
+  window.addEventListener('offline', () => songs.reachable(false));
+
+  // The sign that a song waits for its file, round the player's play button
+  // where the program says: a turning ring, and "Tidak ada internet" while
+  // the network is not there. Drawn by the page over the canvas.
+  const waitingSign = {
+    waiting: false, x: 0, y: 0, size: 0,
+    set(waiting, x, y, size) {
+      Object.assign(this, { waiting: waiting !== 0, x, y, size });
+      this.show();
+    },
+    show() {
+      const ring = document.getElementById('waiting'), note = document.getElementById('no-internet');
+      if (!ring || !note) return;
+      const r = canvas.getBoundingClientRect(), k = r.width / canvas.width;
+      const x = r.left + this.x * k, y = r.top + this.y * k, size = this.size * k * 1.3;
+      ring.hidden = !this.waiting;
+      Object.assign(ring.style, { left: `${x - size / 2}px`, top: `${y - size / 2}px`, width: `${size}px`, height: `${size}px` });
+      note.hidden = !this.waiting || !(songs.unreachable || !navigator.onLine);
+      Object.assign(note.style, { right: `${innerWidth - x - size / 2}px`, bottom: `${innerHeight - y + size * 0.55}px`, fontSize: `${Math.max(11, size * 0.2)}px` });
+    },
+  };
+  window.addEventListener('resize', () => waitingSign.show());
+
+  // The others songs, fetched in the background one at a time through the
+  // service worker (which keeps them), at low priority, while nothing is
+  // wanted. A parent may ask for all of them now (on any connection), or
+  // that it waits while the connection is not Wi-Fi; see rinjapelSongs.
+  const background = {
+    begun: false, // the first song has come
+    asked: false, // a parent asked for all songs now
+    wifiOnly: false,
+    paused: false,
+    next: 0, abort: null, timer: 0, tries: 0,
+    // Whether the connection allows fetching of its own accord.
+    allowed() {
+      const c = navigator.connection;
+      if (this.paused) return false;
+      if (this.wifiOnly && c?.type && c.type !== 'wifi' && c.type !== 'ethernet') return false;
+      if (this.asked) return true;
+      return !(c?.saveData || c?.metered || c?.type === 'cellular');
+    },
+    wake(ms) {
+      if (!this.begun || !navigator.serviceWorker?.controller || !window.caches) return;
+      clearTimeout(this.timer);
+      this.timer = setTimeout(() => { this.timer = 0; this.run(); }, ms);
+    },
+    stop() {
+      clearTimeout(this.timer);
+      this.timer = 0;
+      this.abort?.abort();
+    },
+    // Fetches the next song the worker does not keep yet, unless a song is
+    // wanted, the network is gone or one is under way.
+    async run() {
+      const list = assetsList.songs;
+      if (this.abort || songs.current || !navigator.onLine || !this.allowed()) return;
+      while (this.next < list.length && (await cachedSong(assetsBase + list[this.next].file))) this.next++;
+      if (this.next >= list.length || songs.current || this.abort) return progress();
+      const url = assetsBase + list[this.next].file;
+      this.abort = new AbortController();
+      try {
+        const r = await fetch(songUrl(url), { priority: 'low', signal: this.abort.signal });
+        if (r.status === 410) { // this build is gone: nothing more to keep for it
+          outdated = true;
+          this.next = list.length;
+        } else if (!r.ok) {
+          throw new Error(String(r.status));
+        }
+        const reader = r.body.getReader(); // read through, kept by the worker, not here
+        while (!(await reader.read()).done);
+        await new Promise((resolve) => setTimeout(resolve, 50)); // the worker keeps it meanwhile
+        this.tries = 0;
+        this.next++;
+        this.abort = null;
+        progress();
+        this.wake(0);
+      } catch (e) {
+        const stopped = this.abort?.signal.aborted;
+        this.abort = null;
+        if (stopped) return; // stopped for a song wanted: taken up later, from where it stopped
+        this.wake(RETRY_MS[Math.min(this.tries++, RETRY_MS.length - 1)]);
+      }
+    },
+  };
+  navigator.connection?.addEventListener?.('change', () => background.wake(0));
+
+  // How many songs the worker keeps: {kept, total}; told to
+  // rinjapelSongs.onprogress after each song the background fetched.
+  async function keptSongs() {
+    const list = assetsList?.songs ?? [];
+    const kept = await Promise.all(list.map((s) => cachedSong(assetsBase + s.file)));
+    return { kept: kept.filter(Boolean).length, total: list.length };
+  }
+  async function progress() {
+    if (window.rinjapelSongs.onprogress) window.rinjapelSongs.onprogress(await keptSongs());
+  }
+  // The background fetcher's interface, for the parent's corner.
+  window.rinjapelSongs = {
+    // Fetches every song not kept yet, now, whatever the connection.
+    downloadAll() { Object.assign(background, { asked: true, paused: false, begun: true }); background.wake(0); },
+    // Stops fetching in the background (the song under way is taken up
+    // from where it stopped when fetching starts again).
+    pause() { background.paused = true; background.stop(); },
+    resume() { background.paused = false; background.wake(0); },
+    // Background fetching only on Wi-Fi (where the browser tells the connection).
+    onlyOnWifi(yes) { background.wifiOnly = !!yes; if (yes) background.stop(); background.wake(0); },
+    kept: keptSongs, // a promise of {kept, total}
+    onprogress: null,
+  };
 
   // The service worker: registered once the app runs, under its build's
   // version (read from the server's copy each visit the network allows), so
@@ -509,11 +685,14 @@
   async function registerWorker() {
     if (automation || !navigator.serviceWorker) return;
     followWorker();
+    await firstShown; // what the worker keeps does not delay the first frame
     await tellStarted();
     if (!navigator.onLine) return;
     try {
-      const text = await (await fetch('service-worker.js', { cache: 'no-store' })).text();
-      const version = text.match(/const VERSION = "([^"]+)"/)[1];
+      // The version in a file of its own, so that the worker's script
+      // itself comes only when it is registered.
+      const version = (await (await fetch('version.txt', { cache: 'no-store' })).text()).trim();
+      if (!/^[0-9a-f]{16}$/.test(version)) return;
       await navigator.serviceWorker.register(`service-worker.js?v=${version}`);
     } catch (e) {
       return; // offline: the worker there is stays
@@ -733,7 +912,12 @@
   async function loadAssets() {
     const list = await (await fetch('assets.json')).json();
     const first = automation ? null : art.first();
-    const early = list.art.filter((f) => !first || first.includes(f)).map(loadImage);
+    // At a first start, those the build lists for the first screen (with
+    // the program, not after it; one it drew that is not listed is asked for
+    // as it draws, the canvas hidden until it has come). A script run has
+    // every file first.
+    const firstArt = first ?? list.first ?? [];
+    const early = (automation ? list.art : list.art.filter((f) => firstArt.includes(f))).map(loadImage);
     const fonts = list.fonts.map((f) => new FontFace(f.family, `url(${assetsBase}${f.file})`).load()
       .then((face) => document.fonts.add(face)));
     const catalogue = fetch(assetsBase + list.catalogue).then((r) => r.text());
@@ -742,8 +926,16 @@
   }
 
   // The first frame with the whole first screen on it.
+  let shown;
+  const firstShown = new Promise((resolve) => { shown = resolve; });
   function firstFrameShown() {
     window.rinjapelFirstFrame = performance.now(); // since navigation
+    shown();
+    // The web app manifest, and the icons the browser fetches for it.
+    const manifest = document.createElement('link');
+    manifest.rel = 'manifest';
+    manifest.href = 'app.webmanifest';
+    document.head.appendChild(manifest);
     // Sound is set up once the title screen shows: it stays silent until
     // the first tap anyway, and the frames queue their sound meanwhile.
     audio.setup().catch((e) => console.warn('rinjapel: no sound:', e.message))

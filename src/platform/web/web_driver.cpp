@@ -79,7 +79,10 @@ class WebDriver {
 public:
     // redraw: how frames are drawn, for measuring what comparing them saves.
     WebDriver(const App& app, bool sdk_auto, Redraw redraw)
-        : redraw_every_frame_(redraw == Redraw::EveryFrameWhole) {
+        : redraw_every_frame_(redraw == Redraw::EveryFrameWhole),
+          sign_x_(app.waiting_sign_x),
+          sign_y_(app.waiting_sign_y),
+          sign_size_(app.waiting_sign_size) {
         HostSetup setup;
         setup.decoder = make_stb_vorbis_decoder;
         setup.sdk_auto = sdk_auto;
@@ -151,11 +154,15 @@ public:
         if (canvas_) canvas_->drop_art();
         redraw_ = true;
     }
-    void sound_arrived(int id, bool ok) {
+    // More of a sound's file has come, or all of it (whole): it plays from
+    // the moment its head is there.
+    void sound_came(int id, bool whole) {
         const AudioHandle sound{AudioHandle::Type::Sound, uint32_t(id)};
         quiet_ = 0;
-        if (!ok || !host_->mixer().sound_arrived(sound)) return;
+        Mixer& mixer = host_->mixer();
+        if (!(whole ? mixer.sound_arrived(sound) : mixer.sound_arriving(sound))) return;
         audio_->drop_queued_silence();
+        if (std::find(held_.begin(), held_.end(), sound) != held_.end()) return;
         held_.push_back(sound);
         for (auto it = held_.begin(); held_.size() > kHeldSoundFiles && it != held_.end();) {
             if (host_->mixer().evict(*it)) {
@@ -201,6 +208,17 @@ private:
         return std::max(kShortWaitMs, double(quiet) * 1000 / kNominalFrameRate);
     }
 
+    // Tells the page when a voice starts or stops waiting for its file, and
+    // where the sign goes once the screen has moved.
+    void show_waiting() {
+        const bool waiting = host_->mixer().waiting();
+        if (waiting == waiting_ && !(waiting && sign_moved_)) return;
+        waiting_ = waiting;
+        sign_moved_ = false;
+        rj_sound_waiting(waiting ? 1 : 0, off_x_ + sign_x_ * scale_, off_y_ + sign_y_ * scale_,
+                         sign_size_ * scale_);
+    }
+
     // The screen letterboxed in the canvas, as in the window.
     void layout(int width, int height) {
         if (width == width_ && height == height_) return;
@@ -212,6 +230,7 @@ private:
         off_x_ = v.off_x;
         off_y_ = v.off_y;
         canvas_->set_view(scale_, off_x_, off_y_);
+        sign_moved_ = true;
         input_.frame.display_width = width;
         input_.frame.display_height = height;
     }
@@ -240,6 +259,7 @@ private:
             paths_[w.sound.id] = w.path;
             rj_fetch_sound(int(w.sound.id), w.path.c_str());
         }
+        show_waiting();
         if (!host_->runtime().power_saving() && !awake_) {
             awake_ = true;
             rj_keep_awake();
@@ -273,6 +293,8 @@ private:
     std::string dump_;
     std::map<uint32_t, std::string> paths_;  // sound id: its file
     std::vector<AudioHandle> held_;          // sounds whose files are held, oldest first
+    double sign_x_, sign_y_, sign_size_;     // the waiting sign, in screen pixels
+    bool waiting_ = false, sign_moved_ = false;
 };
 
 // The platform's own state: the app the page runs, and its driver.
@@ -334,8 +356,8 @@ EMSCRIPTEN_KEEPALIVE void web_audio_unlocked() {
 EMSCRIPTEN_KEEPALIVE void web_art_arrived() {
     if (g_driver) g_driver->art_arrived();
 }
-EMSCRIPTEN_KEEPALIVE void web_sound_arrived(int sound_id, int ok) {
-    if (g_driver) g_driver->sound_arrived(sound_id, ok != 0);
+EMSCRIPTEN_KEEPALIVE void web_sound_came(int sound_id, int whole) {
+    if (g_driver) g_driver->sound_came(sound_id, whole != 0);
 }
 EMSCRIPTEN_KEEPALIVE double web_memory_bytes() {
     return double(__builtin_wasm_memory_size(0)) * 65536;

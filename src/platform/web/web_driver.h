@@ -44,8 +44,9 @@ void web_back();
 void web_visible(int visible);
 // The page's sound is unlocked (the first tap): the worklet's queue fills.
 void web_audio_unlocked();
-// A sound's file is in the file system (ok 0: it could not be fetched).
-void web_sound_arrived(int sound_id, int ok);
+// More of a sound's file is in the file system (whole 0), or all of it
+// (whole 1): it plays as soon as its head is there.
+void web_sound_came(int sound_id, int whole);
 // The page's frames: 0 recorded, 1 drawn, 2 of those drawn in part.
 double web_draw_stats(int which);
 // The program's memory (the wasm memory), in bytes.

@@ -47,10 +47,16 @@ void rj_audio_pause(int paused);
 void rj_audio_idle(int idle);
 // What is queued, all silence, is dropped.
 void rj_audio_drop();
-// Fetches a sound file into the file system; web_sound_arrived follows.
+// Fetches a sound file into the file system, again at once where it waits
+// for a retry; web_sound_came follows as parts of it come and when it is whole.
 void rj_fetch_sound(int sound_id, const char* path);
-// Removes a file from the file system (a song file given back).
+// Removes a file from the file system (a song file given back), and stops
+// fetching it.
 void rj_drop_file(const char* path);
+// A voice waits for its sound's file (1) or none does (0): the page shows it
+// by the sign's place, centred at x, y in the canvas's device pixels, size
+// across.
+void rj_sound_waiting(int waiting, double x, double y, double size);
 // Services.
 int rj_share(const char* text);  // 1 where the system's share sheet took it
 void rj_copy(const char* text);
