@@ -15,8 +15,11 @@
 //     not silence leaving the page's audio graph, song 7 in the offline
 //     cache (a first visit after the worker kept it) and in memory (played
 //     a moment before).
-// It builds nothing: BUILD_DIR (build-web/ unless told) must hold a web
-// build, which the run serves beside its own baseline pages.
+// It builds nothing: BUILD_DIR (build-web/site/ unless told; a build
+// folder is served by its site/) must hold a web build, which the run
+// serves beside its own baseline pages; builds named after the seconds are
+// measured one after the other in the same run (an earlier build, to
+// compare).
 //
 //   node bench/web_light.js [SECONDS [BUILD_DIR...]]
 'use strict';
@@ -29,7 +32,7 @@ const { serve } = require('../scripts/serve.js');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const seconds = Number(process.argv[2] || 10);
-const builds = process.argv.length > 3 ? process.argv.slice(3) : [path.join(web.ROOT, 'build-web')];
+const builds = process.argv.length > 3 ? process.argv.slice(3) : [web.SITE];
 const TICKS = 100; // clock ticks a second in /proc/PID/stat
 const MB = 1024 * 1024;
 
@@ -72,48 +75,6 @@ async function cpuShare(browser) {
   let used = 0;
   for (const [pid, t] of b) used += t - (a.get(pid) ?? 0);
   return (used / ((Date.now() - t0) / 1000)) * 100;
-}
-
-// A memory dump of every process, through the browser's CDP session; for
-// the page's renderer its private footprint and Blink's buffer partition,
-// in MB.
-async function rendererMemory(browser) {
-  const cdp = await browser.target().createCDPSession();
-  const events = [];
-  cdp.on('Tracing.dataCollected', (e) => events.push(...e.value));
-  const done = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-  await cdp.send('Tracing.start', {
-    traceConfig: { includedCategories: ['disabled-by-default-memory-infra'], memoryDumpConfig: { triggers: [] } },
-    transferMode: 'ReportEvents',
-  });
-  await sleep(200);
-  const dump = await cdp.send('Tracing.requestMemoryDump', { deterministic: true, levelOfDetail: 'detailed' });
-  await cdp.send('Tracing.end');
-  await done;
-  await cdp.detach();
-  if (!dump.success) throw new Error('the memory dump failed');
-  // A process's totals and its allocators come in events of their own.
-  const byPid = new Map();
-  for (const e of events.filter((ev) => ev.ph === 'v' && ev.args?.dumps))
-    byPid.set(e.pid, Object.assign(byPid.get(e.pid) || {}, e.args.dumps));
-  // The page's renderer: the largest (the other pages are closed, a blank
-  // tab is left).
-  const renderers = [...byPid].filter(([pid, d]) => d.process_totals && isRenderer(pid)).map(([, d]) => d);
-  const mine = renderers.sort((x, y) => footprint(y) - footprint(x))[0];
-  const size = (name) => Number.parseInt(mine.allocators?.[name]?.attrs?.size?.value ?? '0', 16) / MB;
-  return { footprint: footprint(mine) / MB, buffer: size('partition_alloc/partitions/buffer'),
-    arrayBuffer: size('partition_alloc/partitions/array_buffer'), canvas: size('canvas') };
-}
-function footprint(d) {
-  const t = d.process_totals;
-  return Number.parseInt(t.private_footprint_bytes ?? t.resident_set_bytes, 16);
-}
-function isRenderer(pid) {
-  try {
-    return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
-  } catch (_) {
-    return false;
-  }
 }
 
 // Screen pixels to the phone viewport's page pixels.
@@ -236,10 +197,10 @@ async function openAllSongs(browser, page) {
     await page.waitForFunction((s) => window.rinjapelDump().voices.some((v) => v.sound === s && v.position > 0.2),
       { timeout: 15000 }, `sound_${n}`);
     await tapKind(page, 'object7');
-    if (n === 1 || n === 10) marks[n] = await rendererMemory(browser);
+    if (n === 1 || n === 10) marks[n] = await web.rendererMemory(browser);
   }
   await sleep(1000);
-  marks[34] = await rendererMemory(browser);
+  marks[34] = await web.rendererMemory(browser);
   return marks;
 }
 async function playAllSongs(browser, page) {
@@ -247,10 +208,10 @@ async function playAllSongs(browser, page) {
   for (let n = 1; n <= 34; n++) {
     await page.evaluate((f) => window.benchPlay(f), `sound_${n}.ogg`);
     await page.waitForFunction(() => document.getElementById('a').currentTime > 0.2, { timeout: 15000 });
-    if (n === 1 || n === 10) marks[n] = await rendererMemory(browser);
+    if (n === 1 || n === 10) marks[n] = await web.rendererMemory(browser);
   }
   await sleep(1000);
-  marks[34] = await rendererMemory(browser);
+  marks[34] = await web.rendererMemory(browser);
   return marks;
 }
 
@@ -261,6 +222,8 @@ function row(scene, app, base, baseName, unit, d = 2) {
 const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
 
 async function measure(dir) {
+  // A build folder is served by its site/ folder, where it has one.
+  if (fs.existsSync(path.join(dir, 'site', 'index.html'))) dir = path.join(dir, 'site');
   const { server, url } = await web.serveBuild(dir);
   const baseDir = fs.mkdtempSync(path.join(os.tmpdir(), 'rinjapel-light-'));
   const { browser, reason } = await web.launch(['--autoplay-policy=no-user-gesture-required']);
@@ -362,7 +325,7 @@ async function measure(dir) {
 
     // Memory after all 34 songs, in pages of their own.
     page = await openApp(browser, url, '?sdk=manual');
-    const appTitle = await rendererMemory(browser);
+    const appTitle = await web.rendererMemory(browser);
     await tapKind(page, 'o_main');
     const appMarks = await openAllSongs(browser, page);
     await page.close();

@@ -329,9 +329,9 @@
     // case the tap starts a sound; suspended again if none came.
     warm() {
       if (!this.unlocked || this.idle !== 2) return;
-      this.warmUntil = performance.now() + 2000;
+      this.warmUntil = performance.now() + 1000;
       this.run();
-      setTimeout(() => this.run(), 2100);
+      setTimeout(() => this.run(), 1100);
     },
     // What the worklet has played by now: its latest report, and the time
     // the context has run since.

@@ -59,3 +59,26 @@ test('a song plays through 150 ms stalls of the main thread with no gap, in at m
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('the renderer\'s memory after opening all 34 songs stays within its bound', async (t) => {
+  if (shared.skip) return t.skip(shared.skip);
+  const { page, errors, app } = await open();
+  await app.tapKind('o_main');
+  const marks = {};
+  for (let n = 1; n <= 34; n++) {
+    await app.tapKind(`j${n}`);
+    await page.waitForFunction((s) => window.rinjapelDump().voices.some((v) => v.sound === s && v.position > 0),
+      { timeout: 15000, polling: 20 }, `sound_${n}`);
+    await app.tapKind('object7');
+    if (n === 4) marks[4] = await web.rendererMemory(shared.browser);
+  }
+  marks[34] = await web.rendererMemory(shared.browser);
+  const m = await page.evaluate(() => window.rinjapelMemory());
+  // The four song files the page holds, and the renderer's footprint: its
+  // bound (every song file kept, or every page's picture, goes past it).
+  assert.ok(m.files <= 4 * 2.5 * 1024 * 1024, `song files held: ${m.files} bytes`);
+  assert.ok(marks[34].footprint <= 200, `renderer ${marks[34].footprint.toFixed(1)} MB after 34 songs`);
+  assert.ok(marks[34].canvas <= marks[4].canvas + 8, `canvases ${marks[4].canvas.toFixed(1)} MB after 4 songs, ${marks[34].canvas.toFixed(1)} after 34`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -15,13 +15,13 @@ bool a_voice_plays(const Mixer& mixer) {
 
 }  // namespace
 
-// Tops the worklet's queue up to 200 ms ahead a batch at a time, or runs one
+// Tops the worklet's queue up to 250 ms ahead a batch at a time, or runs one
 // frame silent
 void WebAudioOutput::tick(double) {
     if (paused_) return;
     const bool plays = unlocked_ && a_voice_plays(mixer_);
     if (plays) set_idle(Idle::No);
-    // Idle once the whole queue (at most 200 ms and a batch) was mixed with
+    // Idle once the whole queue (at most 250 ms and a batch) was mixed with
     // no voice playing.
     if (unlocked_ && !plays && idle_ == Idle::No && quiet_samples_ >= kAheadSamples + kBatchSamples)
         set_idle(Idle::VoicesThere);

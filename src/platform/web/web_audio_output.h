@@ -2,14 +2,13 @@
 // samples (67 ms), into a queue that the page's AudioWorklet plays from; a
 // batch is one message, its two channels one after the other, so that the
 // worklet copies blocks rather than samples. The queue is kept at least
-// 200 ms ahead, so a stall of the page's main thread of up to 150 ms leaves
-// no gap. Until the page's first tap unlocks sound, the frames mix on the
-// virtual clock (one frame's samples a frame) and nothing is heard. Once no
-// voice has played for as long as the queue holds, what is queued is silence:
-// it is dropped and the frames mix on the virtual clock again, until a voice
-// plays; the page's audio keeps running while a voice is there, paused (a
-// press on play sounds at once), and rests while there is none. Silence
-// queued for a voice waiting for its file is dropped when the file comes, so
+// 250 ms ahead, topped up every 50 ms or so, so a stall of the page's main
+// thread of up to 150 ms leaves no gap, even with a callback late. Until the page's first tap
+// unlocks sound, the frames mix on the virtual clock (one frame's samples a frame) and nothing is
+// heard. Once no voice has played for as long as the queue holds, what is queued is silence: it is
+// dropped and the frames mix on the virtual clock again, until a voice plays; the page's audio
+// keeps running while a voice is there, paused (a press on play sounds at once), and rests while
+// there is none. Silence queued for a voice waiting for its file is dropped when the file comes, so
 // that the song is heard at once.
 #pragma once
 
@@ -21,7 +20,7 @@ namespace plat {
 
 class WebAudioOutput : public AudioOutput {
 public:
-    static constexpr int kAheadSamples = Mixer::kOutputRate / 5;  // 200 ms
+    static constexpr int kAheadSamples = Mixer::kOutputRate / 4;  // 250 ms
     static constexpr int kChunkSamples = Mixer::kOutputRate / kNominalFrameRate;
     static constexpr int kBatchChunks = 4;
     static constexpr int kBatchSamples = kChunkSamples * kBatchChunks;
