@@ -138,12 +138,18 @@ function writeBaselines(dir, picture, songsDir) {
   const head = `<!doctype html><meta name="viewport" content="width=device-width,initial-scale=1">
 <style>html,body{margin:0;height:100%;background:#5cc2f2;overflow:hidden}img{width:100%;height:100%;object-fit:contain;display:block}</style>
 <img src="title.png" alt="">`;
-  fs.writeFileSync(path.join(dir, 'static.html'), `${head}<script>window.benchReady = true;</script>`);
-  // <audio>: preloaded; a tap plays it; 'playing' and the clock moving tell the first sound.
-  fs.writeFileSync(path.join(dir, 'audio.html'), `${head}<audio id="a" src="songs/sound_7.ogg" preload="auto"></audio>
-<script>
+  // Each page's script is a file of its own (the server's content security
+  // policy runs no inline script).
+  const page = (name, html, script) => {
+    fs.writeFileSync(path.join(dir, `${name}.js`), script);
+    fs.writeFileSync(path.join(dir, `${name}.html`), `${head}${html}<script src="${name}.js"></script>`);
+  };
+  page('static', '', 'window.benchReady = true;\n');
+  // <audio>: preloaded; a tap plays it; the clock moving tells the first sound.
+  page('audio', '<audio id="a" src="songs/sound_7.ogg" preload="auto"></audio>', `
 const a = document.getElementById('a');
 window.benchPlay = (file) => { a.src = 'songs/' + file; a.play(); };
+if (a.readyState >= 4) window.benchReady = true;
 a.addEventListener('canplaythrough', () => { window.benchReady = true; }, { once: true });
 addEventListener('pointerdown', () => {
   window.benchFirstSound = null;
@@ -151,9 +157,9 @@ addEventListener('pointerdown', () => {
   const look = () => { if (a.currentTime > 0) window.benchFirstSound = performance.timeOrigin + performance.now(); else requestAnimationFrame(look); };
   look();
 });
-</script>`);
+`);
   // WebAudio: decoded at load; a tap starts a buffer source at once.
-  fs.writeFileSync(path.join(dir, 'webaudio.html'), `${head}<script>
+  page('webaudio', '', `
 const ctx = new AudioContext({ sampleRate: 48000 });
 let buffer = null;
 fetch('songs/sound_7.ogg').then((r) => r.arrayBuffer()).then((b) => ctx.decodeAudioData(b)).then((d) => { buffer = d; window.benchReady = true; });
@@ -167,7 +173,7 @@ addEventListener('pointerdown', () => {
   const look = () => { if (ctx.state === 'running' && ctx.currentTime > 0) window.benchFirstSound = t + (ctx.outputLatency || 0) * 1000; else setTimeout(look, 1); };
   look();
 });
-</script>`);
+`);
 }
 
 async function openBaseline(browser, url) {

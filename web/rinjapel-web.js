@@ -21,8 +21,11 @@
   // How frames are drawn: those that changed, whole (redrawing only round
   // what changed measured no cheaper here); ?redraw=partial: a frame that
   // changed a little redrawn only round what changed, under a clip;
-  // ?redraw=every: every frame drawn whole, as before frames were compared.
-  const redraw = { partial: 0, every: 1 }[query.get('redraw')] ?? 2;
+  // ?redraw=every: every frame drawn whole, as before frames were compared;
+  // ?redraw=layer: redrawn in part, and where that stays within a band of
+  // the screen, on a small canvas of its own over the page's (layer below).
+  const redraw = { partial: 0, every: 1, layer: 0 }[query.get('redraw')] ?? 2;
+  const layered = query.get('redraw') === 'layer';
   const canvas = document.getElementById('screen');
   const surfaces = [canvas, document.createElement('canvas')];
   const contexts = surfaces.map((c) => c.getContext('2d'));
@@ -111,6 +114,7 @@
     },
     clear(s, x, y, w, h, c) {
       if (s === 0) art.drew = true;
+      if (s === 0 && !layer.drawing) layer.hide(); // a frame drawn whole covers it
       const ctx = contexts[s];
       ctx.clearRect(x, y, w, h);
       ctx.fillStyle = css(c);
@@ -130,13 +134,17 @@
       return [t.width, t.actualBoundingBoxLeft, t.actualBoundingBoxRight, t.actualBoundingBoxAscent,
         t.actualBoundingBoxDescent];
     },
-    // Drawing only inside a rectangle of device pixels, until lifted.
+    // Drawing only inside a rectangle of device pixels, until lifted; on
+    // the page's canvas, on the layer where it takes the rectangle.
     clip(s, on, x, y, w, h) {
-      const ctx = contexts[s];
-      if (clipped[s]) ctx.restore();
+      if (clipped[s]) contexts[s].restore();
       clipped[s] = on;
+      if (s === 0) layer.end();
       if (!on) return;
+      if (s === 0) layer.begin(x, y, w, h);
+      const ctx = contexts[s];
       ctx.save();
+      if (s === 0 && layer.drawing) ctx.setTransform(1, 0, 0, 1, -layer.x, -layer.y);
       ctx.beginPath();
       ctx.rect(x, y, w, h);
       ctx.clip();
@@ -258,6 +266,67 @@
       audio.pause(true);
       canvas.hidden = true;
       document.getElementById('goodbye').hidden = false;
+    },
+  };
+
+  // The layer (?redraw=layer): a canvas the width of the page's and a band
+  // of its height, laid over it, that takes the frames redrawn in part while
+  // what they change stays within the band (the player's bar as a song
+  // plays: a knob step redraws the band, not the page), so that the browser
+  // composes the small canvas again and not the big one. A change outside
+  // it puts the band's pixels back on the page's canvas first; a frame drawn
+  // whole hides it.
+  const layer = {
+    el: null, ctx: null, x: 0, y: 0, w: 0, h: 0, shown: false, drawing: false,
+    begin(x, y, w, h) {
+      if (!layered) return;
+      const inside = this.shown && y >= this.y && y + h <= this.y + this.h;
+      if (!inside) {
+        this.putBack();
+        if (h * 6 > canvas.height) return; // too tall a change: on the page's canvas
+        this.show(Math.max(0, Math.floor(y - h)), Math.ceil(3 * h));
+      }
+      this.drawing = true;
+      contexts[0] = this.ctx;
+    },
+    end() {
+      if (!this.drawing) return;
+      this.drawing = false;
+      contexts[0] = canvas.getContext('2d');
+    },
+    // The band from y, h tall: the page's pixels there copied onto the
+    // layer, laid exactly over them.
+    show(y, h) {
+      if (!this.el) {
+        this.el = document.createElement('canvas');
+        this.el.style.cssText = 'position: fixed; pointer-events: none; display: block;';
+        canvas.after(this.el);
+        this.ctx = this.el.getContext('2d');
+      }
+      h = Math.min(h, canvas.height - y);
+      this.x = 0;
+      this.y = y;
+      this.w = canvas.width;
+      this.h = h;
+      this.el.width = this.w;
+      this.el.height = h;
+      this.ctx.drawImage(canvas, 0, y, this.w, h, 0, 0, this.w, h);
+      const r = canvas.getBoundingClientRect(), k = r.height / canvas.height;
+      Object.assign(this.el.style, { left: `${r.left}px`, top: `${r.top + y * k}px`, width: `${r.width}px`, height: `${h * k}px` });
+      this.el.hidden = false;
+      this.shown = true;
+    },
+    // The band's pixels back on the page's canvas, the layer hidden.
+    putBack() {
+      if (!this.shown) return;
+      canvas.getContext('2d').drawImage(this.el, this.x, this.y);
+      this.hide();
+    },
+    hide() {
+      if (!this.shown) return;
+      this.shown = false;
+      this.el.hidden = true;
+      this.el.width = this.el.height = 0;
     },
   };
 
@@ -702,13 +771,17 @@
   }
 
   // The canvas in device pixels, filling the page: its size is watched
-  // (a ResizeObserver, in device pixels where the browser tells them), never
-  // read in a frame, which would make the browser lay the page out.
+  // (a ResizeObserver, and the display's scale by a media query), never
+  // read in a callback, which would make the browser lay out the page. (The
+  // observer's device-pixel box is not used: an emulated device's scale is
+  // missing from it.)
   const canvasSize = { w: 1, h: 1 };
-  function fitCanvas(w, h) {
-    w = Math.max(1, Math.round(w));
-    h = Math.max(1, Math.round(h));
+  function fitCanvas(cssWidth, cssHeight) {
+    const dpr = window.devicePixelRatio || 1;
+    const w = Math.max(1, Math.round(cssWidth * dpr));
+    const h = Math.max(1, Math.round(cssHeight * dpr));
     if (canvas.width !== w || canvas.height !== h) {
+      layer.hide();
       canvas.width = w;
       canvas.height = h;
     }
@@ -716,26 +789,22 @@
     canvasSize.h = h;
   }
   function watchSize() {
-    const fromLayout = () => {
-      const dpr = window.devicePixelRatio || 1;
-      fitCanvas(canvas.clientWidth * dpr, canvas.clientHeight * dpr);
-    };
+    const fromLayout = () => fitCanvas(canvas.clientWidth, canvas.clientHeight);
     fromLayout();
+    const rescaled = () => {
+      fromLayout();
+      wake();
+      matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', rescaled, { once: true });
+    };
+    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', rescaled, { once: true });
     if (!window.ResizeObserver) {
       window.addEventListener('resize', () => { fromLayout(); wake(); });
       return;
     }
-    const observer = new ResizeObserver(([entry]) => {
-      const box = entry.devicePixelContentBoxSize?.[0];
-      if (box) fitCanvas(box.inlineSize, box.blockSize);
-      else fromLayout();
+    new ResizeObserver(([entry]) => {
+      fitCanvas(entry.contentRect.width, entry.contentRect.height);
       wake();
-    });
-    try {
-      observer.observe(canvas, { box: 'device-pixel-content-box' });
-    } catch (e) {
-      observer.observe(canvas);
-    }
+    }).observe(canvas);
   }
 
   // How long the program took in the latest callbacks (step and draw), in
