@@ -27,8 +27,11 @@
   // How frames are drawn: those that changed, whole (redrawing only round
   // what changed measured no cheaper here); ?redraw=partial: a frame that
   // changed a little redrawn only round what changed, under a clip;
-  // ?redraw=every: every frame drawn whole, as before frames were compared.
-  const redraw = { partial: 0, every: 1 }[query.get('redraw')] ?? 2;
+  // ?redraw=every: every frame drawn whole, as before frames were compared;
+  // ?redraw=layer: redrawn in part, and where that stays within a band of
+  // the screen, on a small canvas of its own over the page's (layer below).
+  const redraw = { partial: 0, every: 1, layer: 0 }[query.get('redraw')] ?? 2;
+  const layered = query.get('redraw') === 'layer';
   const canvas = document.getElementById('screen');
   const surfaces = [canvas, document.createElement('canvas')];
   const contexts = surfaces.map((c) => c.getContext('2d'));
@@ -117,6 +120,7 @@
     },
     clear(s, x, y, w, h, c) {
       if (s === 0) art.drew = true;
+      if (s === 0 && !layer.drawing) layer.hide(); // a frame drawn whole covers it
       const ctx = contexts[s];
       ctx.clearRect(x, y, w, h);
       ctx.fillStyle = css(c);
@@ -136,13 +140,17 @@
       return [t.width, t.actualBoundingBoxLeft, t.actualBoundingBoxRight, t.actualBoundingBoxAscent,
         t.actualBoundingBoxDescent];
     },
-    // Drawing only inside a rectangle of device pixels, until lifted.
+    // Drawing only inside a rectangle of device pixels, until lifted; on
+    // the page's canvas, on the layer where it takes the rectangle.
     clip(s, on, x, y, w, h) {
-      const ctx = contexts[s];
-      if (clipped[s]) ctx.restore();
+      if (clipped[s]) contexts[s].restore();
       clipped[s] = on;
+      if (s === 0) layer.end();
       if (!on) return;
+      if (s === 0) layer.begin(x, y, w, h);
+      const ctx = contexts[s];
       ctx.save();
+      if (s === 0 && layer.drawing) ctx.setTransform(1, 0, 0, 1, -layer.x, -layer.y);
       ctx.beginPath();
       ctx.rect(x, y, w, h);
       ctx.clip();
@@ -247,6 +255,7 @@
     audioPush: (samples) => audio.push(samples),
     audioPause: (paused) => audio.pause(paused),
     audioIdle: (idle) => audio.setIdle(idle),
+    audioDrop: () => audio.drop(),
     fetchSound(id, path) {
       songs.want(id, assetsBase + path.replace(/^\/assets\//, ''), path);
     },
@@ -310,15 +319,81 @@
     },
   };
 
+  // The layer (?redraw=layer): a canvas the width of the page's and a band
+  // of its height, laid over it, that takes the frames redrawn in part while
+  // what they change stays within the band (the player's bar as a song
+  // plays: a knob step redraws the band, not the page), so that the browser
+  // composes the small canvas again and not the big one. A change outside
+  // it puts the band's pixels back on the page's canvas first; a frame drawn
+  // whole hides it.
+  const layer = {
+    el: null, ctx: null, x: 0, y: 0, w: 0, h: 0, shown: false, drawing: false,
+    begin(x, y, w, h) {
+      if (!layered) return;
+      const inside = this.shown && y >= this.y && y + h <= this.y + this.h;
+      if (!inside) {
+        this.putBack();
+        if (h * 6 > canvas.height) return; // too tall a change: on the page's canvas
+        this.show(Math.max(0, Math.floor(y - h)), Math.ceil(3 * h));
+      }
+      this.drawing = true;
+      contexts[0] = this.ctx;
+    },
+    end() {
+      if (!this.drawing) return;
+      this.drawing = false;
+      contexts[0] = canvas.getContext('2d');
+    },
+    // The band from y, h tall: the page's pixels there copied onto the
+    // layer, laid exactly over them.
+    show(y, h) {
+      if (!this.el) {
+        this.el = document.createElement('canvas');
+        this.el.style.cssText = 'position: fixed; pointer-events: none; display: block;';
+        canvas.after(this.el);
+        this.ctx = this.el.getContext('2d');
+      }
+      h = Math.min(h, canvas.height - y);
+      this.x = 0;
+      this.y = y;
+      this.w = canvas.width;
+      this.h = h;
+      this.el.width = this.w;
+      this.el.height = h;
+      this.ctx.drawImage(canvas, 0, y, this.w, h, 0, 0, this.w, h);
+      const r = canvas.getBoundingClientRect(), k = r.height / canvas.height;
+      Object.assign(this.el.style, { left: `${r.left}px`, top: `${r.top + y * k}px`, width: `${r.width}px`, height: `${h * k}px` });
+      this.el.hidden = false;
+      this.shown = true;
+    },
+    // The band's pixels back on the page's canvas, the layer hidden.
+    putBack() {
+      if (!this.shown) return;
+      canvas.getContext('2d').drawImage(this.el, this.x, this.y);
+      this.hide();
+    },
+    hide() {
+      if (!this.shown) return;
+      this.shown = false;
+      this.el.hidden = true;
+      this.el.width = this.el.height = 0;
+    },
+  };
+
   // Sound: a context at 48 kHz where the device allows, the worklet that
   // plays the program's queue, and an analyser on its output. Until the
   // first tap the context stays suspended and the program mixes silently;
-  // it is suspended again while the page is hidden and while no voice plays
-  // (idle: nothing queued), so that the worklet does not run on silence.
+  // it is suspended again while the page is hidden and while no voice is
+  // there (idle 2), so that the worklet does not run on silence. While a
+  // voice is there, paused (idle 1), it runs on an empty queue, so that
+  // play sounds at once; and a press wakes it, so that the sound a tap
+  // starts finds it running. The worklet says what it has played each time
+  // it finishes a batch; in between the context's clock tells.
   const audio = {
-    ctx: null, node: null, analyser: null, posted: 0, played: 0, gaps: 0,
-    pending: [], unlocked: false, unlockWanted: false, paused: false, idle: false,
+    ctx: null, node: null, analyser: null, posted: 0, played: 0, playedAt: 0, gaps: 0,
+    pending: [], unlocked: false, unlockWanted: false, paused: false, idle: 0, warmUntil: 0,
     resumedAt: 0, resumeMs: [], // how long each resume took to run, for measuring
+    messages: 0, // batches posted to the worklet, for measuring
     async setup() {
       if (!window.AudioContext) return;
       try {
@@ -332,6 +407,7 @@
       });
       this.node.port.onmessage = (e) => {
         this.played = e.data.played;
+        this.playedAt = e.data.time;
         this.gaps = e.data.gaps;
         // Hidden with the sound going on, the worklet's reports pace the
         // frames: timers are slowed to once a second in a hidden page, its
@@ -353,11 +429,12 @@
       if (!this.unlocked) this.ctx.suspend(); // some browsers let it start untouched
       if (this.unlockWanted) this.unlock();
     },
-    // Runs the context where sound is unlocked, the page shown and a voice plays.
+    // Runs the context where sound is unlocked, the page shown and a voice
+    // is there (or a press was just now).
     run() {
       if (!this.ctx || !this.unlocked) return;
-      if (this.paused || this.idle) {
-        this.ctx.suspend();
+      if (this.paused || (this.idle === 2 && performance.now() >= this.warmUntil)) {
+        if (this.ctx.state === 'running') this.ctx.suspend();
       } else if (this.ctx.state !== 'running') {
         this.resumedAt = performance.now();
         this.ctx.resume();
@@ -372,16 +449,33 @@
       this.run();
       Module._web_audio_unlocked();
     },
-    queued() { return this.posted - this.played; },
+    // A press: the context runs for a moment (it takes a while to start), in
+    // case the tap starts a sound; suspended again if none came.
+    warm() {
+      if (!this.unlocked || this.idle !== 2) return;
+      this.warmUntil = performance.now() + 1000;
+      this.run();
+      setTimeout(() => this.run(), 1100);
+    },
+    // What the worklet has played by now: its latest report, and the time
+    // the context has run since.
+    playedNow() {
+      if (!this.ctx || this.ctx.state !== 'running' || this.paused) return this.played;
+      const since = Math.max(0, this.ctx.currentTime - this.playedAt);
+      return Math.min(this.posted, this.played + since * 48000);
+    },
+    queued() { return this.posted - this.playedNow(); },
+    // A batch: its left channel, then its right.
     push(samples) {
       this.posted += samples.length / 2;
       this.pending.push(samples);
       this.flush();
     },
-    // Chunks wait here until the context runs, then go to the worklet.
+    // Batches wait here until the context runs, then go to the worklet.
     flush() {
       if (!this.ctx || this.ctx.state !== 'running') return;
       for (const s of this.pending) this.node.port.postMessage(s, [s.buffer]);
+      this.messages += this.pending.length;
       this.pending = [];
     },
     pause(paused) {
@@ -390,16 +484,21 @@
       this.node.port.postMessage({ pause: paused });
       this.run();
     },
-    // No voice plays and all queued is silence: the queue is dropped and the
-    // context suspended, until a voice plays again.
+    // What is queued is dropped: silence, all of it.
+    drop() {
+      if (!this.node) return;
+      this.pending = [];
+      this.played = this.posted;
+      this.playedAt = this.ctx.currentTime;
+      this.node.port.postMessage({ drop: true, played: this.posted });
+    },
+    // No voice plays and all queued is silence (1, 2): the queue is dropped;
+    // with no voice there at all (2) the context is suspended, until a voice
+    // plays again (0).
     setIdle(idle) {
       if (!this.node || idle === this.idle) return;
+      if (idle && !this.idle) this.drop();
       this.idle = idle;
-      if (idle) {
-        this.pending = [];
-        this.played = this.posted;
-        this.node.port.postMessage({ drop: true, played: this.posted });
-      }
       this.run();
     },
     // The sound goes to a media element as well as the context's output:
@@ -569,6 +668,7 @@
           this.reachable(true);
           if (s.have - told >= TELL_BYTES) {
             told = s.have;
+            wake();
             Module._web_sound_came(s.id, 0);
           }
         }
@@ -581,6 +681,7 @@
         }
         s.abort = null;
         s.whole = true;
+        wake();
         Module._web_sound_came(s.id, 1);
         if (this.current === s) this.current = null;
         background.begun = true;
@@ -589,7 +690,10 @@
         if (file) Module.FS.close(file);
         if (abort.signal.aborted) return; // left for another song: taken up when wanted again
         s.abort = null;
-        if (s.have) Module._web_sound_came(s.id, 0);
+        if (s.have) {
+          wake();
+          Module._web_sound_came(s.id, 0);
+        }
         this.reachable(!(e instanceof TypeError) && navigator.onLine);
         this.retryLater(s, e);
       }
@@ -814,50 +918,87 @@
     if (navigator.storage?.persist && !(await navigator.storage.persisted())) await navigator.storage.persist();
   }
 
-  // The canvas in device pixels, filling the page.
-  function fitCanvas() {
+  // The canvas in device pixels, filling the page: its size is watched
+  // (a ResizeObserver, and the display's scale by a media query), never
+  // read in a callback, which would make the browser lay out the page. (The
+  // observer's device-pixel box is not used: an emulated device's scale is
+  // missing from it.)
+  const canvasSize = { w: 1, h: 1 };
+  function fitCanvas(cssWidth, cssHeight) {
     const dpr = window.devicePixelRatio || 1;
-    const w = Math.max(1, Math.round(canvas.clientWidth * dpr));
-    const h = Math.max(1, Math.round(canvas.clientHeight * dpr));
+    const w = Math.max(1, Math.round(cssWidth * dpr));
+    const h = Math.max(1, Math.round(cssHeight * dpr));
     if (canvas.width !== w || canvas.height !== h) {
+      layer.hide();
       canvas.width = w;
       canvas.height = h;
     }
+    canvasSize.w = w;
+    canvasSize.h = h;
+  }
+  function watchSize() {
+    const fromLayout = () => fitCanvas(canvas.clientWidth, canvas.clientHeight);
+    fromLayout();
+    const rescaled = () => {
+      fromLayout();
+      wake();
+      matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', rescaled, { once: true });
+    };
+    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', rescaled, { once: true });
+    if (!window.ResizeObserver) {
+      window.addEventListener('resize', () => { fromLayout(); wake(); });
+      return;
+    }
+    new ResizeObserver(([entry]) => {
+      fitCanvas(entry.contentRect.width, entry.contentRect.height);
+      wake();
+    }).observe(canvas);
   }
 
-  // How long the program took in the latest animation frames (step and
-  // draw), in milliseconds, for measuring.
+  // How long the program took in the latest callbacks (step and draw), in
+  // milliseconds, and how many callbacks ran, for measuring.
   const frameTimes = [];
+  let callbacks = 0;
+  let lastNow = 0;
   function loop(now) {
     if (ended) return;
-    fitCanvas();
+    lastNow = Math.max(lastNow, now);
     const t0 = performance.now();
     art.drew = false;
-    const drew = Module._web_animation_frame(now, canvas.width, canvas.height) !== 0;
-    if (drew) a11y?.afterFrame();
+    const wait = Module._web_animation_frame(lastNow, canvasSize.w, canvasSize.h);
+    callbacks++;
+    // The screen reader's layer follows what the frame shows (it compares
+    // the screen's buttons with the last it laid out, and stops there when
+    // nothing changed).
+    a11y?.afterFrame();
     frameTimes.push(performance.now() - t0);
     if (art.checkFirst()) firstFrameShown();
     if (frameTimes.length > 600) frameTimes.shift();
-    if (document.visibilityState !== 'hidden') schedule(drew);
+    if (wait >= 0 && document.visibilityState !== 'hidden') schedule(wait);
   }
 
-  // The frames come on the display's animation frames while the picture
-  // changes. After one that drew nothing they come by a timer, every other
-  // frame's time (the app still runs 60 frames a second, two at a time): an
-  // animation frame costs the browser a frame's work even when nothing is
-  // drawn, a timer far less. A frame that draws, and any input, go back to
-  // animation frames. While the page is hidden nothing comes.
-  const IDLE_MS = 1000 / 30;
+  // The program says after each callback when the next is wanted: on the
+  // display's next animation frame while the picture changes or a finger is
+  // down, else after a wait (a few frames while a song plays; while the
+  // screen stands still, until its next timer or ad delivery is due, at most
+  // half a second). The app's frames still run at 60 a second of elapsed
+  // time: those waited for run together, undrawn but the last. An input,
+  // a song's or an art file's coming, a resize and the page shown again
+  // wake it at once (the frames owed run first). While the page is hidden
+  // nothing comes.
   const pacing = { timer: 0, frame: 0 };
-  function schedule(onDisplay) {
+  function schedule(waitMs) {
     if (ended || pacing.timer || pacing.frame) return;
-    if (onDisplay) pacing.frame = requestAnimationFrame((now) => { pacing.frame = 0; loop(now); });
-    else pacing.timer = setTimeout(() => { pacing.timer = 0; loop(performance.now()); }, IDLE_MS);
+    if (waitMs <= 0) pacing.frame = requestAnimationFrame((now) => { pacing.frame = 0; loop(now); });
+    else pacing.timer = setTimeout(() => { pacing.timer = 0; loop(performance.now()); }, waitMs);
   }
   function wake() {
+    if (ended) return;
+    lastNow = Math.max(lastNow, performance.now());
+    Module._web_catch_up?.(lastNow);
     if (pacing.timer) clearTimeout(pacing.timer);
     pacing.timer = 0;
-    schedule(true);
+    schedule(0);
   }
 
   // The first pointer is the app's pointer, in canvas device pixels.
@@ -873,6 +1014,7 @@
     canvas.addEventListener('pointerdown', (e) => {
       e.preventDefault();
       audio.unlock();
+      audio.warm();
       if (primary !== null) return;
       primary = e.pointerId;
       canvas.setPointerCapture?.(e.pointerId);
@@ -906,8 +1048,8 @@
     history.pushState({ rinjapel: true }, '');
     window.addEventListener('popstate', () => {
       if (ended) return;
-      Module._web_back();
       wake();
+      Module._web_back();
       history.pushState({ rinjapel: true }, '');
     });
     document.addEventListener('visibilitychange', () => {
@@ -968,6 +1110,7 @@
         files.forEach((f) => this.waiting.delete(f));
       }
       this.blanks = 0;
+      wake();
       Module._web_art_arrived(); // everything composed again, the frame drawn whole
     },
     // After a frame: whether the first screen has now shown whole.
@@ -1189,6 +1332,8 @@
     document.getElementById('version').textContent = `Versi ${version()}`;
     window.rinjapelDump = () => JSON.parse(Module.UTF8ToString(Module._web_dump()));
     window.rinjapelFrameTimes = () => frameTimes.slice();
+    // The page's callbacks (each runs the frames owed) since it started.
+    window.rinjapelCallbacks = () => callbacks;
     // The frames run, drawn, and drawn in part (round what changed).
     window.rinjapelDrawStats = () => ({
       frames: Module._web_draw_stats(0), drawn: Module._web_draw_stats(1), partial: Module._web_draw_stats(2),
@@ -1201,8 +1346,9 @@
     window.rinjapelAudio = () => ({
       state: audio.ctx ? audio.ctx.state : 'none', rate: audio.ctx ? audio.ctx.sampleRate : 0,
       posted: audio.posted, played: audio.played, gaps: audio.gaps, level: audio.level(),
-      resumeMs: audio.resumeMs.slice(),
+      resumeMs: audio.resumeMs.slice(), messages: audio.messages,
     });
+    watchSize();
     requestAnimationFrame(loop);
   }
 

@@ -32,6 +32,16 @@ constexpr const char* kAssetsDir = "/assets";
 // The colour round the screen where the page's shape differs from it: the
 // title screen's sky at its top, as the page and its manifest have it.
 constexpr Color kLetterbox{92, 194, 242, 255};
+// How long the page's callbacks may wait while nothing is drawn: while a
+// voice plays (the knob and the time move at most a few times a second, the
+// sound's queue is topped up), and while nothing at all is due, in frames
+// (the app's logic still runs every frame, the waited ones together).
+constexpr double kPlayingWaitMs = 50;
+constexpr double kShortWaitMs = 1000.0 / 30;
+constexpr long kLongestWaitFrames = 30;
+// The frames that drew nothing, and were owed to nothing, before the page
+// may wait long: a change made in a frame shows in the next few.
+constexpr long kQuietBeforeWaiting = 4;
 // Song files held in memory at once; beyond that the one that came longest
 // ago and that no voice plays gives its file back, fetched again if wanted.
 constexpr size_t kHeldSoundFiles = 4;
@@ -120,16 +130,22 @@ public:
         host_->start();
     }
 
-    // Runs the frames that the time since the last callback owes; whether
-    // the last of them drew
-    bool animation_frame(double now_ms, int width, int height) {
-        if (background_ || ended_) return false;
+    // Runs the frames that the time since the last callback owes, the last
+    // of them drawn; how long the page may wait for the next callback, in
+    // milliseconds (0: the display's next frame), or -1 once the app ended.
+    double animation_frame(double now_ms, int width, int height) {
+        if (ended_) return -1;
+        if (background_) return 0;
         layout(width, height);
-        const double now = now_ms / 1000;
-        const int due = pacer_.due(now);
-        bool drew = false;
-        for (int i = 0; i < due && !ended_; ++i) drew = frame(now, i + 1 == due);
-        return drew;
+        const bool drew = run_due(now_ms, true);
+        return ended_ ? -1 : next_wait_ms(drew);
+    }
+    // An input is about to come: the frames owed until now run first
+    // (undrawn), so that the input comes in the frame of its time.
+    void catch_up(double now_ms) {
+        if (!background_ && !ended_ && width_ > 0) run_due(now_ms, false);
+        input_waits_ = true;
+        quiet_ = 0;
     }
 
     void pointer(int type, double x, double y) {
@@ -138,6 +154,14 @@ public:
                                : type == 1 ? PointerEvent::Move
                                            : PointerEvent::Up;
         pointer_.push(PointerEvent{t, sx, sy});
+        if (t != PointerEvent::Move) held_down_ = t == PointerEvent::Down;
+        input_waits_ = true;
+        quiet_ = 0;
+    }
+    void back() {
+        back_ = true;
+        input_waits_ = true;
+        quiet_ = 0;
     }
     void back() { back_ = true; }
     void songs_kept(int kept, int total, bool fetching, double bytes) {
@@ -183,8 +207,10 @@ public:
     // the moment its head is there.
     void sound_came(int id, bool whole) {
         const AudioHandle sound{AudioHandle::Type::Sound, uint32_t(id)};
+        quiet_ = 0;
         Mixer& mixer = host_->mixer();
         if (!(whole ? mixer.sound_arrived(sound) : mixer.sound_arriving(sound))) return;
+        audio_->drop_queued_silence();
         if (std::find(held_.begin(), held_.end(), sound) != held_.end()) return;
         held_.push_back(sound);
         for (auto it = held_.begin(); held_.size() > kHeldSoundFiles && it != held_.end();) {
@@ -227,6 +253,34 @@ public:
     }
 
 private:
+    // Runs the frames owed at now, the last drawn where draw; whether it drew.
+    bool run_due(double now_ms, bool draw) {
+        const double now = now_ms / 1000;
+        const int due = pacer_.due(now, catch_up_);
+        bool drew = false;
+        for (int i = 0; i < due && !ended_; ++i) drew = frame(now, draw && i + 1 == due);
+        if (due > 0) input_waits_ = false;
+        quiet_ = drew ? 0 : quiet_ + due;
+        return drew;
+    }
+
+    // The callbacks come on the display's frames while the picture changes,
+    // a finger is down or an input waits for its frame; while a voice plays
+    // or the sound's queue is filled, every few frames; and while nothing
+    // is due, once the next armed timer or SDK delivery is (at most half a
+    // second later). The frames waited for run together when the callback
+    // comes, or when an input comes first.
+    double next_wait_ms(bool drew) {
+        catch_up_ = FramePacer::kMaxCatchUp;
+        if (drew || held_down_ || input_waits_) return 0;
+        if (audio_->filling()) return kPlayingWaitMs;
+        const long quiet = host_->quiet_frames(kLongestWaitFrames);
+        if (quiet == 0) return kShortWaitMs;
+        if (quiet_ < kQuietBeforeWaiting) return kShortWaitMs;
+        catch_up_ = int(quiet) + 2;
+        return std::max(kShortWaitMs, double(quiet) * 1000 / kNominalFrameRate);
+    }
+
     // Tells the page when a voice starts or stops waiting for its file, and
     // where the sign goes once the screen has moved.
     void show_waiting() {
@@ -310,6 +364,10 @@ private:
     bool redraw_every_frame_;
     double scale_ = 1, off_x_ = 0, off_y_ = 0;
     FramePacer pacer_;
+    int catch_up_ = FramePacer::kMaxCatchUp;  // the frames a callback may owe
+    long quiet_ = 0;                          // frames run since one drew or an input came
+    bool held_down_ = false;                  // a finger (or button) is down
+    bool input_waits_ = false;                // an input came that no frame has taken yet
     double rate_start_ = -1;
     int rate_frames_ = 0;
     bool back_ = false, background_ = false, awake_ = false, ended_ = false;
@@ -363,8 +421,11 @@ EMSCRIPTEN_KEEPALIVE void web_start(int sdk_auto, int grown_up_check, int redraw
                                               : redraw == 2 ? Redraw::ChangedWhole
                                                             : Redraw::Changed);
 }
-EMSCRIPTEN_KEEPALIVE int web_animation_frame(double now_ms, int width, int height) {
-    return g_driver && g_driver->animation_frame(now_ms, width, height) ? 1 : 0;
+EMSCRIPTEN_KEEPALIVE double web_animation_frame(double now_ms, int width, int height) {
+    return g_driver ? g_driver->animation_frame(now_ms, width, height) : 0;
+}
+EMSCRIPTEN_KEEPALIVE void web_catch_up(double now_ms) {
+    if (g_driver) g_driver->catch_up(now_ms);
 }
 EMSCRIPTEN_KEEPALIVE void web_pointer(int type, double x, double y) {
     if (g_driver) g_driver->pointer(type, x, y);

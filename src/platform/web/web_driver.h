@@ -33,9 +33,12 @@ void web_announce(const char* path, double samples, int rate);
 // 0 redraws a frame that changed a little only round what changed, 1 draws
 // every frame whole, 2 the frames that changed whole (the page's choice).
 void web_start(int sdk_auto, int grown_up_check, int redraw);
-// The frames owed at now_ms; the canvas is width x height device pixels.
-// 1 where they drew.
-int web_animation_frame(double now_ms, int width, int height);
+// The frames owed at now_ms, the last drawn; the canvas is width x height
+// device pixels. How long the page may wait for the next call, in
+// milliseconds: 0 the display's next frame, -1 never (the app ended).
+double web_animation_frame(double now_ms, int width, int height);
+// An input is about to be given: the frames owed at now_ms run first.
+void web_catch_up(double now_ms);
 // The first pointer: 0 down, 1 move, 2 up, at device pixels of the canvas.
 void web_pointer(int type, double x, double y);
 void web_back();

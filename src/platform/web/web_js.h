@@ -39,13 +39,17 @@ void rj_surface_size(int surface, int w, int h);
 int rj_save_png(int surface, const char* path);
 // The page's letterbox round the screen.
 void rj_letterbox(uint32_t rgba);
-// Sound: the queue to the audio worklet.
+// Sound: the queue to the audio worklet, in samples a channel. A batch is
+// count samples of the left channel, then count of the right.
 double rj_audio_queued();
 void rj_audio_push(const float* samples, int count);
 void rj_audio_pause(int paused);
-// Nothing will be queued until a voice plays (1): what is queued is silence,
-// dropped, and the page's audio stops running; or a voice plays again (0).
+// Nothing will be queued until a voice plays (1, 2): what is queued is
+// silence, dropped; the page's audio keeps running while voices are there,
+// paused (1), and stops while there are none (2); or a voice plays again (0).
 void rj_audio_idle(int idle);
+// What is queued, all silence, is dropped.
+void rj_audio_drop();
 // Fetches a sound file into the file system, again at once where it waits
 // for a retry; web_sound_came follows as parts of it come and when it is whole.
 void rj_fetch_sound(int sound_id, const char* path);
