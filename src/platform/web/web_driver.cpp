@@ -163,7 +163,6 @@ public:
         input_waits_ = true;
         quiet_ = 0;
     }
-    void back() { back_ = true; }
     void songs_kept(int kept, int total, bool fetching, double bytes) {
         songs_kept_ = SongsOnDevice::Kept{kept, total, fetching, bytes};
     }
@@ -174,6 +173,8 @@ public:
                               : action == 2 ? MediaAction::Next
                                             : MediaAction::Seek;
         host_->media_action(a, seconds);
+        input_waits_ = true;
+        quiet_ = 0;
     }
     // What plays, told the page when it changes (the position every second),
     // while the sound is to go on with the screen locked.
@@ -242,8 +243,16 @@ public:
     }
     // A screen reader's activation, and the keyboard's keys the page leaves
     // to the app: presses in the next frames.
-    void activate(uint64_t id) { host_->activate(id); }
-    void key(Key k) { host_->key(k); }
+    void activate(uint64_t id) {
+        host_->activate(id);
+        input_waits_ = true;
+        quiet_ = 0;
+    }
+    void key(Key k) {
+        host_->key(k);
+        input_waits_ = true;
+        quiet_ = 0;
+    }
     void set_reduced_motion(bool reduced) { host_->runtime().set_reduced_motion(reduced); }
     const char* dump() {
         dump_ = dump_json(host_->runtime(),
