@@ -664,4 +664,25 @@ TEST(TextAtTheBounds, StaysWithinItsBoxes) {
     EXPECT_GT(inside, 10000u) << "the long title and lyrics are drawn";
 }
 
+// Lyrics of more lines than the card holds at their size, or of lines wider
+// than it, are set smaller to fit it whole: the last line of six shows, and
+// so does the end of a line too wide for the card.
+TEST(TextAtTheBounds, EveryLineOfLongLyricsIsDrawn) {
+    const struct {
+        const char* what;
+        std::string one, other;
+    } cases[] = {
+        {"the sixth of six lines", "Satu / Dua / Tiga / Empat / Lima / Enam",
+         "Satu / Dua / Tiga / Empat / Lima / Tujuh"},
+        {"the end of a wide line", repeated("Bulan sabit ", 6) + "malam",
+         repeated("Bulan sabit ", 6) + "pagi"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint32_t> a = song_2_page([&](auto& cat) { cat[4] = c.one; });
+        const std::vector<uint32_t> b = song_2_page([&](auto& cat) { cat[4] = c.other; });
+        ASSERT_FALSE(a.empty());
+        EXPECT_NE(a, b) << c.what;
+    }
+}
+
 }  // namespace

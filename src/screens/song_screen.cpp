@@ -252,6 +252,36 @@ void draw_lyrics(plat::Canvas& canvas, const LyricsText& text, Lit lit, const pl
     canvas.set_font("");
 }
 
+// Whether the lyrics show whole on the card as draw_lyrics sets them: no
+// more lines than it holds, none wider than it.
+bool lyrics_fit(plat::Canvas& canvas, const LyricsText& text) {
+    if (text.lines.size() > size_t((kLyricsBox.bottom - kLyricsBox.top) / kLyricsLineSpacing))
+        return false;
+    canvas.set_font("lyrics");
+    const double space = canvas.text_width("a a") - canvas.text_width("aa");
+    bool fit = true;
+    for (const std::vector<std::string>& words : text.lines) {
+        double width = 0;
+        for (const std::string& w : words) width += canvas.text_width(w) + (width > 0 ? space : 0);
+        fit = fit && width <= kLyricsBox.right - kLyricsBox.left;
+    }
+    canvas.set_font("");
+    return fit;
+}
+
+// The page's art with its lyrics set over it as one text fitted to the card
+// (smaller, then broken into lines, then cut with an ellipsis): lyrics too
+// long for the card are drawn so, whole and unlit, never past its edges.
+plat::Art page_with_fitted_lyrics(const plat::Art& page, const Song& song) {
+    plat::Art art = page;
+    std::string lyrics;
+    for (const std::string& line : song.lyrics) lyrics += (lyrics.empty() ? "" : "\n") + line;
+    art.texts.push_back(ArtText{
+        lyrics, "lyrics", kInk, kLyricsBox.left, kLyricsBox.top, kLyricsBox.right - kLyricsBox.left,
+        kLyricsBox.bottom - kLyricsBox.top, HAlign::Center, VAlign::Middle, true});
+    return art;
+}
+
 // ---------------------------------------------------------------- kinds
 
 // jN: the list entry of song n.
@@ -317,8 +347,13 @@ public:
         }
     }
     void on_draw(plat::Canvas& canvas) override {
-        draw_self(canvas);
-        draw_lyrics(canvas, lyrics_, lit_now(), tune_sign_, widths_);
+        if (lyrics_fit(canvas, lyrics_)) {
+            draw_self(canvas);
+            draw_lyrics(canvas, lyrics_, lit_now(), tune_sign_, widths_);
+            return;
+        }
+        if (fitted_.empty()) fitted_ = page_with_fitted_lyrics(kind().art, song_);
+        canvas.draw_art(fitted_, 0, x, y);
     }
     void read_vars(const plat::VarSink& out) const override;
     // A screen reader reads the page's number and title as one heading.
@@ -343,6 +378,7 @@ private:
     const Song& song_;
     const plat::Art& tune_sign_;
     LyricsText lyrics_;
+    plat::Art fitted_;            // the page with its lyrics fitted, where they do not fit
     std::vector<double> widths_;  // room for a line's word widths while drawing
 };
 
