@@ -96,7 +96,17 @@ bool GrownUpCheck::take_press(double x, double y) {
     }
     for (int key = 0; key <= Ok; ++key)
         if (key_rect(key).contains(x, y)) press_key(key);
+    if (!kKeypad.contains(x, y)) stray_press();
     return true;
+}
+
+// A press away from the keys: a wrong answer, or while locked the wait
+// starts again, as a key's press does
+void GrownUpCheck::stray_press() {
+    if (lock_frames_ > 0)
+        lock_frames_ = kLockFrames;
+    else
+        wrong_answer();
 }
 
 bool GrownUpCheck::take_back() {

@@ -37,6 +37,10 @@ public:
     // The keypad: keys 1-9 in three rows, then delete, 0 and OK.
     enum Key { Delete = 10, Ok = 11 };
     static constexpr Rect kCloseButton{380, 50, 440, 110};
+    // The block the twelve keys stand in: a press outside it and off the
+    // close button is a wrong answer (a grown-up types on the keys; a child
+    // bashing the screen lands all over it).
+    static constexpr Rect kKeypad{65, 328, 415, 608};
     // The rectangle of a key: a digit 0-9, Delete or Ok.
     static Rect key_rect(int key);
 
@@ -80,6 +84,7 @@ private:
     void press_key(int key);
     void new_number();
     void wrong_answer();
+    void stray_press();
     void draw_keypad(Canvas& c) const;
 
     std::mt19937 rng_;
