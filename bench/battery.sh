@@ -39,6 +39,8 @@ have_ffplay=1
 command -v ffplay >/dev/null || { have_ffplay=0; echo "ffplay not found (Debian: ffmpeg): no comparison"; }
 
 export SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
+# A store of its own: a consent answer kept from another run would hide the form.
+export XDG_CONFIG_HOME="$tmp/config"
 display=${BATTERY_DISPLAY:-:$((70 + RANDOM % 20))}
 Xvfb "$display" -screen 0 1700x2300x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)

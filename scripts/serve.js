@@ -111,7 +111,13 @@ async function main(argv) {
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--dir') opts.dir = argv[++i];
-    else if (a === '--port') opts.port = Number(argv[++i]);
+    else if (a === '--port') {
+      opts.port = Number(argv[++i]);
+      if (!Number.isInteger(opts.port) || opts.port < 0 || opts.port > 65535) {
+        console.error('serve: --port takes a whole number from 0 to 65535');
+        process.exit(2);
+      }
+    }
     else if (a === '--host') opts.host = argv[i + 1] && !argv[i + 1].startsWith('--') ? argv[++i] : '0.0.0.0';
     else {
       console.error(`serve: unknown argument ${a}\nusage: serve.js [--dir DIR] [--port N] [--host [ADDRESS]]`);
@@ -122,7 +128,15 @@ async function main(argv) {
     console.error(`serve: no web build in ${opts.dir} (build it with ./run --web)`);
     process.exit(1);
   }
-  const server = await serve(opts);
+  let server;
+  try {
+    server = await serve(opts);
+  } catch (e) {
+    if (e.code !== 'EADDRINUSE' && e.code !== 'EACCES') throw e;
+    const why = e.code === 'EADDRINUSE' ? 'is taken (another server runs there)' : 'is not allowed';
+    console.error(`serve: port ${opts.port} on ${opts.host} ${why}: give another, e.g. ./run --web --port ${opts.port === 8081 ? 8082 : 8081}`);
+    process.exit(1);
+  }
   const port = server.address().port;
   const shown = opts.host === '0.0.0.0' ? '127.0.0.1' : opts.host;
   console.log(`Rinjapel is at http://${shown}:${port}/`);

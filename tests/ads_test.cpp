@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "harness.h"
 #include "platform/sim_sdk.h"
 #include "recording_canvas.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -26,6 +29,14 @@ const std::string kApp = rinjapel::kAdApplicationId;
 
 const std::string kTapStart =
     harness::tap_on("start");  // o_main: to rm_main at the end of the frame
+
+// Script lines that press a button of the consent form and hold it for the
+// second that takes it.
+std::string hold_on(const plat::Rect& b) {
+    return "down " + std::to_string((b.left + b.right) / 2) + " " +
+           std::to_string((b.top + b.bottom) / 2) + "\nframes " +
+           std::to_string(plat::SimSdk::kHoldFrames) + "\nup\n";
+}
 
 // The dump's SDK calls from the n-th on, each as "api call arg arg ...".
 std::vector<std::string> calls_from(const json& d, size_t n = 0) {
@@ -62,7 +73,8 @@ json vars_of(const json& d, const std::string& kind) {
 // (the app's two screens stand beside it), or in the SDK's auto mode.
 class FixtureSession {
 public:
-    explicit FixtureSession(std::vector<std::string> kinds, bool sdk_auto = false) {
+    explicit FixtureSession(std::vector<std::string> kinds, bool sdk_auto = false,
+                            const std::string& store = "") {
         plat::App app = rinjapel::make_app(true);
         if (!kinds.empty()) {
             auto build = app.build;
@@ -78,6 +90,7 @@ public:
         o.headless = true;
         o.assets = harness::built_assets();
         o.sdk_auto = sdk_auto;
+        o.store = store;
         session_ =
             std::make_unique<plat::HeadlessSession>(o, app, plat::desktop_headless_backend());
     }
@@ -336,8 +349,7 @@ TEST(ConsentChain, RunsToTheStoredCodesWhenConsentIsRequired) {
                   (std::vector<std::string>{"new load_consent_form", "new show_consent_form"}));
         ASSERT_TRUE(s.session().sdk().consent_form_shown());
         EXPECT_EQ(d["globals"]["ConsentStatus"], 0);
-        double x = (c.button.left + c.button.right) / 2, y = (c.button.top + c.button.bottom) / 2;
-        s.run("tap " + std::to_string(x) + " " + std::to_string(y) + "\nframes 1\n");
+        s.run(hold_on(c.button) + "frames 1\n");
         d = s.dump();
         EXPECT_FALSE(s.session().sdk().consent_form_shown());
         EXPECT_EQ(d["globals"]["ConsentStatus"], 3);
@@ -712,6 +724,93 @@ TEST(SimSdk, TheInterstitialTakesEveryPressAndClosesOnItsButton) {
     EXPECT_FALSE(s.sdk.take_press(240, 320));
 }
 
+// The network's cap: nothing in the first minute, then one full-screen ad
+// every two minutes, counted from the last one shown; a show it refuses
+// hears show-failed, in either mode, and its ad stays loaded.
+TEST(SimSdk, TheCapSpacesFullScreenAdsAsNetworksDo) {
+    const int kSecond = plat::kNominalFrameRate;
+    const struct {
+        const char* name;
+        SimSdk::AdCap cap;
+        std::vector<int> shows_at;  // seconds since the start
+        std::vector<bool> shown;
+    } cases[] = {
+        {"the network's cap",
+         SimSdk::kNetworkCap,
+         {0, 59, 60, 61, 179, 180, 299, 300},
+         {false, false, true, false, false, true, false, true}},
+        {"a shorter one", SimSdk::AdCap{true, 10, 0}, {0, 5, 10}, {true, false, true}},
+        {"off", SimSdk::AdCap{}, {0, 1, 2}, {true, true, true}},
+    };
+    for (SimSdk::Mode mode : {SimSdk::Mode::Manual, SimSdk::Mode::Auto})
+        for (const auto& c : cases) {
+            Sim s(mode);
+            s.sdk.set_ad_cap(c.cap);
+            int run = 0;  // frames run
+            for (size_t i = 0; i < c.shows_at.size(); ++i) {
+                const int at = c.shows_at[i];
+                s.ticks(at * kSecond - run);
+                s.sdk.set_loaded(true);
+                s.posted.clear();
+                s.sdk.new_api().show_interstitial();
+                s.ticks(1);
+                run = at * kSecond + 1;
+                EXPECT_EQ(s.sdk.interstitial_shown(), c.shown[i]) << c.name << " at " << at;
+                if (!c.shown[i]) {
+                    EXPECT_TRUE(s.sdk.new_api().is_interstitial_loaded()) << c.name;
+                    EXPECT_EQ(s.types(), std::vector<std::string>{"interstitial_show_failed"})
+                        << c.name << " at " << at;
+                } else {
+                    const plat::Rect& b = SimSdk::kCloseButton;
+                    s.sdk.take_press((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+                }
+            }
+        }
+}
+
+// The older interface's show is capped alike; the ad it refused stays ready.
+TEST(SimSdk, TheCapHoldsForTheOlderInterfaceToo) {
+    Sim s(SimSdk::Mode::Manual);
+    s.sdk.set_ad_cap(SimSdk::kNetworkCap);
+    plat::AdSdkOld& o = s.sdk.old_api();
+    s.sdk.set_old_status(o.ready_status());
+    o.show_interstitial();
+    s.ticks(1);
+    EXPECT_FALSE(s.sdk.interstitial_shown());
+    EXPECT_EQ(o.interstitial_status(), o.ready_status());
+    ASSERT_EQ(s.posted.size(), 1u);
+    EXPECT_EQ(*s.posted[0].find("id"), o.notification_id());
+    EXPECT_EQ(*s.posted[0].find("type"), "interstitial_show_failed");
+    s.ticks(60 * plat::kNominalFrameRate);
+    o.show_interstitial();
+    EXPECT_TRUE(s.sdk.interstitial_shown());
+}
+
+// The form's answer is kept on the device and reported from the next start;
+// a kept value the form could not have given is asked for again.
+TEST(SimSdk, TheConsentAnswerIsKeptAndReportedAtTheNextStart) {
+    const struct {
+        const char* status;
+        const char* type;
+        int reported_status, reported_type;
+    } cases[] = {
+        {"3", "3", 3, 3}, {"3", "2", 3, 2},     {"3", "1", 3, 1},
+        {"2", "3", 2, 0}, {"3", "0", 2, 0},     {"3", "4", 2, 0},
+        {"3", "", 2, 0},  {"three", "3", 2, 0}, {"3 ", "3", 2, 0},
+    };
+    for (const auto& c : cases) {
+        plat::DeviceStore store;
+        store.write(SimSdk::kConsentStatusKey, c.status);
+        store.write(SimSdk::kConsentTypeKey, c.type);
+        Sim s(SimSdk::Mode::Auto);
+        s.sdk.set_store(&store);
+        s.sdk.new_api().initialise();
+        s.ticks(60);
+        EXPECT_EQ(s.sdk.new_api().consent_status(), c.reported_status) << c.status << c.type;
+        EXPECT_EQ(s.sdk.new_api().consent_type(), c.reported_type) << c.status << c.type;
+    }
+}
+
 TEST(SimSdk, TheCloseButtonFitsAChildsFinger) {
     const plat::Rect& b = SimSdk::kCloseButton;
     EXPECT_GE(b.right - b.left, 64);
@@ -742,6 +841,8 @@ TEST(SimSdk, PressesAreTakenForAMomentAfterAnOverlayCloses) {
         }
         auto [x, y] = centre(c.button);
         EXPECT_TRUE(s.sdk.take_press(x, y)) << c.name;
+        if (c.form)
+            for (int f = 0; f < SimSdk::kHoldFrames; ++f) s.sdk.track_pointer(x, y, false);
         EXPECT_FALSE(s.sdk.interstitial_shown() || s.sdk.consent_form_shown()) << c.name;
         s.ticks(SimSdk::kPressGuardFrames - 1);
         EXPECT_TRUE(s.sdk.take_press(x, y)) << c.name;
@@ -764,7 +865,7 @@ TEST(SimSdk, TheInterstitialSaysTestAdAndNotWhichInterfaceShowedIt) {
         testcanvas::RecordingCanvas canvas;
         s.sdk.draw_overlay(canvas);
         const std::vector<std::string> texts = canvas.texts();
-        EXPECT_NE(std::find(texts.begin(), texts.end(), "Test ad"), texts.end());
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Iklan uji"), texts.end());
         for (const std::string& t : texts)
             for (const char* word : {"interface", "older", "newer", "new", "old"})
                 EXPECT_EQ(t.find(word), std::string::npos) << t;
@@ -821,15 +922,13 @@ TEST(SimSdk, ABannerTakesOnlyThePressesOnIt) {
 
 TEST(AutoMode, TheTitleScreenGetsItsBannerAndConsentFormAndTheFormTakesThePresses) {
     FixtureSession s({}, true);
-    s.run("frames 120\n");
+    s.run("sdk cap off\nframes 120\n");
     SimSdk& sdk = s.session().sdk();
     ASSERT_TRUE(sdk.consent_form_shown());
     EXPECT_TRUE(sdk.banner().shown);
     s.run(std::string(kTapStart) + "frames 2\n");  // o_main lies under the form
     EXPECT_EQ(s.dump()["screen"], "cover");
-    const plat::Rect& b = SimSdk::kConsentButton;
-    s.run("tap " + std::to_string((b.left + b.right) / 2) + " " +
-          std::to_string((b.top + b.bottom) / 2) + "\nframes 1\n");
+    s.run(hold_on(SimSdk::kConsentButton) + "frames 1\n");
     json d = s.dump();
     EXPECT_EQ(d["globals"]["ConsentStatus"], 3);
     EXPECT_EQ(d["globals"]["ConsentType"], 2);
@@ -842,6 +941,105 @@ TEST(AutoMode, TheTitleScreenGetsItsBannerAndConsentFormAndTheFormTakesThePresse
     s.run("frames 120\n");
     EXPECT_FALSE(sdk.consent_form_shown());
     EXPECT_EQ(count_of(calls_from(s.dump()), "new load_consent_form"), 1);
+}
+
+// A child bashing the screen while the consent form is up: taps and short
+// presses anywhere, some sliding about, never answer it; a grown-up's press
+// held for a second on a choice does, its button filling meanwhile.
+TEST(AutoMode, ConsentIsAnsweredOnlyByAPressHeldForASecond) {
+    FixtureSession s({}, true);
+    s.run("frames 120\n");
+    SimSdk& sdk = s.session().sdk();
+    ASSERT_TRUE(sdk.consent_form_shown());
+    std::mt19937 random(23);
+    auto coord = [&](int max) { return std::to_string(int(random() % unsigned(max))); };
+    auto frames = [&](int max) {
+        return "frames " + std::to_string(random() % unsigned(max)) + "\n";
+    };
+    std::string storm;
+    for (int i = 0; i < 80; ++i) {
+        storm += (i % 2 ? "tap " + coord(480) + " " + coord(640) + "\n"
+                        : "down " + coord(480) + " " + coord(640) + "\n" + frames(50) + "move " +
+                              coord(480) + " " + coord(640) + "\n" + frames(20) + "up\n");
+        storm += frames(20);
+    }
+    s.run(storm);
+    EXPECT_TRUE(sdk.consent_form_shown());
+    EXPECT_EQ(sdk.new_api().consent_status(), 2);
+
+    // Presses that end, or leave the button, a frame before the second is up.
+    const plat::Rect& b = SimSdk::kDeclineButton;
+    const std::string at = std::to_string((b.left + b.right) / 2) + " " +
+                           std::to_string((b.top + b.bottom) / 2) + "\n";
+    const std::string short_of = "frames " + std::to_string(SimSdk::kHoldFrames - 1) + "\n";
+    s.run("down " + at + short_of + "up\nframes 1\n");
+    s.run("down " + at + short_of + "move 240 300\nframes 5\nup\nframes 1\n");
+    EXPECT_TRUE(sdk.consent_form_shown());
+    EXPECT_EQ(sdk.hold_fraction(), 0);
+
+    s.run("down " + at + "frames 30\n");
+    EXPECT_NEAR(sdk.hold_fraction(), 0.5, 0.02);  // half filled
+    s.run("frames " + std::to_string(SimSdk::kHoldFrames - 30) + "\n");
+    EXPECT_FALSE(sdk.consent_form_shown());  // taken once full, before the release
+    s.run("up\nframes 1\n");
+    EXPECT_EQ(s.dump()["globals"]["ConsentType"], 3);
+}
+
+// Declined once, the form is not asked again at the next start: the SDK
+// reports the kept answer. A store that is damaged, or none, asks again.
+TEST(AutoMode, TheConsentAnswerIsRememberedAcrossStarts) {
+    testing_support::TempDir dir;
+    const std::string store = dir.file("config/rinjapel/device-store");
+    auto form_asked = [&](const std::string& path) {
+        FixtureSession s({}, true, path);
+        s.run("frames 120\n");
+        return s.session().sdk().consent_form_shown();
+    };
+    {
+        FixtureSession s({}, true, store);
+        s.run("frames 120\n");
+        ASSERT_TRUE(s.session().sdk().consent_form_shown());
+        s.run(hold_on(SimSdk::kDeclineButton) + "frames 1\n");
+    }
+    {
+        FixtureSession s({}, true, store);
+        s.run("frames 180\n");
+        EXPECT_FALSE(s.session().sdk().consent_form_shown());
+        EXPECT_EQ(count_of(calls_from(s.dump()), "new load_consent_form"), 0);
+        EXPECT_EQ(s.session().sdk().new_api().consent_status(), 3);
+        EXPECT_EQ(s.session().sdk().new_api().consent_type(), 3);
+    }
+    EXPECT_FALSE(form_asked(store));
+    std::ofstream(store, std::ios::trunc)
+        << "rinjapel-device-store 1\nads.consent_status=3\nads.cons";
+    EXPECT_TRUE(form_asked(store));
+    EXPECT_TRUE(form_asked(""));  // a headless run without a store keeps nothing
+}
+
+// The cap as a parent meets it: no full-screen ad in the app's first minute;
+// after it, Start shows one, and closing it at once brings no second one
+// (the other interface's, loaded meanwhile, is refused), so that the song
+// tapped next opens.
+TEST(AutoMode, TheCapShowsOneFullScreenAdAndNoSecondOneInARow) {
+    const std::string declined = "frames 120\n" + hold_on(SimSdk::kDeclineButton) + "frames 60\n";
+    {
+        FixtureSession s({}, true);
+        s.run(declined + kTapStart + "frames 120\n");
+        EXPECT_EQ(s.dump()["screen"], "rm_main");
+        EXPECT_FALSE(s.session().sdk().interstitial_shown());  // in the first minute
+    }
+    FixtureSession s({}, true);
+    SimSdk& sdk = s.session().sdk();
+    const std::string close = harness::tap_on("interstitial_close");
+    s.run(declined + "frames 3600\n" + kTapStart + "frames 1\n");
+    ASSERT_TRUE(sdk.interstitial_shown());
+    s.run("frames 15\n" + close);
+    for (int f = 0; f < 120; ++f) {
+        s.run("frames 1\n");
+        ASSERT_FALSE(sdk.interstitial_shown()) << "a second ad " << f << " frames later";
+    }
+    s.run(harness::tap_on("song_7") + "frames 10\n");
+    EXPECT_FALSE(elements_of(s.dump(), "oPlayer_Tavlin7").empty());
 }
 
 }  // namespace

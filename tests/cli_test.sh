@@ -163,6 +163,17 @@ check "no display fails" test "$rc" -ne 0
 check "no display points to --headless" grep -q -- "--headless" "$tmp/err"
 check "no display: one line" test "$(wc -l <"$tmp/err")" -eq 1
 
+# The consent form declined headless: nothing is kept in the user's config
+# folder; with --store FILE the answer is kept there, and the next run with
+# the same store loads no form.
+decline='frames 120\ndown 240 456\nframes 60\nup\nframes 2\ndump\n'
+printf "$decline" | XDG_CONFIG_HOME="$tmp/config" HOME="$tmp/home" "$prog" --headless --sdk auto --script - >/dev/null 2>&1
+check "a headless run keeps nothing" test ! -e "$tmp/config" -a ! -e "$tmp/home/.config"
+printf "$decline" | "$prog" --headless --sdk auto --store "$tmp/store" --script - >/dev/null 2>&1
+check "--store keeps the answer" grep -qx 'ads.consent_type=3' "$tmp/store"
+printf 'frames 180\ndump\n' | "$prog" --headless --sdk auto --store "$tmp/store" --script - >"$tmp/dump" 2>&1
+check "the kept answer: no form at the next start" grep -q '"consent_form":false' "$tmp/dump"
+
 # A real window under Xvfb runs its frames and closes.
 if command -v xvfb-run >/dev/null; then
     SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 600x800x24" "$prog" --frames 30 2>"$tmp/err"; rc=$?

@@ -79,6 +79,45 @@ TEST(DrawList, AnIdenticalFrameIsNotDrawnAgain) {
     EXPECT_EQ(f.list.stats().drawn, 1u);
 }
 
+// The frame's backdrop, which a letterbox continues: the last art drawn over
+// the whole screen from its origin, whether or not the frame was drawn.
+TEST(DrawList, TheBackdropIsTheLastArtCoveringTheWholeScreen) {
+    const Art page = art_of("page", 480, 640), wide = art_of("wide", 600, 700);
+    const struct {
+        const char* name;
+        std::function<void(plat::Canvas&)> draw;
+        const Art* backdrop;
+        int frame;
+    } cases[] = {
+        {"a backdrop under small arts", player_at(100), &kBackdrop, 0},
+        {"a page over the backdrop",
+         [&](plat::Canvas& c) {
+             c.draw_art(kBackdrop, 0, 0, 0);
+             c.draw_art(page, 2, 0, 0);
+             c.draw_art(kKnob, 0, 0, 0);
+         },
+         &page, 2},
+        {"an art larger than the screen, drawn from beyond its corner",
+         [&](plat::Canvas& c) { c.draw_art(wide, 0, -10, -10); }, &wide, 0},
+        {"a full-size art moved off the origin",
+         [&](plat::Canvas& c) { c.draw_art(page, 0, 1, 0); }, nullptr, 0},
+        {"no art", [](plat::Canvas& c) { c.clear(plat::kBlack); }, nullptr, 0},
+        {"a run of arts, the page in it",
+         [&](plat::Canvas& c) {
+             const plat::ArtCall run[] = {{&kKnob, 5, 5, 0}, {&page, 0, 0, 1}, {&kKnob, 9, 9, 0}};
+             c.draw_arts(run);
+         },
+         &page, 1},
+    };
+    for (const auto& c : cases) {
+        Frames f;
+        f.frame(c.draw);
+        f.frame(c.draw);  // not drawn: the same frame
+        EXPECT_EQ(f.list.backdrop().art, c.backdrop) << c.name;
+        EXPECT_EQ(f.list.backdrop().frame, c.frame) << c.name;
+    }
+}
+
 // Positions are compared as the device pixels they land on: a move that
 // rounds to the same pixel is no change, one device pixel is.
 TEST(DrawList, AMoveIsAChangeWhenItReachesAnotherDevicePixel) {

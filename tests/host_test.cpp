@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -191,6 +192,30 @@ TEST(Host, TheShareToastIsDrawnOverEveryDrawnFrameWhileShown) {
     host.step(in, &canvas);
     EXPECT_EQ(canvas.texts(), std::vector<std::string>{"shared"});
     EXPECT_EQ(share.ticks, 3);
+}
+
+// The letterbox continues the frame's backdrop (the listener's art covers
+// the whole screen): once it is drawn, again only after the letterbox was
+// cleared; a frame with no backdrop asks for the plain letterbox.
+TEST(Host, TheLetterboxContinuesTheBackdropOnlyWhenClearedOrChanged) {
+    Seen seen;
+    Host host(listener_app(seen), "", setup());
+    host.start();
+    StepInput in;
+    testcanvas::RecordingCanvas canvas(testcanvas::RecordingCanvas::Keep::Drawing);
+    auto edges = [&](bool cleared) {
+        canvas.calls.clear();
+        host.step(in, &canvas);
+        const bool plain_again = !host.continue_backdrop(canvas, cleared);
+        return std::count(canvas.calls.begin(), canvas.calls.end(), "edges ") +
+               (plain_again ? 100 : 0);
+    };
+    EXPECT_EQ(edges(false), 1) << "the first frame's backdrop";
+    EXPECT_EQ(edges(false), 0) << "the same backdrop, the letterbox kept";
+    EXPECT_EQ(edges(true), 1) << "the letterbox cleared";
+    host.runtime().destroy_kind(*host.runtime().find_kind("listener"));
+    EXPECT_EQ(edges(false), 100) << "no backdrop: the plain letterbox again";
+    EXPECT_EQ(edges(false), 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Legibility measured on the headless screenshots: each song page's number
 // and title reach a contrast of 4.5:1 against what is behind them (WCAG
-// relative luminance), at scale 1 and 2.
+// relative luminance), at scale 1 and 2; the player's buttons stand inside
+// its card, clear of the card's border; art partly transparent keeps its
+// colour.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -8,8 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/looks.h"
@@ -21,6 +25,7 @@
 namespace {
 
 using harness::AppSession;
+using harness::json;
 using testing_support::TempDir;
 
 // WCAG relative luminance of an sRGB colour.
@@ -136,21 +141,31 @@ double text_contrast(const Picture& p, double scale, plat::Rect box, plat::Color
     return lowest;
 }
 
+// Opens each song's screen from the full list in turn (ads off) and hands
+// its screenshot to look, then goes back to the list.
+void each_song_screen(double scale,
+                      const std::function<void(AppSession&, int n, const Picture&)>& look) {
+    TempDir dir("rinjapel-pages");
+    AppSession s(harness::built_assets(), false, scale);
+    s.run("frames 1\n" + harness::tap_on("start") + "frames 1\n");
+    std::vector<rinjapel::EntryAt> list = rinjapel::full_list_entries();
+    for (int n = 1; n <= rinjapel::kSongCount; ++n) {
+        auto entry = std::find_if(list.begin(), list.end(),
+                                  [&](const rinjapel::EntryAt& e) { return e.song == n; });
+        ASSERT_NE(entry, list.end());
+        std::string file = (dir.path() / ("page" + std::to_string(n) + ".png")).string();
+        s.run("tap " + std::to_string(entry->x + 20) + " " + std::to_string(entry->y + 10) +
+              "\nframes 2\nscreenshot " + file + "\n");
+        Picture p = load(file);
+        ASSERT_EQ(p.w, int(480 * scale));
+        look(s, n, p);
+        s.run(harness::tap_on("list_button") + "frames 1\n");
+    }
+}
+
 TEST(Legibility, EveryPagesNumberAndTitleReachFourAndAHalfToOne) {
-    TempDir dir("rinjapel-legibility");
     for (double scale : {1.0, 2.0}) {
-        AppSession s(harness::built_assets(), false, scale);
-        s.run("frames 1\n" + harness::tap_on("start") + "frames 1\n");
-        std::vector<rinjapel::EntryAt> list = rinjapel::full_list_entries();
-        for (int n = 1; n <= rinjapel::kSongCount; ++n) {
-            auto entry = std::find_if(list.begin(), list.end(),
-                                      [&](const rinjapel::EntryAt& e) { return e.song == n; });
-            ASSERT_NE(entry, list.end());
-            std::string file = (dir.path() / ("page" + std::to_string(n) + ".png")).string();
-            s.run("tap " + std::to_string(entry->x + 20) + " " + std::to_string(entry->y + 10) +
-                  "\nframes 2\nscreenshot " + file + "\n");
-            Picture p = load(file);
-            ASSERT_EQ(p.w, int(480 * scale));
+        each_song_screen(scale, [&](AppSession& s, int n, const Picture& p) {
             std::vector<plat::Rect> decorations;
             for (const plat::Element* e : s.runtime().elements())
                 if (e->kind().depth < rinjapel::kDepthPage && e->kind().name.rfind("o_", 0) != 0)
@@ -165,9 +180,62 @@ TEST(Legibility, EveryPagesNumberAndTitleReachFourAndAHalfToOne) {
                 EXPECT_GE(c, 4.5) << "song " << n << " " << t.font << " \"" << t.text
                                   << "\" at scale " << scale;
             }
-            s.run("tap 245 567\nframes 1\n");  // the list button
-        }
+        });
     }
+}
+
+// Below the lowest of the player's buttons (loop, play, previous, list,
+// next) each page's card goes on in its own white before its border: no
+// button sits on the border or hangs over the card's edge.
+TEST(Looks, ThePlayersButtonsStandInsideItsCardOnEveryPage) {
+    each_song_screen(1, [](AppSession& s, int n, const Picture& p) {
+        std::vector<plat::Rect> buttons;
+        const std::string num = std::to_string(n);
+        for (const plat::Element* e : s.runtime().elements()) {
+            const std::string& kind = e->kind().name;
+            if (kind == "o_back" + num || kind == "o_next" + num || kind == "object7")
+                buttons.push_back(e->bbox());
+        }
+        json player = harness::elements_of(s.dump(), "oPlayer_Tavlin" + num).at(0)["vars"];
+        for (auto [sprite, x, y] : {std::tuple{"spr_loop", "x_loop_button", "y_loop_button"},
+                                    {"spr_play", "x_play_button", "y_play_button"}}) {
+            const plat::Art& art = s.runtime().sprite(player[sprite].get<std::string>());
+            const double cx = player[x], cy = player[y];
+            buttons.push_back(
+                plat::Rect{cx - art.ox, cy - art.oy, cx - art.ox + art.w, cy - art.oy + art.h});
+        }
+        ASSERT_EQ(buttons.size(), 5u) << "song " << n;
+        for (const plat::Rect& b : buttons) {
+            // Under the middle half of each (round) button.
+            const int below = int(std::ceil(b.bottom)) + 2;
+            const double quarter = (b.right - b.left) / 4;
+            for (int x = int(b.left + quarter); x < int(b.right - quarter); x += 2) {
+                const uint8_t* c = p.at(x, below);
+                EXPECT_TRUE(c[0] >= 250 && c[1] >= 250 && c[2] >= 250)
+                    << "song " << n << ": below a button at (" << x << ", " << below << ") "
+                    << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
+            }
+        }
+    });
+}
+
+// Art that is partly transparent keeps its own colour on the desktop, as a
+// browser draws it: the glasses' lenses, light blue at 0.8 over the white
+// card, are light blue, not darkened to grey by their own transparency.
+TEST(Looks, AGlassesLensIsTheLightBlueItIsDrawnIn) {
+    TempDir dir("rinjapel-lens");
+    AppSession s(harness::built_assets(), false);
+    const std::string file = (dir.path() / "song7.png").string();
+    s.run("frames 1\n" + harness::tap_on("start") + "frames 1\n" + harness::tap_on("song_7") +
+          "frames 2\nscreenshot " + file + "\n");
+    Picture p = load(file);
+    ASSERT_EQ(p.w, 480);
+    std::vector<json> glasses = harness::elements_of(s.dump(), "kacamata");
+    ASSERT_EQ(glasses.size(), 1u);
+    // Below the shine of the left lens (#cfeeff at 0.8, centred at 15, 16).
+    const uint8_t* c = p.at(int(glasses[0]["x"]) + 17, int(glasses[0]["y"]) + 21);
+    const double want[] = {0.8 * 0xcf + 0.2 * 255, 0.8 * 0xee + 0.2 * 255, 0.8 * 0xff + 0.2 * 255};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(c[i], want[i], 6) << "channel " << i;
 }
 
 }  // namespace

@@ -107,7 +107,8 @@ public:
         if (r < 22) return "frames " + std::to_string(frame_count());
         if (r < 42) return "tap " + point(aimed());
         if (r < 50) return "tap " + point(anywhere());
-        if (r < 60) return drag();
+        if (r < 55) return drag();
+        if (r < 60) return held_press();
         if (r < 64) {
             // The back key counts only in a frame that builds song 2's screen
             // or the title screen, so it often comes right before a tap.
@@ -226,6 +227,15 @@ private:
         pending_.push_back("frames " + std::to_string(uniform(1, 4)));
         if (uniform(0, 9)) pending_.push_back("up");  // now and then the release never comes
         pending_.push_back("frames " + std::to_string(uniform(1, 4)));
+        return "down " + point(p);
+    }
+
+    // A grown-up's press held on one of the consent form's buttons for
+    // about the second that answers it: sometimes a little short of it.
+    std::string held_press() {
+        Point p{real(70, 410), uniform(0, 1) ? real(378, 422) : real(434, 478)};
+        pending_.push_back("frames " + std::to_string(uniform(55, 70)));
+        pending_.push_back("up");
         return "down " + point(p);
     }
 

@@ -79,6 +79,66 @@ TEST(PointerQueue, APressTakenByAnOverlayReachesTheAppAsNoPress) {
     EXPECT_EQ(frames_of({{D, 450, 30}, {U, 450, 30}, {D, 100, 30}}, overlay), want);
 }
 
+// A frame's input starts afresh each frame, as a driver's does: a frame in
+// which no event came is handed the point last reported, not the origin.
+TEST(PointerQueue, AFrameWithoutEventsKeepsThePointerWhereItLastWas) {
+    PointerQueue q;
+    const std::vector<std::vector<PointerEvent>> per_frame = {
+        {{D, 200, 533}}, {}, {}, {{M, 210, 533}}, {}, {{M, 220, 534}, {M, 230, 535}}, {},
+        {{U, 230, 535}}, {}};
+    const std::vector<Seen> want = {
+        {true, false, 200, 533},  {false, false, 200, 533}, {false, false, 200, 533},
+        {false, false, 210, 533}, {false, false, 210, 533}, {false, false, 230, 535},
+        {false, false, 230, 535}, {false, true, 230, 535},  {false, false, 230, 535}};
+    std::vector<Seen> seen;
+    for (const auto& events : per_frame) {
+        for (const PointerEvent& e : events) q.push(e);
+        FrameInput in;
+        q.take(in, {});
+        seen.push_back({in.went_down, in.went_up, in.pointer_x, in.pointer_y});
+    }
+    EXPECT_EQ(seen, want);
+}
+
+// The host stepped as the window and the web page step it, each frame with a
+// fresh input and the pointer queue: a drag of song 7's knob whose moves come
+// every few frames keeps the knob under the finger and the song where the
+// knob is, mid-drag and after the release.
+TEST(PointerQueue, AKnobDraggedInSmallStepsThroughTheHostStaysUnderTheFinger) {
+    harness::AppSession s;
+    s.run("frames 1\n" + harness::tap_on("start") + "frames 1\n" + harness::tap_on("song_7") +
+          "frames 180\n");  // song 7, 3 s
+    ASSERT_FALSE(harness::elements_of(s.dump(), "oPlayer_Tavlin7").empty());
+    auto player = [&] { return harness::elements_of(s.dump(), "oPlayer_Tavlin7")[0]["vars"]; };
+    const double x_bar = player()["x_bar"], size_bar_x = player()["size_bar_x"];
+    const double length = player()["length"];
+    const double y = player()["y_bar"];
+    const double start = player()["btn"];
+    PointerQueue q;
+    auto step = [&](std::vector<PointerEvent> events, int empty_frames) {
+        for (const PointerEvent& e : events) q.push(e);
+        for (int f = 0; f <= empty_frames; ++f) {
+            plat::StepInput in;
+            in.pointer = &q;
+            s.session().host().step(in, nullptr);
+        }
+    };
+    step({{M, start, y}, {D, start, y}}, 3);
+    auto at = [&](double knob) { return (knob - x_bar) / size_bar_x * length; };
+    double x = start;
+    for (int i = 0; i < 10; ++i) {
+        x += 12;
+        step({{M, x, y}}, 4);
+        // A move seeks to where the knob stood before it; the song then plays
+        // on through the frames without events.
+        EXPECT_NEAR(double(player()["btn"]), x, 0.001) << "move " << i;
+        EXPECT_NEAR(double(player()["position"]), at(x - 12) + 4.0 / 60, 0.1) << "move " << i;
+    }
+    step({{U, x, y}}, 60);
+    EXPECT_EQ(player()["a0"], false);
+    EXPECT_NEAR(double(player()["position"]), at(x - 12) + 65.0 / 60, 0.1);
+}
+
 // xdotool's "mousemove 250 533 click 1" on a song screen: the press and the
 // release arrive before one frame. The release ends the drag that the press
 // started, so a later move with no button down leaves the knob and the song.

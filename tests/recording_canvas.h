@@ -2,7 +2,8 @@
 // call, in the screen pixels it was given:
 //   the drawing state  "color R G B", "font 'NAME'", "valign top|middle|bottom"
 //   the drawing        "clear", "rect X1 Y1 X2 Y2", "text X Y TEXT", "art NAME X Y",
-//                      "clip X,Y WxH" (device pixels), "unclip"
+//                      "clip X,Y WxH" (device pixels), "unclip", "edges NAME" (the
+//                      letterbox continuing an art)
 // An art's NAME is the file of its frame, or, for an art without files, its
 // label ("knob") with the frame after a '#' when it is not 0 ("knob#1").
 // It stands at a view of its own, knows the arts a test calls opaque, and
@@ -83,6 +84,9 @@ public:
         draw(r ? "clip " + std::to_string(r->x) + "," + std::to_string(r->y) + " " +
                      std::to_string(r->w) + "x" + std::to_string(r->h)
                : "unclip");
+    }
+    void continue_edges(const plat::Art& art, int frame) override {
+        draw("edges " + name_of(art, frame));
     }
     plat::View view() const override { return view_at; }
     plat::DeviceRect text_rect(double x, double y, const std::string& text) override {

@@ -20,10 +20,15 @@ TEST(Script, ParsesEveryCommand) {
         "# a comment\n\nframes 3\ndown 1 2\nmove 3.5 4\nup\ntap 5 6\nback\n"
         "display-height 700\nsdk new consent_information_updated a=b\nsdk old interstitial_load "
         "loaded=1\nsdk old-status ready\nsdk loaded true\nsdk consent 2 1\ndump\n"
-        "screenshot /tmp/x.png\nquit\n",
+        "screenshot /tmp/x.png\nquit\nsdk cap off\nsdk cap 30 5\n",
         error);
     ASSERT_TRUE(s) << error;
-    ASSERT_EQ(s->size(), 15u);
+    ASSERT_EQ(s->size(), 17u);
+    EXPECT_EQ((*s)[15].op, plat::Command::Op::SdkCap);
+    EXPECT_FALSE((*s)[15].flag);
+    EXPECT_TRUE((*s)[16].flag);
+    EXPECT_EQ((*s)[16].a, 30);
+    EXPECT_EQ((*s)[16].b, 5);
     EXPECT_EQ((*s)[0].count, 3);
     EXPECT_EQ((*s)[0].line, 3);
     EXPECT_EQ((*s)[2].x, 3.5);
@@ -37,6 +42,8 @@ TEST(Script, ParsesEveryCommand) {
 }
 
 TEST(Script, RefusesBadLinesNamingTheLine) {
+    const char* kBadCap =
+        "line 1: 'sdk cap' takes off, or two whole numbers of seconds from 0 to 86400";
     struct Case {
         const char* script;
         const char* error;
@@ -50,12 +57,18 @@ TEST(Script, RefusesBadLinesNamingTheLine) {
         {"down x 1", "line 1: 'down' needs two numbers"},
         {"move nan 1", "line 1: 'move' needs two numbers"},
         {"display-height 0", "line 1: 'display-height' needs a whole number of pixels from 1"},
-        {"sdk", "line 1: 'sdk' needs a subcommand: new, old, old-status, loaded or consent"},
+        {"sdk", "line 1: 'sdk' needs a subcommand: new, old, old-status, loaded, consent or cap"},
         {"sdk new", "line 1: 'sdk new' needs a notification type"},
         {"sdk new x novalue", "line 1: 'novalue' is not key=value"},
         {"sdk loaded maybe", "line 1: 'sdk loaded' takes true or false"},
         {"sdk consent 4 0", "line 1: 'sdk consent' takes two codes from 0 to 3"},
         {"sdk fly", "line 1: unknown sdk subcommand 'fly'"},
+        {"sdk cap", kBadCap},
+        {"sdk cap on", kBadCap},
+        {"sdk cap 120", kBadCap},
+        {"sdk cap 120 -1", kBadCap},
+        {"sdk cap 90000 0", kBadCap},
+        {"sdk cap off now", kBadCap},
         {"up now", "line 1: 'up' takes 0 argument(s)"},
         // What is echoed is cut short and shows control bytes escaped.
         {"jump\x1b[2J", "line 1: unknown command 'jump\\x1b[2J'"},

@@ -207,6 +207,16 @@
       const a = arts.get(id);
       if (a) contexts[s].drawImage(a, x, y);
     },
+    artEdges(s, id, x, y) {
+      const a = arts.get(id);
+      if (!a) return;
+      if (s === 0) art.drew = true;
+      const ctx = contexts[s], W = ctx.canvas.width, H = ctx.canvas.height, w = a.width, h = a.height;
+      if (y > 0) ctx.drawImage(a, 0, 0, w, 1, x, 0, w, y);
+      if (y + h < H) ctx.drawImage(a, 0, h - 1, w, 1, x, y + h, w, H - y - h);
+      if (x > 0) ctx.drawImage(a, 0, 0, 1, h, 0, y, x, h);
+      if (x + w < W) ctx.drawImage(a, w - 1, 0, 1, h, x + w, y, W - x - w, h);
+    },
     artDrop(id) {
       const a = arts.get(id);
       if (a) a.width = a.height = 0; // gives its memory back at once
@@ -249,6 +259,24 @@
       wakeLock.wanted = true;
       if (document.visibilityState !== 'visible' || !navigator.wakeLock) return;
       navigator.wakeLock.request('screen').then((l) => { wakeLock.lock = l; }).catch(() => {});
+    },
+    // The device store, under one key of the page's local storage; a
+    // browser that allows no storage (a private window, a blocked site)
+    // keeps nothing, and the app asks again at the next start.
+    storeLoad() {
+      try {
+        return localStorage.getItem('rinjapel-device-store');
+      } catch (e) {
+        return null;
+      }
+    },
+    storeSave(text) {
+      try {
+        localStorage.setItem('rinjapel-device-store', text);
+        return 1;
+      } catch (e) {
+        return 0;
+      }
     },
     appEnded() {
       ended = true;
@@ -736,7 +764,7 @@
     Module._web_start(sdkAuto ? 1 : 0, redraw);
     // rinjapelWorkerLooked: this visit has looked for a newer build (tests).
     registerWorker().catch(() => {}).then(() => { window.rinjapelWorkerLooked = true; });
-    document.getElementById('version').textContent = `Version ${version()}`;
+    document.getElementById('version').textContent = `Versi ${version()}`;
     window.rinjapelDump = () => JSON.parse(Module.UTF8ToString(Module._web_dump()));
     window.rinjapelFrameTimes = () => frameTimes.slice();
     // The frames run, drawn, and drawn in part (round what changed).

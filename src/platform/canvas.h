@@ -86,6 +86,11 @@ public:
     // Limits every drawing call, clear() included, to a device rectangle;
     // nullopt draws everywhere again. What lies outside keeps its pixels.
     virtual void set_clip(std::optional<DeviceRect>) {}
+    // Continues a frame of a full-screen art (the screen's backdrop, drawn
+    // at the origin) into what lies around the screen on the device: its
+    // top and bottom rows stretched up and down, then its left and right
+    // columns stretched sideways. A canvas with no letterbox does nothing.
+    virtual void continue_edges(const Art&, int) {}
 };
 
 // Where the screen stands on a device of width x height pixels: the largest

@@ -55,11 +55,13 @@ void DrawList::begin(Canvas& target) {
     calls_view_ = view_;
     call_ = 0;
     record_ = 0;
+    recording_backdrop_ = ArtCall{};
 }
 
 // Compares with the frame drawn last and draws what it must
 bool DrawList::finish() {
     ++stats_.frames;
+    backdrop_ = recording_backdrop_;
     calls_.resize(call_);
     call_records_.resize(call_);
     const bool whole =
@@ -220,15 +222,27 @@ size_t DrawList::arts_as_last_time(std::span<const ArtCall> calls) {
 // comparison of their bytes, with no call through the canvas; from the
 // first that differs on, they are drawn one by one
 void DrawList::draw_arts(std::span<const ArtCall> calls) {
-    for (size_t i = arts_as_last_time(calls); i < calls.size(); ++i) {
+    const size_t same = arts_as_last_time(calls);
+    for (size_t i = 0; i < same; ++i) note_backdrop(calls[i]);
+    for (size_t i = same; i < calls.size(); ++i) {
         const ArtCall& a = calls[i];
         DrawList::draw_art(*a.art, a.frame, a.x, a.y);
     }
 }
 
+// An art drawn over the whole screen from its origin is the frame's
+// backdrop, until another is drawn over it.
+void DrawList::note_backdrop(const ArtCall& a) {
+    const Art& art = *a.art;
+    if (a.x - art.ox <= 0 && a.y - art.oy <= 0 && a.x - art.ox + art.w >= kScreenWidth &&
+        a.y - art.oy + art.h >= kScreenHeight)
+        recording_backdrop_ = a;
+}
+
 void DrawList::draw_art(const Art& art, int frame, double x, double y) {
     if (art.empty()) return;
     const ArtCall key{&art, x, y, frame};
+    note_backdrop(key);
     if (art_as_last_time(key)) return;
     calls_match_ = false;
     const size_t c = next_call(key);

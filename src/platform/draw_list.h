@@ -118,6 +118,9 @@ public:
     // The calls of the frame on the target: the frame recorded last (when
     // it was not drawn, its calls put the same pixels).
     std::span<const DrawOp> ops() const { return prev_.view(); }
+    // The frame's backdrop: the last art drawn over the whole screen from
+    // its origin in the frame recorded last (art null: none).
+    const ArtCall& backdrop() const { return backdrop_; }
 
     void set_color(Color c) override;
     void set_font(const std::string& font) override;
@@ -145,6 +148,7 @@ private:
     };
 
     bool art_as_last_time(const ArtCall& a);
+    void note_backdrop(const ArtCall& a);
     size_t arts_as_last_time(std::span<const ArtCall> calls);
     bool add(const DrawOp& op);
     bool repeats_art(const Art& art, int frame, double x, double y);
@@ -161,6 +165,7 @@ private:
 
     Canvas* target_ = nullptr;
     Canvas* last_target_ = nullptr;
+    ArtCall backdrop_, recording_backdrop_;
     View view_, last_view_;
     Color color_ = kBlack;
     std::string font_;

@@ -17,9 +17,9 @@ namespace plat {
 namespace {
 
 const char* kUsage =
-    "usage: rinjapel [--assets DIR] [--sdk manual|auto] [--frames N] [--timing]\n"
+    "usage: rinjapel [--assets DIR] [--sdk manual|auto] [--store FILE] [--frames N] [--timing]\n"
     "       rinjapel --headless [--script FILE|-] [--record FILE.wav] [--assets DIR]\n"
-    "                [--sdk manual|auto] [--scale N]\n";
+    "                [--sdk manual|auto] [--store FILE] [--scale N]\n";
 
 }  // namespace
 
@@ -42,6 +42,8 @@ bool parse_options(int argc, char** argv, Options& out, std::string& error) {
             if (!value(out.record)) return false;
         } else if (a == "--assets") {
             if (!value(out.assets)) return false;
+        } else if (a == "--store") {
+            if (!value(out.store)) return false;
         } else if (a == "--sdk") {
             std::string mode;
             if (!value(mode)) return false;

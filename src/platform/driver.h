@@ -1,9 +1,9 @@
 // What every driver shares: the app it runs and the program's options.
 // The desktop's drivers are a window and headless (on a virtual clock):
 //
-//   rinjapel [--assets DIR] [--sdk manual|auto] [--frames N] [--timing]
+//   rinjapel [--assets DIR] [--sdk manual|auto] [--store FILE] [--frames N] [--timing]
 //   rinjapel --headless [--script FILE|-] [--record FILE.wav] [--assets DIR]
-//            [--sdk manual|auto] [--scale N]
+//            [--sdk manual|auto] [--store FILE] [--scale N]
 #pragma once
 
 #include <functional>
@@ -39,6 +39,10 @@ struct Options {
     std::string assets;  // the assets folder
     bool sdk_auto = false;
     bool sdk_given = false;
+    // The file of what the device keeps between runs: the window's is in the
+    // user's config folder unless named; a headless run keeps nothing
+    // unless one is named.
+    std::string store;
     double scale = 1;       // headless: device pixels per screen pixel
     long long frames = -1;  // window: end after this many frames (-1: run until closed)
     bool timing = false;    // print how long the start took to the first frame drawn, and

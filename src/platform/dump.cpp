@@ -144,6 +144,19 @@ std::string dump_json(const Runtime& rt, const DumpRecords& records) {
     if (records.sdk_calls)
         for (const SdkCall& call : *records.sdk_calls) write_sdk_call(j, call);
     j.end_array();
+    if (records.sdk) {
+        j.key("ads");
+        j.begin_object();
+        j.key("banner");
+        j.value(records.sdk->banner().shown);
+        j.key("interstitial");
+        j.value(records.sdk->interstitial_shown());
+        j.key("consent_form");
+        j.value(records.sdk->consent_form_shown());
+        j.key("consent_hold");
+        j.value(records.sdk->hold_fraction());
+        j.end_object();
+    }
     j.key("version");
     j.value(app_version());
     j.end_object();

@@ -19,6 +19,8 @@ struct DumpRecords {
     const std::vector<std::string>* links = nullptr;
     const std::vector<std::string>* shares = nullptr;
     const std::vector<SdkCall>* sdk_calls = nullptr;
+    // What the simulated SDK shows over the app, for the dump's "ads".
+    const SimSdk* sdk = nullptr;
 };
 
 // Writes the runtime's state into an open JSON object: frame, screen,
@@ -26,8 +28,10 @@ struct DumpRecords {
 void write_runtime_state(JsonWriter& json, const Runtime& rt);
 // Writes one variable's value as the dump shows it (a sound by its name).
 void write_var(JsonWriter& json, const Runtime& rt, const VarValue& value);
-// The whole dump on one line: the runtime's state, then links, shares, sdk
-// and the build's version.
+// The whole dump on one line: the runtime's state, then links, shares, sdk,
+// ads (what the SDK shows: banner, interstitial, consent_form and how far a
+// held choice of the form has filled, consent_hold from 0 to 1) and the
+// build's version.
 std::string dump_json(const Runtime& rt, const DumpRecords& records);
 
 }  // namespace plat

@@ -17,6 +17,10 @@ HeadlessSession::HeadlessSession(const Options& options, const App& app,
     setup.sdk_auto = options.sdk_auto;
     setup.share = &shares_;
     setup.links = &links_;
+    if (!options.store.empty()) {
+        store_ = std::make_unique<DeviceStore>(file_medium(options.store));
+        setup.store = store_.get();
+    }
     host_ = std::make_unique<Host>(app, options.assets, setup);
     if (backend_.offscreen)
         offscreen_ = backend_.offscreen(host_->runtime(), options.assets, options.scale);
@@ -113,6 +117,9 @@ bool HeadlessSession::step(const Command& c, bool draw, int& status) {
         case Command::Op::SdkConsent:
             sdk().set_consent(c.a, c.b);
             break;
+        case Command::Op::SdkCap:
+            sdk().set_ad_cap(SimSdk::AdCap{c.flag, c.a, c.b});
+            break;
         case Command::Op::Dump: {
             std::string d = dump_json();
             std::fwrite(d.data(), 1, d.size(), stdout);
@@ -145,8 +152,8 @@ int HeadlessSession::run_text(const std::string& text) {
 }
 
 std::string HeadlessSession::dump_json() const {
-    return plat::dump_json(host_->runtime(),
-                           DumpRecords{&links_.urls, &shares_.texts, &host_->sdk().calls()});
+    return plat::dump_json(host_->runtime(), DumpRecords{&links_.urls, &shares_.texts,
+                                                         &host_->sdk().calls(), &host_->sdk()});
 }
 
 bool HeadlessSession::screenshot(const std::string& path) {

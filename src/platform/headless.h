@@ -65,6 +65,7 @@ private:
     HeadlessBackend backend_;
     RecordingShare shares_;
     RecordingLinks links_;
+    std::unique_ptr<DeviceStore> store_;  // the named file's; null: in memory
     std::unique_ptr<Host> host_;
     std::unique_ptr<Offscreen> offscreen_;
     std::unique_ptr<Recorder> wav_;

@@ -21,11 +21,14 @@ Services host_services(Mixer& mixer, SimSdk& sdk, ShareFacility* share, LinkOpen
 // Builds the parts and the app on them
 Host::Host(const App& app, const std::string& assets_dir, const HostSetup& setup)
     : first_screen_(app.first_screen),
+      store_(setup.store ? setup.store : &memory_store_),
       mixer_(setup.threaded_mixer, setup.decoder),
       sdk_(setup.sdk_auto ? SimSdk::Mode::Auto : SimSdk::Mode::Manual,
            [this](Notification n) { rt_->post_notification(std::move(n)); }),
       share_(setup.share) {
     sdk_.set_recording(setup.record_sdk_calls);
+    sdk_.set_ad_cap(setup.sdk_auto ? SimSdk::kNetworkCap : SimSdk::AdCap{});
+    sdk_.set_store(store_);
     mixer_.set_sounds_arrive_later(setup.sounds_arrive_later);
     rt_ = std::make_unique<Runtime>(host_services(mixer_, sdk_, setup.share, setup.links));
     app.build(*rt_, assets_dir);
@@ -52,6 +55,7 @@ bool Host::step(const StepInput& input, Canvas* target) {
         input.pointer->take(frame, overlay_takes);
     else if (frame.went_down && overlay_takes(frame.pointer_x, frame.pointer_y))
         frame.went_down = false;
+    sdk_.track_pointer(frame.pointer_x, frame.pointer_y, frame.went_up);
     if (frame.back && sdk_.take_back()) frame.back = false;
     if (output_) output_->tick(input.now_seconds);
     Canvas* canvas = nullptr;
@@ -74,6 +78,22 @@ bool Host::step(const StepInput& input, Canvas* target) {
         mixer_.mix(audio_, kSamplesPerFrame);
     }
     return canvas && draw_list_.finish();
+}
+
+// The letterbox is drawn again only when it was cleared or its backdrop
+// changed
+bool Host::continue_backdrop(Canvas& canvas, bool cleared) {
+    const ArtCall& b = draw_list_.backdrop();
+    if (!b.art) {
+        const bool had = edged_.art != nullptr;
+        edged_ = ArtCall{};
+        return !had;
+    }
+    if (cleared || b.art != edged_.art || b.frame != edged_.frame) {
+        canvas.continue_edges(*b.art, b.frame);
+        edged_ = b;
+    }
+    return true;
 }
 
 // A short message over the middle of the screen

@@ -17,6 +17,7 @@
 #include "platform/audio/audio_output.h"
 #include "platform/audio/mixer.h"
 #include "platform/canvas.h"
+#include "platform/device_store.h"
 #include "platform/draw_list.h"
 #include "platform/driver.h"
 #include "platform/pointer_queue.h"
@@ -28,10 +29,15 @@ namespace plat {
 
 // What a driver hands the host.
 struct HostSetup {
-    DecoderFactory decoder;        // how the mixer reads sound files
-    bool threaded_mixer = false;   // a worker thread decodes (a real device pulls audio)
-    bool sdk_auto = false;         // the simulated SDK answers by itself after delays
+    DecoderFactory decoder;       // how the mixer reads sound files
+    bool threaded_mixer = false;  // a worker thread decodes (a real device pulls audio)
+    // The simulated SDK answers by itself after delays, and caps its
+    // full-screen ads as networks do (SimSdk::kNetworkCap).
+    bool sdk_auto = false;
     bool record_sdk_calls = true;  // keep every SDK call (for the dump)
+    // What the device keeps between runs (not owned); null: kept in memory
+    // for this run only.
+    DeviceStore* store = nullptr;
     // Set: the sound files are fetched when first wanted
     // (Mixer::take_wanted), not read as the app registers them; this gives
     // their lengths meanwhile (Mixer::set_sounds_arrive_later).
@@ -79,6 +85,11 @@ public:
     // keeps its pixels from one frame to the next.
     void set_partial_redraw(bool allowed) { draw_list_.set_partial(allowed); }
     const DrawList& draw_list() const { return draw_list_; }
+    // After a drawn frame: continues the frame's backdrop into the letterbox
+    // round the screen on canvas, when the letterbox was just cleared
+    // (cleared) or the backdrop changed. False when the backdrop went away:
+    // the letterbox is to be cleared to its plain colour again.
+    bool continue_backdrop(Canvas& canvas, bool cleared);
     // Holds or releases every voice and the output while the app is away.
     void set_background(bool background);
 
@@ -90,17 +101,21 @@ public:
     Mixer& mixer() { return mixer_; }
     SimSdk& sdk() { return sdk_; }
     const SimSdk& sdk() const { return sdk_; }
+    DeviceStore& store() { return *store_; }
 
 private:
     void draw_toast(Canvas& canvas, const std::string& text);
 
     std::string first_screen_;
+    DeviceStore memory_store_;  // the store where the driver gives none
+    DeviceStore* store_;
     Mixer mixer_;
     SimSdk sdk_;
     ShareFacility* share_;
     std::unique_ptr<Runtime> rt_;
     AudioOutput* output_ = nullptr;
     DrawList draw_list_;
+    ArtCall edged_;  // the backdrop the letterbox continues (art null: none)
     float audio_[kSamplesPerFrame * Mixer::kChannels] = {};
 };
 

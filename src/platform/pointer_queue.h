@@ -5,6 +5,10 @@
 // than a frame, or a tap during a slow frame, comes to the app as a press in
 // one frame and the release in the next, so that each is seen in exactly one
 // frame and a drag that starts is also ended.
+//
+// The pointer stands where the system last reported it: a frame in which no
+// event arrived is handed that point, not the origin, so that a finger held
+// still on the player's knob keeps it where it is.
 #pragma once
 
 #include <deque>
@@ -30,11 +34,13 @@ public:
     bool empty() const { return pending_.empty(); }
     // Moves this frame's events into input: the moves, then at most one
     // change of the button (a press or a release); later events wait for the
-    // next frames.
+    // next frames. The input's pointer is the last point reported, whether or
+    // not an event came this frame.
     void take(FrameInput& input, const PressFilter& taken_by_overlay);
 
 private:
     std::deque<PointerEvent> pending_;
+    double x_ = 0, y_ = 0;  // where the system last reported the pointer
 };
 
 }  // namespace plat

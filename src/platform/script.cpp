@@ -83,7 +83,7 @@ bool parse_line(const std::vector<std::string_view>& w, Command& c, std::string&
     }
     if (op == "sdk") {
         if (w.size() < 2) {
-            error = "'sdk' needs a subcommand: new, old, old-status, loaded or consent";
+            error = "'sdk' needs a subcommand: new, old, old-status, loaded, consent or cap";
             return false;
         }
         const std::string sub(w[1]);
@@ -119,6 +119,21 @@ bool parse_line(const std::vector<std::string_view>& w, Command& c, std::string&
                 return false;
             }
             c.flag = w[2] == "true";
+            return true;
+        }
+        if (sub == "cap") {
+            // "sdk cap off", or "sdk cap GAP AFTER-START" in whole seconds.
+            c.op = Command::Op::SdkCap;
+            if (w.size() == 3 && w[2] == "off") return c.flag = false, true;
+            long long gap = 0, after = 0;
+            if (w.size() != 4 || !to_integer(w[2], gap) || !to_integer(w[3], after) || gap < 0 ||
+                after < 0 || gap > 86400 || after > 86400) {
+                error = "'sdk cap' takes off, or two whole numbers of seconds from 0 to 86400";
+                return false;
+            }
+            c.flag = true;
+            c.a = int(gap);
+            c.b = int(after);
             return true;
         }
         if (sub == "consent") {

@@ -32,6 +32,7 @@ struct Command {
         SdkOldStatus,
         SdkLoaded,
         SdkConsent,
+        SdkCap,
         Dump,
         Screenshot,
         Quit,

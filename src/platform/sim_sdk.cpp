@@ -24,14 +24,22 @@ constexpr Color kAdYellow{255, 214, 64, 255};
 constexpr Color kAdNight{28, 32, 54, 255};
 constexpr Color kAdGreen{46, 160, 90, 255};
 constexpr Color kAdGrey{150, 150, 160, 255};
+constexpr Color kAdGreenHeld{20, 90, 48, 255};
+constexpr Color kAdGreyHeld{70, 70, 82, 255};
 
 // The longer texts of the interstitial and the consent form, made once so
 // that drawing them each frame makes no string.
-const std::string kInterstitialHint = "It closes with the X at the top";
-const std::string kFormTitle = "Test ad: consent form";
-const std::string kFormLines[] = {"This is the simulated ad SDK's test",
-                                  "form; nothing is sent anywhere.",
-                                  "May ads on this device be chosen", "for you?"};
+// Every text is in Indonesian, the app's language.
+const std::string kTestAd = "Iklan uji";
+const std::string kNotReal = "Bukan iklan sungguhan";
+const std::string kInterstitialHint = "Tutup dengan tombol X di atas";
+const std::string kFormTitle = "Iklan uji: formulir persetujuan";
+const std::string kFormLines[] = {"Formulir uji dari SDK iklan tiruan;",
+                                  "tidak ada yang dikirim ke mana pun.",
+                                  "Bolehkah iklan di perangkat ini", "dipilih khusus untuk Anda?"};
+const std::string kFormHold = "Tekan dan tahan pilihan Anda 1 detik";
+const std::string kConsentLabel = "Setuju";
+const std::string kDeclineLabel = "Tidak setuju";
 
 void fill(Canvas& c, Color color, const Rect& r) {
     c.set_color(color);
@@ -51,6 +59,12 @@ void text(Canvas& c, const std::string& font, Color color, double x, double y,
     c.set_color(color);
     c.set_valign(VAlign::Middle);
     c.draw_text(x, y, s);
+}
+
+// Text centred across the screen, centred vertically on y.
+void centred(Canvas& c, const std::string& font, Color color, double y, const std::string& s) {
+    c.set_font(font);
+    text(c, font, color, kScreenWidth / 2 - c.text_width(s) / 2, y, s);
 }
 
 // A flag as the dump writes it.
@@ -83,8 +97,24 @@ Notification SimSdk::old_notification(const std::string& type) const {
     return Notification{{{"id", old_.notification_id()}, {"type", type}}};
 }
 
+// A kept answer is used only where it is one the form can give: consent
+// obtained, of a known type; anything else is asked for again.
+void SimSdk::set_store(DeviceStore* store) {
+    store_ = store;
+    if (!store_) return;
+    std::optional<std::string> status = store_->read(kConsentStatusKey);
+    std::optional<std::string> type = store_->read(kConsentTypeKey);
+    if (!status || !type || *status != std::to_string(kConsentObtained)) return;
+    if (*type != "1" && *type != std::to_string(kConsentPersonalised) &&
+        *type != std::to_string(kConsentDeclined))
+        return;
+    consent_status_ = kConsentObtained;
+    consent_type_ = std::stoi(*type);
+}
+
 // Posts the delayed notifications whose time has come, in the order asked.
 void SimSdk::tick() {
+    ++frames_run_;
     if (guard_frames_ > 0) --guard_frames_;
     std::vector<Delayed> due;
     for (size_t i = 0; i < delayed_.size();) {
@@ -130,8 +160,8 @@ void SimSdk::draw_banner(Canvas& c) const {
     Rect r = banner_rect();
     framed(c, kAdInk, kAdYellow, r, 2);
     fill(c, kAdInk, Rect{r.left + 6, r.top + 9, r.left + 96, r.bottom - 9});
-    text(c, "font0", kAdYellow, r.left + 22, (r.top + r.bottom) / 2, "Test ad");
-    text(c, "", kAdInk, r.left + 108, (r.top + r.bottom) / 2, "Not a real ad");
+    text(c, "font0", kAdYellow, r.left + 14, (r.top + r.bottom) / 2, kTestAd);
+    text(c, "", kAdInk, r.left + 108, (r.top + r.bottom) / 2, kNotReal);
 }
 
 // The whole screen, marked as a test ad, with a close button at the top
@@ -139,38 +169,54 @@ void SimSdk::draw_banner(Canvas& c) const {
 void SimSdk::draw_interstitial(Canvas& c) const {
     fill(c, kAdNight, Rect{0, 0, kScreenWidth, kScreenHeight});
     framed(c, kAdYellow, kAdNight, Rect{40, 190, 440, 450}, 6);
-    text(c, "title", kAdYellow, 188, 270, "Test ad");
-    text(c, "", kWhite, 192, 330, "Not a real ad");
-    text(c, "", kWhite, 118, 370, kInterstitialHint);
+    centred(c, "title", kAdYellow, 270, kTestAd);
+    centred(c, "", kWhite, 330, kNotReal);
+    centred(c, "", kWhite, 370, kInterstitialHint);
     framed(c, kAdInk, kWhite, kCloseButton, 3);
     text(c, "title", kAdInk, kCloseButton.left + 26, (kCloseButton.top + kCloseButton.bottom) / 2,
          "X");
 }
 
-// A panel over a dimmed screen with two choices.
+// A panel over a dimmed screen with two choices; the one held fills from its
+// left end with a darker shade as the second passes.
 void SimSdk::draw_consent_form(Canvas& c) const {
     fill(c, Color{0, 0, 0, 170}, Rect{0, 0, kScreenWidth, kScreenHeight});
     framed(c, kAdInk, kWhite, Rect{40, 150, 440, 500}, 3);
     fill(c, kAdYellow, Rect{43, 153, 437, 203});
     text(c, "font0", kAdInk, 64, 178, kFormTitle);
-    const double line_y[] = {240, 266, 306, 332};
+    const double line_y[] = {228, 252, 284, 308};
     for (size_t i = 0; i < std::size(kFormLines); ++i)
         text(c, "", kAdInk, 64, line_y[i], kFormLines[i]);
-    fill(c, kAdGreen, kConsentButton);
-    text(c, "font0", kWhite, 204, (kConsentButton.top + kConsentButton.bottom) / 2, "Consent");
-    fill(c, kAdGrey, kDeclineButton);
-    text(c, "font0", kWhite, 180, (kDeclineButton.top + kDeclineButton.bottom) / 2,
-         "Do not consent");
+    text(c, "", kAdInk, 64, 346, kFormHold);
+    const struct {
+        const Rect& r;
+        Color color, held;
+        const std::string& label;
+    } choices[] = {{kConsentButton, kAdGreen, kAdGreenHeld, kConsentLabel},
+                   {kDeclineButton, kAdGrey, kAdGreyHeld, kDeclineLabel}};
+    for (const auto& b : choices) {
+        fill(c, b.color, b.r);
+        if (holding_ && hold_button_.top == b.r.top)
+            fill(c, b.held,
+                 Rect{b.r.left, b.r.top, b.r.left + (b.r.right - b.r.left) * hold_fraction(),
+                      b.r.bottom});
+        centred(c, "font0", kWhite, (b.r.top + b.r.bottom) / 2, b.label);
+    }
 }
 
-// The form takes every press and answers on its two buttons; so does the
-// interstitial on its close button; for a moment after either closes every
-// press is taken; a banner takes the presses on it.
+// The form takes every press, and one on either of its buttons starts that
+// button's hold (track_pointer answers once it is full); the interstitial
+// takes every press and closes on its close button; for a moment after
+// either closes every press is taken; a banner takes the presses on it.
 bool SimSdk::take_press(double x, double y) {
     if (guard_frames_ > 0) return true;
     if (consent_form_shown_) {
-        if (kConsentButton.contains(x, y)) answer_consent_form(kConsentPersonalised);
-        if (kDeclineButton.contains(x, y)) answer_consent_form(kConsentDeclined);
+        for (const Rect& b : {kConsentButton, kDeclineButton})
+            if (b.contains(x, y)) {
+                holding_ = true;
+                hold_button_ = b;
+                hold_frames_ = 0;
+            }
         return true;
     }
     if (interstitial_shown()) {
@@ -178,6 +224,20 @@ bool SimSdk::take_press(double x, double y) {
         return true;
     }
     return banner_.shown && banner_rect().contains(x, y);
+}
+
+// A held choice fills a frame more while the press stays on it; once full it
+// is the answer.
+void SimSdk::track_pointer(double x, double y, bool went_up) {
+    if (!holding_) return;
+    if (!consent_form_shown_ || went_up || !hold_button_.contains(x, y)) {
+        holding_ = false;
+        return;
+    }
+    if (++hold_frames_ < kHoldFrames) return;
+    holding_ = false;
+    answer_consent_form(hold_button_.top == kConsentButton.top ? kConsentPersonalised
+                                                               : kConsentDeclined);
 }
 
 // The back key closes a shown interstitial and goes no further.
@@ -196,10 +256,34 @@ void SimSdk::close_interstitial() {
                           : old_notification("interstitial_closed"));
 }
 
-// The user's choice on the form is the consent obtained, of that type.
+// Refuses a show too early after the start or after the last show; the
+// refusal's notification comes a frame later, in either mode.
+bool SimSdk::cap_allows_show(Notification refused) {
+    if (cap_.on) {
+        const long long since_start = frames_run_;
+        const bool too_early =
+            since_start < (long long)cap_.after_start_seconds * kNominalFrameRate;
+        const bool too_soon =
+            last_show_frame_ >= 0 &&
+            frames_run_ - last_show_frame_ < (long long)cap_.gap_seconds * kNominalFrameRate;
+        if (too_early || too_soon) {
+            delayed_.push_back(Delayed{kShowDelay, std::move(refused), {}});
+            return false;
+        }
+    }
+    last_show_frame_ = frames_run_;
+    return true;
+}
+
+// The user's choice on the form is the consent obtained, of that type, and
+// the device keeps it for the next start.
 void SimSdk::answer_consent_form(int type) {
     consent_status_ = kConsentObtained;
     consent_type_ = type;
+    if (store_) {
+        store_->write(kConsentStatusKey, std::to_string(consent_status_));
+        store_->write(kConsentTypeKey, std::to_string(consent_type_));
+    }
     consent_form_shown_ = false;
     guard_presses();
     post_(new_notification("consent_form_shown"));
@@ -230,6 +314,7 @@ void SimSdk::OldApi::request_interstitial() {
 void SimSdk::OldApi::show_interstitial() {
     sim_.record("old", "show_interstitial");
     if (sim_.old_status_ != ready_status()) return;
+    if (!sim_.cap_allows_show(sim_.old_notification("interstitial_show_failed"))) return;
     sim_.old_status_ = "not_ready";
     sim_.interstitial_ = Api::Old;
 }
@@ -341,6 +426,7 @@ void SimSdk::NewApi::show_interstitial() {
         sim_.later(kShowDelay, new_notification("interstitial_show_failed"));
         return;
     }
+    if (!sim_.cap_allows_show(new_notification("interstitial_show_failed"))) return;
     sim_.interstitial_loaded_ = false;
     sim_.interstitial_ = Api::New;
     sim_.later(kShowDelay, new_notification("interstitial_fully_shown"));

@@ -4,7 +4,9 @@
 // It records every call that changes something (calls that only ask are not
 // recorded), answers what it is told to answer, and shows clearly marked test
 // ads: a banner, a full-screen interstitial with a close button and a consent
-// form with two choices. While the interstitial or the form is shown it takes
+// form with two choices, each taken by a press held for a second on it while
+// its button fills (the form is a grown-up's: a child's stray tap does not
+// answer it). While the interstitial or the form is shown it takes
 // every press, and for 0.4 s after either closes it takes every press too, so
 // that a child's double tap on the close button does not press what lies
 // under it; a shown banner takes the presses on it. The back key closes the
@@ -14,6 +16,12 @@
 // loaded, load failed, ...) come only in auto mode, after short delays.
 // Those that answer a press on what it shows (interstitial dismissed, consent
 // form shown) come in both modes: the press is the user's, or the script's.
+//
+// Like a real ad network it caps how often a full-screen ad shows (AdCap); a
+// show it refuses answers with the show-failed notification in both modes,
+// and the ad stays loaded. Like a real SDK it keeps the consent form's answer
+// on the device (DeviceStore) and reports it from the next start on, so that
+// the form is asked again only where nothing (or nothing readable) was kept.
 #pragma once
 
 #include <functional>
@@ -21,6 +29,7 @@
 #include <vector>
 
 #include "platform/canvas.h"
+#include "platform/device_store.h"
 #include "platform/sdk.h"
 #include "platform/types.h"
 
@@ -47,6 +56,17 @@ public:
         bool interstitials_fill = true;
     };
 
+    // How often full-screen ads may show: at most one every gap_seconds, and
+    // none in the first after_start_seconds after the start (family
+    // policies forbid one at launch). Counted in frames, 60 a second.
+    struct AdCap {
+        bool on = false;
+        int gap_seconds = 120;
+        int after_start_seconds = 60;
+    };
+    // Real networks' usual cap.
+    static constexpr AdCap kNetworkCap{true, 120, 60};
+
     // The one banner slot: the last banner added or created, where it stands.
     struct Banner {
         bool shown = false;
@@ -65,6 +85,8 @@ public:
     static constexpr int kPressGuardFrames = kNominalFrameRate * 4 / 10;
     static constexpr Rect kConsentButton{70, 378, 410, 422};
     static constexpr Rect kDeclineButton{70, 434, 410, 478};
+    // How long a press on a choice of the consent form is held to take it.
+    static constexpr int kHoldFrames = kNominalFrameRate;
 
     SimSdk(Mode mode, Post post);
     AdSdkOld& old_api() { return old_; }
@@ -78,6 +100,11 @@ public:
         consent_type_ = type;
     }
     void set_auto_settings(AutoSettings settings) { auto_ = settings; }
+    void set_ad_cap(AdCap cap) { cap_ = cap; }
+    const AdCap& ad_cap() const { return cap_; }
+    // Where the consent form's answer is kept (not owned); an answer kept
+    // there before is the consent status and type from now on.
+    void set_store(DeviceStore* store);
     const std::vector<SdkCall>& calls() const { return calls_; }
     // Whether calls are kept for calls(): headless runs keep them for the
     // dump; a window, which runs for hours, does not.
@@ -94,12 +121,22 @@ public:
     static Notification new_notification(const std::string& type);
     Notification old_notification(const std::string& type) const;
 
+    // The keys under which the consent answer is kept.
+    static constexpr const char* kConsentStatusKey = "ads.consent_status";
+    static constexpr const char* kConsentTypeKey = "ads.consent_type";
+
     // Called once a frame: delivers auto mode's delayed notifications.
     void tick();
     // Draws what the SDK shows over the app: banner, interstitial, consent form.
     void draw_overlay(Canvas& canvas);
     // A press at a screen point: true when what the SDK shows takes it.
     bool take_press(double x, double y);
+    // Where the pointer is this frame, and whether the button went up: a
+    // held choice of the consent form fills while the press stays on it and
+    // is dropped when the press leaves it or ends. Called before tick().
+    void track_pointer(double x, double y, bool went_up);
+    // How far the held choice has filled, 0 to 1 (0: none held).
+    double hold_fraction() const { return holding_ ? double(hold_frames_) / kHoldFrames : 0; }
     // The back key: true when it closed the interstitial, so that it does
     // not reach the app.
     bool take_back();
@@ -159,6 +196,9 @@ private:
     void record(const char* api, const char* call, std::vector<std::string> args = {});
     void later(int frames, Notification n, std::function<void()> arrive = {});
     void close_interstitial();
+    // Whether the cap lets a full-screen ad show now; the show it refuses
+    // hears show-failed (named by the interface) in either mode.
+    bool cap_allows_show(Notification refused);
     void guard_presses() { guard_frames_ = kPressGuardFrames; }
     void answer_consent_form(int type);
     void draw_banner(Canvas& canvas) const;
@@ -187,6 +227,16 @@ private:
     Api interstitial_ = Api::None;
     bool consent_form_shown_ = false;
     int guard_frames_ = 0;  // frames left in which every press is taken
+    // The consent form's choice being held (kConsentButton or kDeclineButton)
+    // and for how many frames.
+    bool holding_ = false;
+    Rect hold_button_{};
+    int hold_frames_ = 0;
+    // The cap, and the frames run since the start and at the last show.
+    AdCap cap_;
+    long long frames_run_ = 0;
+    long long last_show_frame_ = -1;  // -1: none shown yet
+    DeviceStore* store_ = nullptr;
 };
 
 }  // namespace plat

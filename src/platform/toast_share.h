@@ -11,7 +11,7 @@ namespace plat {
 class ToastShare : public ShareFacility {
 public:
     std::string toast() const override {
-        return toast_frames_ > 0 ? "Link copied - paste it to share" : "";
+        return toast_frames_ > 0 ? "Tautan disalin - tempel untuk berbagi" : "";
     }
     void tick() override {
         if (toast_frames_ > 0) --toast_frames_;

@@ -193,12 +193,16 @@ test('with no voice playing the sound stops running; a song started runs it agai
   await app.page.close();
 });
 
-test('ending the app shows a goodbye page whose button starts it again', async (t) => {
+test('ending the app shows a goodbye page, in the app\'s language, whose button starts it again', async (t) => {
   if (shared.skip) return t.skip(shared.skip);
   const app = await open(web.DEVICES.phone);
+  assert.equal(await app.page.evaluate(() => document.documentElement.lang), 'id');
   await app.tapKind('exit_game');
   await app.page.waitForSelector('#goodbye:not([hidden])', { timeout: 5000 });
   assert.equal(await app.page.$eval('#screen', (c) => c.hidden), true);
+  const words = await app.page.$eval('#goodbye', (g) => g.innerText.split('\n').filter(Boolean));
+  assert.deepEqual(words.slice(0, 2), ['Sampai jumpa lagi!', 'Main lagi']);
+  assert.match(words[2], /^Versi /);
   await Promise.all([app.page.waitForNavigation(), app.page.tap('#again')]);
   await app.page.waitForFunction('window.rinjapelReady === true');
   assert.equal((await app.dump()).screen, 'cover');
@@ -228,7 +232,7 @@ test('sharing copies the text and says so where there is no share sheet; a store
 // On phones, landscape and portrait, with and without a notch (the screen at
 // a fractional scale), the screen's art meets the sky-blue letterbox: no
 // column or row of the screen's clear colour shows beside it.
-test('the letterbox meets the screen with no dark column or row at its edges', async (t) => {
+test('the letterbox continues the screen\'s backdrop, with no dark column or row at its edges', async (t) => {
   if (shared.skip) return t.skip(shared.skip);
   const notch = { top: 0, right: 47, bottom: 21, left: 47 }, portraitNotch = { top: 47, right: 0, bottom: 34, left: 0 };
   for (const [width, height, dpr, insets] of [[844, 390, 3, notch], [740, 360, 2, null], [667, 375, 2, null],
@@ -244,17 +248,26 @@ test('the letterbox meets the screen with no dark column or row at its edges', a
       const right = ox + Math.round(480 * s), bottom = oy + Math.round(640 * s);
       const px = (x, y) => Array.from(c.getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)).join(',');
       const out = [];
-      // Beside the screen (where the canvas has room) and below it, along its length.
+      // Beside the screen (where the canvas has room) and above and below it,
+      // along its length, next to the screen and at the canvas's edge: the
+      // screen's own edge pixel there (the banner, drawn over the backdrop
+      // at the bottom left, excepted).
       for (let i = 1; i < 8; i++) {
         const y = Math.floor(oy + (bottom - oy) * i / 8), x = Math.floor(ox + (right - ox) * i / 8);
-        if (right < c.width) out.push(`right ${y}: ${px(right, y)}`);
-        if (ox > 0) out.push(`left ${y}: ${px(ox - 1, y)}`);
-        if (bottom < c.height) out.push(`bottom ${x}: ${px(x, bottom)}`);
+        if (right < c.width) out.push([`right ${y}`, px(right - 1, y), px(right, y), px(c.width - 1, y)]);
+        if (ox > 0) out.push([`left ${y}`, px(ox, y), px(ox - 1, y), px(0, y)]);
+        if (oy > 0) out.push([`top ${x}`, px(x, oy), px(x, oy - 1), px(x, 0)]);
+        if (bottom < c.height && i >= 6) out.push([`bottom ${x}`, px(x, bottom - 1), px(x, bottom), px(x, c.height - 1)]);
       }
       return out;
     });
     assert.ok(edges.length > 0);
-    for (const e of edges) assert.match(e, /: 92,194,242$/, `${width}x${height} at ${dpr}x: ${e}`);
+    // Alike within the little that the stretch's smoothing gives.
+    const alike = (a, b) => a.split(',').every((v, i) => Math.abs(v - b.split(',')[i]) <= 4);
+    for (const [where, inside, next, far] of edges) {
+      const what = `${width}x${height} at ${dpr}x, ${where}: ${inside} inside, ${next} next to it, ${far} at the edge`;
+      assert.ok(alike(next, inside) && alike(far, inside), what);
+    }
     assert.deepEqual(errors, []);
     await page.close();
   }

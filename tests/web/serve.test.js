@@ -65,3 +65,12 @@ test('nothing outside its folder is served', async () => {
     assert.ok(!r.body.includes('secret'), p);
   }
 });
+
+test('a port already taken is said in one line, with the option that helps', () => {
+  const { spawnSync } = require('node:child_process');
+  const r = spawnSync(process.execPath, [path.join(__dirname, '..', '..', 'scripts', 'serve.js'), '--dir', root,
+    '--port', String(port)], { encoding: 'utf8', timeout: 10000 });
+  assert.equal(r.status, 1);
+  assert.equal(r.stdout, '');
+  assert.equal(r.stderr, `serve: port ${port} on 127.0.0.1 is taken (another server runs there): give another, e.g. ./run --web --port 8081\n`);
+});

@@ -70,6 +70,7 @@ int run_main(int argc, char** argv, const App& app) {
     if (options.assets.empty()) options.assets = find_assets_dir();
     if (!check_assets_dir(options.assets, app.asset_folders)) return 2;
     if (!options.sdk_given) options.sdk_auto = !options.headless;
+    if (!options.headless && options.store.empty()) options.store = desktop_store_path(app.title);
     if (!options.headless) return run_window(options, app);
     int status = run_headless(options, app, desktop_headless_backend());
     if (TTF_WasInit()) TTF_Quit();

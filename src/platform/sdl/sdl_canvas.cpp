@@ -249,7 +249,10 @@ SDL_Surface* SdlCanvas::compose(const Art& art, int frame) {
         return nullptr;
     }
     if (img) {
-        SDL_SetSurfaceBlendMode(img, SDL_BLENDMODE_BLEND);
+        // Copied, not blended: blending onto the clear surface would darken
+        // every part that is not opaque (a tinted lens, a soft shadow, the
+        // edges) by its own transparency, drawn over the page once more.
+        SDL_SetSurfaceBlendMode(img, SDL_BLENDMODE_NONE);
         SDL_Rect dst{0, 0, w, h};
         if (img->w == w && img->h == h)
             SDL_BlitSurface(img, nullptr, out, &dst);
@@ -415,6 +418,30 @@ void SdlCanvas::draw_art(const Art& art, int frame, double x, double y) {
     DeviceRect d = device_art_rect(view(), art, x, y);
     SDL_Rect dst{d.x, d.y, e.w, e.h};
     SDL_RenderCopy(renderer_, reinterpret_cast<SDL_Texture*>(e.handle), nullptr, &dst);
+}
+
+// The art's texture, its edge rows and columns stretched over the window
+// around the screen.
+void SdlCanvas::continue_edges(const Art& art, int frame) {
+    CachedArt& e = cached_art(art, frame);
+    art_cache_.use(e);
+    if (!e.handle) return;
+    auto* tex = reinterpret_cast<SDL_Texture*>(e.handle);
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    set_clip(std::nullopt);
+    const DeviceRect d = device_art_rect(view(), art, art.ox, art.oy);
+    const int below = d.y + e.h, right = d.x + e.w;
+    const struct {
+        SDL_Rect src, dst;
+    } edges[] = {
+        {{0, 0, e.w, 1}, {d.x, 0, e.w, d.y}},                      // above
+        {{0, e.h - 1, e.w, 1}, {d.x, below, e.w, out_h - below}},  // below
+        {{0, 0, 1, e.h}, {0, d.y, d.x, e.h}},                      // left
+        {{e.w - 1, 0, 1, e.h}, {right, d.y, out_w - right, e.h}},  // right
+    };
+    for (const auto& edge : edges)
+        if (edge.dst.w > 0 && edge.dst.h > 0) SDL_RenderCopy(renderer_, tex, &edge.src, &edge.dst);
 }
 
 }  // namespace plat

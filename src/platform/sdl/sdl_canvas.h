@@ -48,6 +48,7 @@ public:
     View view() const override { return View{scale_, off_x_, off_y_}; }
     DeviceRect text_rect(double x, double y, const std::string& text) override;
     void set_clip(std::optional<DeviceRect> clip) override;
+    void continue_edges(const Art& art, int frame) override;
     bool art_opaque(const Art& art, int frame) override;
     void prepare_art(const Art& art, int frame) override;
     void begin_frame() override { art_cache_.begin_frame(); }

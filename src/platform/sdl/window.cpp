@@ -50,6 +50,10 @@ public:
         setup.record_sdk_calls = false;
         setup.share = &share_;
         setup.links = &links_;
+        if (!options.store.empty()) {
+            store_ = std::make_unique<DeviceStore>(file_medium(options.store));
+            setup.store = store_.get();
+        }
         host_ = std::make_unique<Host>(app, options.assets, setup);
         // Only a software renderer keeps its pixels from one present to the
         // next; on any other a changed frame is drawn whole.
@@ -264,7 +268,8 @@ private:
         input_.now_seconds = now;
         // The letterbox is drawn with a whole frame: where the pixels were
         // lost, and before every frame on a renderer that does not keep them.
-        if (redraw_ || !software_) {
+        const bool whole = redraw_ || !software_;
+        if (whole) {
             SDL_SetRenderDrawColor(renderer_, kLetterbox.r, kLetterbox.g, kLetterbox.b,
                                    kLetterbox.a);
             SDL_RenderClear(renderer_);
@@ -279,6 +284,7 @@ private:
             pump_ = true;
         }
         if (!drawn) return;
+        if (!host_->continue_backdrop(*canvas_, whole)) redraw_ = true;
         SDL_RenderPresent(renderer_);
         // The present waits for the display's answer, and Xlib may take
         // events in with it where waiting on the socket does not see them.
@@ -310,6 +316,7 @@ private:
     SystemLinks links_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<DeviceStore> store_;  // null: kept in memory for this run
     std::unique_ptr<Host> host_;
     std::unique_ptr<SdlCanvas> canvas_;
     std::unique_ptr<SdlAudioOutput> audio_;

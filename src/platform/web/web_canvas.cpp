@@ -200,8 +200,8 @@ void WebCanvas::compose(int id, int w, int h, const Art& art, int frame) {
     for (const ArtText& t : art.texts) set_text(id, t);
 }
 
-void WebCanvas::draw_art(const Art& art, int frame, double x, double y) {
-    if (art.empty()) return;
+// The art composed at this scale: found in the cache or composed now.
+CachedArt& WebCanvas::composed(const Art& art, int frame) {
     CachedArt* e = art_.find(art, frame);
     if (!e) {
         CachedArt c;
@@ -214,8 +214,23 @@ void WebCanvas::draw_art(const Art& art, int frame, double x, double y) {
         e = &art_.insert(art, frame, c);
     }
     art_.use(*e);
+    return *e;
+}
+
+void WebCanvas::draw_art(const Art& art, int frame, double x, double y) {
+    if (art.empty()) return;
+    CachedArt* e = &composed(art, frame);
     rj_art_draw(surface_, int(e->handle), double(std::lround(off_x_ + (x - art.ox) * scale_)),
                 double(std::lround(off_y_ + (y - art.oy) * scale_)));
+}
+
+// The composed art's edge rows and columns stretched over the page's
+// canvas around the screen.
+void WebCanvas::continue_edges(const Art& art, int frame) {
+    if (art.empty()) return;
+    const CachedArt& e = composed(art, frame);
+    set_clip(std::nullopt);
+    rj_art_edges(surface_, int(e.handle), double(std::lround(off_x_)), double(std::lround(off_y_)));
 }
 
 }  // namespace plat

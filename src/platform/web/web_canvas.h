@@ -43,6 +43,7 @@ public:
     void begin_frame() override { art_.begin_frame(); }
     DeviceRect text_rect(double x, double y, const std::string& text) override;
     void set_clip(std::optional<DeviceRect> clip) override;
+    void continue_edges(const Art& art, int frame) override;
     bool art_opaque(const Art& art, int frame) override;
     // Forgets every composed art, composed again when next drawn (with the
     // image files that have come since).
@@ -62,6 +63,7 @@ private:
     const TextExtent& extent(const FontCss& f, const std::string& text);
     double text_top(double y, const FontCss& f) const;
     void compose(int id, int w, int h, const Art& art, int frame);
+    CachedArt& composed(const Art& art, int frame);
     void set_text(int id, const ArtText& t);
     void report_once(const std::string& what);
 

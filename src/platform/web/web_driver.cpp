@@ -80,6 +80,7 @@ public:
         };
         setup.share = &share_;
         setup.links = &links_;
+        setup.store = &store_;
         host_ = std::make_unique<Host>(app, kAssetsDir, setup);
         canvas_.emplace(0, kAssetsDir, host_->runtime().fonts());
         audio_ = std::make_unique<WebAudioOutput>(host_->mixer());
@@ -143,7 +144,7 @@ public:
     }
     const DrawList::Stats& draw_stats() const { return host_->draw_list().stats(); }
     const char* dump() {
-        dump_ = dump_json(host_->runtime(), DumpRecords{});
+        dump_ = dump_json(host_->runtime(), DumpRecords{nullptr, nullptr, nullptr, &host_->sdk()});
         return dump_.c_str();
     }
 
@@ -177,12 +178,14 @@ private:
             rate_frames_ = 0;
             rate_start_ = now;
         }
-        if (draw && (redraw_ || redraw_every_frame_)) {
+        const bool whole = draw && (redraw_ || redraw_every_frame_);
+        if (whole) {
             rj_letterbox(pack(kLetterbox));
             host_->force_redraw();
             redraw_ = false;
         }
         const bool drew = host_->step(input_, draw ? &*canvas_ : nullptr);
+        if (drew && !host_->continue_backdrop(*canvas_, whole)) redraw_ = true;
         for (const Mixer::Wanted& w : host_->mixer().take_wanted()) {
             paths_[w.sound.id] = w.path;
             rj_fetch_sound(int(w.sound.id), w.path.c_str());
@@ -200,6 +203,7 @@ private:
 
     WebShare share_;
     WebLinks links_;
+    DeviceStore store_{local_storage_medium()};  // made before the host that uses it
     std::unique_ptr<Host> host_;
     std::optional<WebCanvas> canvas_;  // made once the app has its fonts
     std::unique_ptr<WebAudioOutput> audio_;

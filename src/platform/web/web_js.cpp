@@ -38,6 +38,7 @@ EM_JS(void, rj_art_text, (int id, const char* text, const char* font, uint32_t c
 EM_JS(int, rj_art_opaque, (int id, int now), { return Module.rj.artOpaque(id, now != 0); });
 EM_JS(void, rj_art_draw, (int s, int id, double x, double y), { Module.rj.artDraw(s, id, x, y); });
 EM_JS(void, rj_art_drop, (int id), { Module.rj.artDrop(id); });
+EM_JS(void, rj_art_edges, (int s, int id, double x, double y), { Module.rj.artEdges(s, id, x, y); });
 EM_JS(void, rj_surface_size, (int s, int w, int h), { Module.rj.surfaceSize(s, w, h); });
 EM_JS(int, rj_save_png, (int s, const char* path), {
     return Module.rj.savePng(s, UTF8ToString(path));
@@ -57,5 +58,13 @@ EM_JS(int, rj_share, (const char* text), { return Module.rj.share(UTF8ToString(t
 EM_JS(void, rj_copy, (const char* text), { Module.rj.copy(UTF8ToString(text)); });
 EM_JS(void, rj_open_link, (const char* url), { Module.rj.openLink(UTF8ToString(url)); });
 EM_JS(void, rj_keep_awake, (), { Module.rj.keepAwake(); });
+EM_JS(int, rj_store_size, (), {
+    const text = Module.rj.storeLoad();
+    return text === null ? -1 : lengthBytesUTF8(text);
+});
+EM_JS(void, rj_store_copy, (char* out, int bytes), {
+    stringToUTF8(Module.rj.storeLoad() || "", out, bytes);
+});
+EM_JS(int, rj_store_save, (const char* text), { return Module.rj.storeSave(UTF8ToString(text)); });
 EM_JS(void, rj_app_ended, (), { Module.rj.appEnded(); });
 // clang-format on

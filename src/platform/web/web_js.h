@@ -31,6 +31,9 @@ void rj_art_text(int id, const char* text, const char* css_font, uint32_t rgba, 
 int rj_art_opaque(int id, int now);
 void rj_art_draw(int surface, int id, double x, double y);
 void rj_art_drop(int id);
+// A composed art standing at (x, y) on a surface: its edge rows and columns
+// stretched to the surface's edges.
+void rj_art_edges(int surface, int id, double x, double y);
 // The offscreen surface's size, and saving it as a PNG under a name.
 void rj_surface_size(int surface, int w, int h);
 int rj_save_png(int surface, const char* path);
@@ -52,5 +55,11 @@ int rj_share(const char* text);  // 1 where the system's share sheet took it
 void rj_copy(const char* text);
 void rj_open_link(const char* url);
 void rj_keep_awake();
+// The device store's text in the page's local storage: its size in UTF-8
+// bytes, or -1 with none (or no storage allowed); copied into out, which
+// holds size + 1 bytes; saving gives 1 where the storage took it.
+int rj_store_size();
+void rj_store_copy(char* out, int bytes);
+int rj_store_save(const char* text);
 void rj_app_ended();
 }

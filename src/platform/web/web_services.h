@@ -1,8 +1,10 @@
 // Sharing, links and keeping the display awake in a browser.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "platform/device_store.h"
 #include "platform/sdk.h"
 #include "platform/toast_share.h"
 
@@ -20,5 +22,8 @@ class WebLinks : public LinkOpener {
 public:
     void open_link(const std::string& url) override;
 };
+
+// The device store's medium: the page's local storage.
+std::unique_ptr<DeviceStore::Medium> local_storage_medium();
 
 }  // namespace plat
