@@ -20,7 +20,7 @@ const web = require('../tests/web/browser.js');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const seconds = Number(process.argv[2] || 20);
-const builds = process.argv.length > 3 ? process.argv.slice(3) : [path.join(web.ROOT, 'build-web')];
+const builds = process.argv.length > 3 ? process.argv.slice(3) : [web.SITE];
 const TICKS = 100; // clock ticks a second in /proc/PID/stat
 
 // The browser's renderer processes: children of its process whose command

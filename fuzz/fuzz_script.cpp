@@ -1,6 +1,7 @@
 // Fuzzes the headless driver's script parser with arbitrary bytes: it either
 // gives commands that hold to what the driver relies on, or one error line
-// that names the bad line.
+// that names the bad line, printable as it is: no control byte, no byte
+// that is no UTF-8, no byte-order mark.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +24,30 @@ int line_count(std::string_view text) {
     return n;
 }
 
+// Whether a message is plain printable UTF-8: no control byte, no byte that
+// is no character, no byte-order mark or direction mark.
+bool printable_text(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80           ? 1
+                   : (c >> 5) == 0x6  ? 2
+                   : (c >> 4) == 0xe  ? 3
+                   : (c >> 3) == 0x1e ? 4
+                                      : 0;
+        if (n == 0 || i + n > s.size() || c < 0x20 || c == 0x7f) return false;
+        uint32_t v = n == 1 ? c : c & (0x7f >> n);
+        for (size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return false;
+            v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+        }
+        if ((v >= 0x80 && v <= 0x9f) || v == 0xfeff || (v >= 0x202a && v <= 0x202e) ||
+            (v >= 0x2066 && v <= 0x2069) || (v >= 0xd800 && v <= 0xdfff))
+            return false;
+        i += n;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     auto script = plat::parse_script(text, error);
     if (!script) {
-        require(error.rfind("line ", 0) == 0 && error.find('\n') == std::string::npos);
+        require(error.rfind("line ", 0) == 0 && printable_text(error));
         return 0;
     }
     int last = 0;

@@ -1,12 +1,16 @@
 #!/usr/bin/env node
-// Serves the web build (build-web/) over HTTP for a browser on this machine,
-// or with --host for a phone on the same network:
+// Serves the web build's site (build-web/site/, only what the page needs)
+// over HTTP for a browser on this machine, or with --host for a phone on the
+// same network:
 //
 //   node scripts/serve.js [--dir DIR] [--port N] [--host [ADDRESS]]
 //
 // It binds 127.0.0.1:8080 unless told otherwise (--port 0 takes a free
 // port), sends .wasm as application/wasm, and serves nothing outside its
-// folder. The first line it prints is the address.
+// folder: every file, a folder's index.html too, is checked by its real
+// path. A build folder named as DIR is served by its site/ folder. A file
+// that cannot be read answers that request (404 or 500) and the server goes
+// on. The first line it prints is the address.
 'use strict';
 
 const fs = require('fs');
@@ -19,6 +23,7 @@ const TYPES = {
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
   '.svg': 'image/svg+xml',
   '.png': 'image/png',
   '.woff2': 'font/woff2',
@@ -26,6 +31,11 @@ const TYPES = {
   '.ogg': 'audio/ogg',
   '.tsv': 'text/tab-separated-values; charset=utf-8',
 };
+
+// Whether a real path lies within root.
+function within(root, real) {
+  return real === root || real.startsWith(root + path.sep);
+}
 
 // The file a request's path names inside root, or null for anything that
 // would lead outside it (.., encoded or not, a NUL, a symbolic link out).
@@ -38,62 +48,145 @@ function resolveInside(root, urlPath) {
   }
   if (decoded.includes('\0')) return null;
   const file = path.resolve(root, '.' + path.posix.normalize('/' + decoded));
-  if (file !== root && !file.startsWith(root + path.sep)) return null;
+  if (!within(root, file)) return null;
+  return realInside(root, file);
+}
+
+// A file's real path when it lies within root, the path itself when it is
+// missing (a 404 later), or null when it leads outside.
+function realInside(root, file) {
   let real;
   try {
     real = fs.realpathSync(file);
   } catch (e) {
-    return file; // missing: a 404 later
+    return file;
   }
-  if (real !== root && !real.startsWith(root + path.sep)) return null;
-  return real;
+  return within(root, real) ? real : null;
+}
+
+// The policy the page runs under: its scripts and its program from its own
+// origin only (compiling WebAssembly needs 'wasm-unsafe-eval'), no inline
+// script, its one inline style sheet, and never shown inside another site's
+// frame.
+const CONTENT_SECURITY_POLICY = [
+  "default-src 'self'", "script-src 'self' 'wasm-unsafe-eval'", "style-src 'self' 'unsafe-inline'",
+  "img-src 'self' data: blob:", "font-src 'self'", "connect-src 'self'", "media-src 'self' blob:",
+  "worker-src 'self'", "manifest-src 'self'", "object-src 'none'", "base-uri 'none'",
+  "form-action 'none'", "frame-ancestors 'none'",
+].join('; ');
+
+// The headers every answer carries, errors and 304s included.
+const COMMON_HEADERS = {
+  'X-Content-Type-Options': 'nosniff',
+  'Content-Security-Policy': CONTENT_SECURITY_POLICY,
+  'X-Frame-Options': 'DENY',
+  'Referrer-Policy': 'no-referrer',
+};
+
+// Answers a request with a status and a short text.
+function answer(res, status, text, headers = {}) {
+  if (res.headersSent) {
+    res.destroy();
+    return;
+  }
+  res.writeHead(status, { ...COMMON_HEADERS, 'Content-Type': 'text/plain; charset=utf-8', ...headers });
+  res.end(text);
+}
+
+// Whether an If-None-Match header names the tag: "*", or a list of tags
+// compared weakly (W/"x" matches "x"), as HTTP says for GET and HEAD.
+function tagMatches(header, etag) {
+  if (!header) return false;
+  if (header.trim() === '*') return true;
+  const bare = (t) => t.trim().replace(/^W\//, '');
+  return header.split(',').some((t) => bare(t) === bare(etag));
+}
+
+// Sends a file that has been found and checked, by an opened descriptor so
+// that a file removed or made unreadable since is an error for this request
+// only: 404 when it has gone, 500 for anything else.
+function sendFile(req, res, file, st) {
+  const etag = `"${st.size.toString(16)}-${Math.floor(st.mtimeMs).toString(16)}"`;
+  // A file asked for again (a song fetched anew) is answered from the
+  // browser's cache when it has not changed.
+  if (tagMatches(req.headers['if-none-match'], etag)) {
+    res.writeHead(304, { ...COMMON_HEADERS, ETag: etag, 'Cache-Control': 'no-cache' }).end();
+    return;
+  }
+  const stream = fs.createReadStream(file);
+  stream.on('error', (err) => {
+    answer(res, err.code === 'ENOENT' ? 404 : 500, err.code === 'ENOENT' ? 'not found\n' : 'cannot read\n');
+  });
+  stream.on('open', () => {
+    res.writeHead(200, {
+      ...COMMON_HEADERS,
+      ETag: etag,
+      'Content-Type': TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream',
+      'Content-Length': st.size,
+      'Cache-Control': 'no-cache',
+    });
+    if (req.method === 'HEAD') {
+      stream.destroy();
+      res.end();
+    } else {
+      stream.pipe(res);
+    }
+  });
+  res.on('close', () => stream.destroy());
 }
 
 // A request handler serving the files under root.
 function handler(root) {
   root = fs.realpathSync(root);
   return (req, res) => {
+    try {
+      serveRequest(req, res);
+    } catch (e) {
+      answer(res, 500, 'cannot read\n');
+    }
+  };
+  // Answers one request.
+  function serveRequest(req, res) {
     if (req.method !== 'GET' && req.method !== 'HEAD') {
-      res.writeHead(405, { Allow: 'GET, HEAD' }).end();
+      answer(res, 405, 'method not allowed\n', { Allow: 'GET, HEAD' });
       return;
     }
     let file = resolveInside(root, req.url);
     if (file === null) {
-      res.writeHead(403).end('forbidden\n');
+      answer(res, 403, 'forbidden\n');
       return;
     }
     fs.stat(file, (err, st) => {
       if (!err && st.isDirectory()) {
-        file = path.join(file, 'index.html');
-        st = fs.existsSync(file) ? fs.statSync(file) : null;
-      }
-      if (err || !st || !st.isFile()) {
-        res.writeHead(404).end('not found\n');
+        // A folder's index passes the same check as any other file.
+        file = realInside(root, path.join(file, 'index.html'));
+        if (file === null) {
+          answer(res, 403, 'forbidden\n');
+          return;
+        }
+        fs.stat(file, (err2, st2) => found(err2, st2));
         return;
       }
-      // A file asked for again (a song fetched anew) is answered from the
-      // browser's cache when it has not changed.
-      const etag = `"${st.size.toString(16)}-${Math.floor(st.mtimeMs).toString(16)}"`;
-      if (req.headers['if-none-match'] === etag) {
-        res.writeHead(304, { ETag: etag, 'Cache-Control': 'no-cache' }).end();
-        return;
-      }
-      res.writeHead(200, {
-        ETag: etag,
-        'Content-Type': TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream',
-        'Content-Length': st.size,
-        'Cache-Control': 'no-cache',
-        'X-Content-Type-Options': 'nosniff',
-      });
-      if (req.method === 'HEAD') res.end();
-      else fs.createReadStream(file).pipe(res);
+      found(err, st);
     });
-  };
+    // Sends the file once it is known to be a regular file.
+    function found(err, st) {
+      if (err || !st.isFile()) answer(res, 404, 'not found\n');
+      else sendFile(req, res, file, st);
+    }
+  }
+}
+
+// The folder to serve for DIR: a build folder (with CMakeCache.txt) is
+// served by its site/ folder, never whole.
+function siteOf(dir) {
+  if (fs.existsSync(path.join(dir, 'CMakeCache.txt'))) return path.join(dir, 'site');
+  return dir;
 }
 
 // Starts serving; resolves to the server once it listens.
 function serve({ dir, port = 8080, host = '127.0.0.1' }) {
-  const server = http.createServer(handler(dir));
+  const server = http.createServer(handler(siteOf(dir)));
   return new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, host, () => resolve(server));
@@ -107,7 +200,7 @@ function lanAddresses() {
 }
 
 async function main(argv) {
-  const opts = { dir: path.join(__dirname, '..', 'build-web'), port: 8080, host: '127.0.0.1' };
+  const opts = { dir: path.join(__dirname, '..', 'build-web', 'site'), port: 8080, host: '127.0.0.1' };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--dir') opts.dir = argv[++i];
@@ -124,7 +217,7 @@ async function main(argv) {
       process.exit(2);
     }
   }
-  if (!fs.existsSync(path.join(opts.dir, 'index.html'))) {
+  if (!fs.existsSync(path.join(siteOf(opts.dir), 'index.html'))) {
     console.error(`serve: no web build in ${opts.dir} (build it with ./run --web)`);
     process.exit(1);
   }
@@ -144,7 +237,7 @@ async function main(argv) {
     for (const a of lanAddresses()) console.log(`  on this network: http://${a}:${port}/`);
 }
 
-module.exports = { serve, resolveInside };
+module.exports = { serve, resolveInside, tagMatches, CONTENT_SECURITY_POLICY };
 if (require.main === module) main(process.argv.slice(2)).catch((e) => {
   console.error(`serve: ${e.message}`);
   process.exit(1);

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -60,8 +62,10 @@ TEST(WavWriterTest, Writes48kHz16BitStereoClipped) {
     {
         plat::WavWriter writer(path);
         ASSERT_TRUE(writer.ok());
-        writer.write(frames.data(), 600);
-        writer.write(frames.data() + 2 * 600, 400);
+        EXPECT_TRUE(writer.write(frames.data(), 600));
+        EXPECT_TRUE(writer.write(frames.data() + 2 * 600, 400));
+        std::string why;
+        ASSERT_TRUE(writer.finish(why)) << why;
     }
     SF_INFO info{};
     SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
@@ -80,15 +84,34 @@ TEST(WavWriterTest, Writes48kHz16BitStereoClipped) {
     EXPECT_GT(back[2 * 999], 0.99f) << "clipped, not wrapped round";
 }
 
-TEST(WavWriterTest, UnwritablePathIsNamedOnStderr) {
-    const std::string path = "/nonexistent-folder/out.wav";
-    testlog::start();
-    plat::WavWriter writer(path);
-    const std::string err = testlog::finish();
+TEST(WavWriterTest, UnwritablePathSaysWhy) {
+    plat::WavWriter writer("/nonexistent-folder/out.wav");
     EXPECT_FALSE(writer.ok());
-    EXPECT_NE(err.find(path), std::string::npos) << err;
+    EXPECT_EQ(writer.why(), "No such file or directory");
     const float frame[2] = {0, 0};
-    writer.write(frame, 1);  // does nothing
+    EXPECT_FALSE(writer.write(frame, 1));  // does nothing
+}
+
+// A recording never finished (the run stopped short) leaves no file, not
+// even part of one; the file it would have replaced stays.
+TEST(WavWriterTest, UnfinishedLeavesTheFolderAsItWas) {
+    TempDir dir;
+    const std::string path = dir.file("out.wav");
+    const float frame[2] = {0, 0};
+    {
+        plat::WavWriter writer(path);
+        ASSERT_TRUE(writer.ok());
+        EXPECT_TRUE(writer.write(frame, 1));
+    }
+    EXPECT_TRUE(fs::is_empty(fs::path(path).parent_path()));
+    { std::ofstream(path) << "kept"; }
+    {
+        plat::WavWriter writer(path);
+        EXPECT_TRUE(writer.write(frame, 1));
+    }
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "kept");
 }
 
 // A mixer with a short sound, shorter than its head so that nothing needs
@@ -127,7 +150,8 @@ TEST_F(SdlAudioOutputTest, WithoutADeviceTheVirtualClockPlays) {
     output.tick(11.55);
     EXPECT_NEAR(mixer_.position(v), std::fmod(0.15, kLength), 1e-9);
     output.tick(11.55 + 0.9);  // a stall: at most kMaxCatchUp is mixed
-    EXPECT_NEAR(mixer_.position(v), std::fmod(0.15 + plat::NullAudioOutput::kMaxCatchUp, kLength), 1e-9);
+    EXPECT_NEAR(mixer_.position(v), std::fmod(0.15 + plat::NullAudioOutput::kMaxCatchUp, kLength),
+                1e-9);
 }
 
 // A lost device falls back on the virtual clock, and a device is taken up

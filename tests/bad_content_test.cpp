@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -523,6 +525,22 @@ const Beyond kBeyond[] = {
              "<path d=\"M0 0 L480 640\" stroke=\"#000\" stroke-dasharray=\"0.00001 0.00001\"/>");
      },
      "has dashes too fine to draw"},
+    // 544 bytes that kept the rasteriser busy for most of an hour.
+    {"DashesCuttingAWideLongPath", "art/page_moon.svg",
+     [] {
+         return "<svg width=\"480\" height=\"640\" viewBox=\"0 0 480 640\"><path d=\"M0 320" +
+                repeated(" H480 H0", 50) +
+                "\" stroke=\"#000\" stroke-width=\"640\" stroke-dasharray=\"0.1\" "
+                "fill=\"none\"/></svg>";
+     },
+     "has dashes too fine to draw"},
+    {"DashesInAShareOfTheViewport", "art/page_moon.svg",
+     [] {
+         return std::string(
+             "<svg viewBox=\"0 0 1 1\"><path d=\"M0 0.5 H1 H0 H1 H0\" stroke=\"#000\" "
+             "stroke-dasharray=\"0.004%\" fill=\"none\"/></svg>");
+     },
+     "has dashes too fine to draw"},
     {"ThreeThousandCircles", "art/page_moon.svg",
      [] { return page_svg(repeated("<circle cx=\"9\" cy=\"9\" r=\"5\"/>", 3000)); },
      "has more than 2000 elements"},
@@ -583,5 +601,66 @@ TEST_P(BeyondBounds, IsNamedOnceAndThePageDraws) {
 
 INSTANTIATE_TEST_SUITE_P(Content, BeyondBounds, ::testing::ValuesIn(kBeyond),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Song 2's page drawn with its catalogue line changed; the picture.
+std::vector<uint32_t> song_2_page(const std::function<void(std::vector<std::string>&)>& edit) {
+    FixtureAssets fixture;
+    fixture.set_file_bytes("songs/catalogue.tsv", catalogue_with_song_2(edit));
+    AppSession app(fixture.dir());
+    app.run("frames 1\n");
+    to_list(app);
+    tap_kind(app, "j2");
+    const std::string shot = fixture.dir() + "/shot.png";
+    EXPECT_EQ(app.session().run_text("frames 1\nscreenshot " + shot + "\n"), 0);
+    SDL_Surface* png = IMG_Load(shot.c_str());
+    if (!png) return {};
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(png);
+    std::vector<uint32_t> out(480 * 640);
+    for (int y = 0; y < 640; ++y)
+        std::memcpy(&out[size_t(y) * 480], static_cast<char*>(rgba->pixels) + y * rgba->pitch,
+                    480 * 4);
+    SDL_FreeSurface(rgba);
+    return out;
+}
+
+// The longest title (120 bytes) and lyrics (40 lines of 200 bytes) the
+// catalogue allows stay within their boxes on the page: every pixel
+// outside the number's, the title's and the lyrics' boxes is as it is with
+// a title and lyrics of one word, and the long ones are drawn.
+TEST(TextAtTheBounds, StaysWithinItsBoxes) {
+    const std::vector<uint32_t> short_text = song_2_page([](auto& c) {
+        c[2] = "Bulan";
+        c[4] = "la";
+    });
+    const std::vector<uint32_t> long_text = song_2_page([](auto& c) {
+        c[2] = repeated("Bulan Sabit Tersenyum ", 6).substr(0, 120);
+        std::string lyrics;
+        for (int i = 0; i < 40; ++i)
+            lyrics += (i ? " / " : "") + repeated("Bulan sabit di langit malam ", 8).substr(0, 200);
+        c[4] = lyrics;
+    });
+    ASSERT_EQ(short_text.size(), long_text.size());
+    ASSERT_FALSE(short_text.empty());
+    struct Box {
+        int x1, y1, x2, y2;
+    };
+    const Box boxes[] = {{0, 34, 480, 64}, {30, 64, 450, 140}, {50, 340, 430, 490}};
+    size_t outside = 0, inside = 0;
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 480; ++x) {
+            const bool in = std::any_of(std::begin(boxes), std::end(boxes), [&](const Box& b) {
+                return x >= b.x1 && x < b.x2 && y >= b.y1 && y < b.y2;
+            });
+            const bool differs = short_text[size_t(y) * 480 + x] != long_text[size_t(y) * 480 + x];
+            (in ? inside : outside) += differs;
+        }
+    EXPECT_EQ(outside, 0u) << "pixels changed outside the boxes";
+    EXPECT_GT(inside, 10000u) << "the long title and lyrics are drawn";
+}
 
 }  // namespace

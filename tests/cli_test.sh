@@ -108,6 +108,8 @@ bounded "script a pipe" 2 "script $tmp/fifo is not a regular file" "$prog" --hea
 check "endless standard input: exit 2" test "$rc" -eq 2
 check "endless standard input: named" grep -qxF "rinjapel: script from standard input is larger than 32 MiB" "$tmp/err"
 check "endless standard input: nothing run" test ! -s "$tmp/out"
+stdin_file=/dev/zero bounded "endless standard input with no newline" 2 \
+    "script from standard input is larger than 32 MiB" "$prog" --headless --script -
 head -c 60000 /dev/zero | tr '\0' 'x' >"$tmp/word.txt"
 bounded "a 60 KB unknown word" 2 "line 1: unknown command '$(printf 'x%.0s' $(seq 80))...'" \
     "$prog" --headless --script "$tmp/word.txt"
@@ -121,6 +123,30 @@ check "frames beyond a whole number: named" grep -qxF "rinjapel: --frames takes 
 bounded "assets missing" 2 "assets folder $tmp/none is missing" "$prog" --headless --assets "$tmp/none"
 mkdir "$tmp/empty"
 bounded "assets empty" 2 "assets folder $tmp/empty has no songs/, art/, fonts/" "$prog" --headless --assets "$tmp/empty"
+
+# Writing: a target that is no regular file or new path is refused at once
+# (a pipe with no reader would block); a write that fails (a file-size limit
+# stands in for a full disk) is one line and exit 1, and leaves no file,
+# not even part of one; an existing file stays as it was.
+printf 'frames 2\n' >"$tmp/two.txt"
+bounded "record to a pipe" 1 "cannot write $tmp/fifo: not a regular file" \
+    "$prog" --headless --script "$tmp/two.txt" --record "$tmp/fifo"
+printf 'frames 1\nscreenshot /dev/full\n' >"$tmp/full.txt"
+bounded "screenshot to a device" 1 "line 2: cannot write /dev/full: not a regular file" \
+    "$prog" --headless --script "$tmp/full.txt"
+# limited BLOCKS COMMAND...: the command with files capped at BLOCKS.
+printf '#!/bin/sh\ntrap "" XFSZ\nulimit -f "$1"\nshift\nexec "$@"\n' >"$tmp/limited"
+chmod +x "$tmp/limited"
+mkdir "$tmp/w"
+printf 'frames 600\n' >"$tmp/ten.txt"
+bounded "record to a full disk" 1 "cannot write $tmp/w/song.wav: File too large" \
+    "$tmp/limited" 64 "$prog" --headless --script "$tmp/ten.txt" --record "$tmp/w/song.wav"
+check "record to a full disk: no file left" test -z "$(ls -A "$tmp/w")"
+printf 'frames 1\nscreenshot %s/w/shot.png\n' "$tmp" >"$tmp/shot.txt"
+echo kept >"$tmp/w/shot.png"
+bounded "screenshot to a full disk" 1 "line 2: cannot write $tmp/w/shot.png: File too large" \
+    "$tmp/limited" 4 "$prog" --headless --script "$tmp/shot.txt"
+check "screenshot to a full disk: the old file kept" test "$(ls -A "$tmp/w")" = shot.png -a "$(cat "$tmp/w/shot.png")" = kept
 
 # A script of a million lines runs, its memory bounded; a byte-order mark
 # before it is skipped.
@@ -186,6 +212,37 @@ if command -v xvfb-run >/dev/null; then
     check "window with real audio drivers runs" test "$rc" -eq 0
     check "no sound library lines" sh -c "! grep -q '^ALSA lib' '$tmp/err'"
     check "at most one audio line" test "$(grep -c . "$tmp/err")" -le 1
+fi
+
+# F11 on an X server with no window manager: the window fills the screen,
+# and a second F11 gives it back its size and place.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xwininfo >/dev/null; then
+    Xvfb -displayfd 3 -screen 0 800x900x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+    xvfb=$!
+    for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+    export_display=":$(cat "$tmp/display")"
+    DISPLAY="$export_display" SDL_AUDIODRIVER=dummy "$prog" --frames 1200 2>/dev/null &
+    app=$!
+    wid=""
+    for _ in $(seq 50); do
+        wid=$(DISPLAY="$export_display" xdotool search --pid "$app" --name Rinjapel 2>/dev/null | head -1)
+        [ -n "$wid" ] && break
+        sleep 0.1
+    done
+    geometry() {  # the window's place and size, as the X server has them
+        DISPLAY="$export_display" xwininfo -id "$wid" |
+            awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+                 /Width/ { w = $NF } /Height/ { h = $NF } END { print w "x" h "+" x "+" y }'
+    }
+    before=$(geometry)
+    DISPLAY="$export_display" xdotool key --window "$wid" F11
+    sleep 1
+    check "F11 with no window manager fills the screen" test "$(geometry)" = "800x900+0+0"
+    DISPLAY="$export_display" xdotool key --window "$wid" F11
+    sleep 1
+    check "a second F11 gives the window back" test "$(geometry)" = "$before" -a "${before%%+*}" = 480x640
+    kill "$app" "$xvfb" 2>/dev/null
+    wait "$app" "$xvfb" 2>/dev/null
 fi
 
 # The install holds the program and only the assets, which it finds.

@@ -2,7 +2,7 @@
 // while a gradient has one colour stop, the stops counted the way the
 // rasteriser's reader counts them (a stop belongs to the gradient begun
 // last; a tag runs from '<' to the next '>'; its name ends at the first
-// space).
+// space); and the work its dashed strokes ask for, in every unit.
 #include "platform/image_check.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +89,73 @@ TEST_P(OneStopGradient, IsRefusedAsTheReaderCountsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Svg, OneStopGradient, ::testing::ValuesIn(kGradients),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A page-sized picture with one dashed path of `lines` strokes across it and back.
+std::string dashed_page(int lines, const std::string& width, const std::string& dashes,
+                        const std::string& where = "") {
+    std::string d = "M0 320";
+    for (int i = 0; i < lines; ++i) d += " H480 H0";
+    return "<svg width=\"480\" height=\"640\" viewBox=\"0 0 480 640\">" + where + "<path d=\"" + d +
+           "\" stroke=\"#000\" stroke-width=\"" + width + "\" stroke-dasharray=\"" + dashes +
+           "\" fill=\"none\"/>" + (where.empty() ? "" : "</g>") + "</svg>";
+}
+
+// A path across a one-unit picture and back, dashed as given.
+std::string dashed_unit_square(const std::string& dashes) {
+    return "<svg viewBox=\"0 0 1 1\"><path d=\"M0 0.5 H1 H0 H1 H0\" stroke=\"#000\" "
+           "stroke-dasharray=\"" +
+           dashes + "\" fill=\"none\"/></svg>";
+}
+
+struct DashCase {
+    const char* name;
+    std::string svg;
+    bool refused;
+};
+
+void PrintTo(const DashCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Each refused case took the rasteriser from seconds to most of an hour;
+// each drawn one takes it a few milliseconds.
+const DashCase kDashes[] = {
+    // 544 bytes: 100 strokes of the page's width, 640 wide, cut every 0.1.
+    {"FineDashesOnAWideLongPath", dashed_page(50, "640", "0.1"), true},
+    {"CoarserDashesOnTheSamePath", dashed_page(50, "640", "12.8"), true},
+    {"TheSameDashesOnAThinLine", dashed_page(50, "1", "1.6"), true},
+    {"AFewDashesOnAWideLine", dashed_page(2, "640", "12.8"), false},
+    {"ADoorsEdgeOfTheArt", dashed_page(1, "2", "6 5"), false},
+    // A share of the viewport's diagonal, not a plain number.
+    {"PercentOfAOneUnitPicture", dashed_unit_square("0.004%"), true},
+    {"CoarsePercentOfAOneUnitPicture", dashed_unit_square("1%"), false},
+    {"Millimetres", dashed_page(50, "640", "3mm"), true},
+    {"EmOfATinyFont", dashed_page(2, "640", "1em", "<g font-size=\"0.001\">"), true},
+    {"EmOfARelativeFont", dashed_page(2, "1", "1em", "<g font-size=\"50%\">"), true},
+    {"EmOfThePlainFont", dashed_page(2, "1", "1em"), false},
+    // A pattern on a group reaches every path inside it.
+    {"OnAGroup",
+     "<svg viewBox=\"0 0 480 640\"><g stroke-dasharray=\"0.1\" stroke=\"#000\">"
+     "<path d=\"M0 320 H480 H0 H480\"/></g></svg>",
+     true},
+    {"InAStyle",
+     "<svg viewBox=\"0 0 480 640\"><path d=\"M0 320 H480 H0 H480\" "
+     "style=\"stroke:#000;stroke-width:640;stroke-dasharray:0.01 0.01\"/></svg>",
+     true},
+    // A pattern adding to nothing draws a solid line.
+    {"PatternOfZeros", dashed_page(50, "640", "0 0"), false},
+    {"NegativeLengths", dashed_page(50, "640", "-0.1"), true},
+};
+
+class DashedStroke : public ::testing::TestWithParam<DashCase> {};
+
+TEST_P(DashedStroke, IsRefusedByTheWorkItAsks) {
+    const DashCase& c = GetParam();
+    EXPECT_EQ(svg_refusal(c.svg), c.refused ? "has dashes too fine to draw" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Svg, DashedStroke, ::testing::ValuesIn(kDashes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -76,12 +76,29 @@ TEST(Script, RefusesBadLinesNamingTheLine) {
         {"sdk new x k\x07"
          "ey",
          "line 1: 'k\\x07ey' is not key=value"},
-        // A byte-order mark is skipped at the start only.
+        // A byte-order mark is skipped at the start only; a second one is
+        // shown escaped, as are bytes that are no UTF-8 and a mark turning
+        // the text's direction; a real character is shown as it is.
         {"\xEF\xBB\xBF"
          "frames 1\n\xEF\xBB\xBF"
          "up",
-         "line 2: unknown command '\xEF\xBB\xBF"
-         "up'"},
+         "line 2: unknown command '\\xef\\xbb\\xbfup'"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "frames 1",
+         "line 1: unknown command '\\xef\\xbb\\xbfframes'"},
+        {"fr\xff\xc0\xafm", "line 1: unknown command 'fr\\xff\\xc0\\xafm'"},
+        {"cut\xe2\x82", "line 1: unknown command 'cut\\xe2\\x82'"},
+        {"sur\xed\xa0\x80", "line 1: unknown command 'sur\\xed\\xa0\\x80'"},
+        {"ab\xe2\x80\xae"
+         "cd",
+         "line 1: unknown command 'ab\\xe2\\x80\\xae"
+         "cd'"},
+        {"c1\xc2\x9b"
+         "2J",
+         "line 1: unknown command 'c1\\xc2\\x9b"
+         "2J'"},
+        {"lagu\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5",
+         "line 1: unknown command 'lagu\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5'"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -1,10 +1,14 @@
 // The SDL canvas on a software renderer in memory: what it keeps of the
-// texts it draws, and its fonts' sizes.
+// texts it draws, its fonts' sizes, and the window's icon it reads.
 #include "platform/sdl/sdl_canvas.h"
 
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +16,10 @@
 #include "app/screen_data.h"
 #include "audio/player.h"
 #include "harness.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
 
 namespace {
 
@@ -94,6 +102,56 @@ TEST(SdlCanvas, AFontDrawsTheSameWhateverSizeOfItsFileWasUsedBefore) {
             EXPECT_TRUE(alone.pixels() == after.pixels());
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A PNG of w x h pixels, every one the colour given.
+void write_png(const std::string& path, int w, int h, Uint32 rgba) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, rgba);
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+}
+
+// The window's icon: a large one scaled to fit the icon's side (its shape
+// kept), a small one as it is, and one whose header claims 16384 x 16384
+// refused before any pixel is decoded, named once on stderr.
+TEST(SdlCanvas, AnIconIsCheckedAsArtAndScaledToAnIconsSize) {
+    TempDir dir;
+    fs::create_directories(dir.file("icon"));
+    write_png(dir.file("icon/wide.png"), 2048, 1024, 0xff00ff00);
+    write_png(dir.file("icon/small.png"), 48, 48, 0xff00ff00);
+    std::string huge("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x40\0\0\0\x40\0\x08\x06\0\0\0", 29);
+    huge += std::string(4, '\0') + std::string("\0\0\0\0IEND\0\0\0\0", 12);
+    { std::ofstream(dir.file("icon/huge.png"), std::ios::binary) << huge; }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 480, 640, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    {
+        plat::SdlCanvas c(renderer, dir.path().string(), rinjapel::fonts());
+        struct Case {
+            const char* file;
+            int w, h;
+        };
+        for (const Case& k : {Case{"icon/wide.png", 256, 128}, Case{"icon/small.png", 48, 48}}) {
+            SDL_Surface* icon = c.load_icon(k.file, 256);
+            ASSERT_NE(icon, nullptr) << k.file;
+            EXPECT_EQ(icon->w, k.w) << k.file;
+            EXPECT_EQ(icon->h, k.h) << k.file;
+            const auto* px = static_cast<const unsigned char*>(icon->pixels);
+            EXPECT_EQ(px[1], 255) << k.file << ": green kept";
+            SDL_FreeSurface(icon);
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(c.load_icon("icon/huge.png", 256), nullptr);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("is 16384 x 16384 pixels, too large"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
 }
 
 }  // namespace

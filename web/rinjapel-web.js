@@ -8,14 +8,16 @@
 // playing.
 //
 // With ?sdk=manual the simulated ad SDK shows nothing by itself (as in the
-// headless driver). With ?automation the app does not start: window.rinjapelScript(text,
+// headless driver). With ?automation, on a page a program drives
+// (navigator.webdriver), the app does not start: window.rinjapelScript(text,
 // scale) runs a script of the headless driver's language and answers what
-// that driver would print.
+// that driver would print. From a link in a browser a person uses,
+// ?automation is ignored and the app starts as usual.
 'use strict';
 
 (() => {
   const query = new URLSearchParams(location.search);
-  const automation = query.has('automation');
+  const automation = automationAsked(query);
   // ?sdk=manual: the simulated ad SDK answers only when told, as headless.
   const sdkAuto = query.get('sdk') !== 'manual';
   // How frames are drawn: those that changed, whole (redrawing only round
@@ -688,14 +690,110 @@
   };
 
   async function loadAssets() {
-    const list = await (await fetch('assets.json')).json();
+    const list = await loadAssetList();
     const first = automation ? null : art.first();
     const early = list.art.filter((f) => !first || first.includes(f)).map(loadImage);
-    const fonts = list.fonts.map((f) => new FontFace(f.family, `url(${assetsBase}${f.file})`).load()
-      .then((face) => document.fonts.add(face)));
-    const catalogue = fetch(assetsBase + list.catalogue).then((r) => r.text());
+    const fonts = list.fonts.map(loadFont);
+    const catalogue = fetch(assetsBase + list.catalogue).then((r) => {
+      if (!r.ok) throw new Error(`${list.catalogue}: ${r.status}`);
+      return r.text();
+    });
     const [text] = await Promise.all([catalogue, ...early, ...fonts]);
     return { list, catalogue: text };
+  }
+
+  // Whether the page runs scripts for a program that drives it: ?automation
+  // and a browser under a driver's control, never a link a person follows.
+  function automationAsked(query) {
+    return query.has('automation') && navigator.webdriver === true;
+  }
+
+  // One font of assets.json, added to the page's fonts; one that cannot be
+  // loaded (missing, damaged) is said in one console line, and its text is
+  // drawn in the browser's own sans-serif.
+  function loadFont(f) {
+    return new FontFace(f.family, `url(${assetsBase}${f.file})`).load()
+      .then((face) => document.fonts.add(face))
+      .catch((e) => console.warn(`rinjapel: font ${f.file} cannot be loaded (${e.message || e}); sans-serif stands in`));
+  }
+
+  // assets.json, read and checked: its lists of art, fonts and songs, the
+  // catalogue's name; it throws where the file is missing or damaged.
+  async function loadAssetList() {
+    const r = await fetch('assets.json');
+    if (!r.ok) throw new Error(`assets.json: ${r.status}`);
+    const list = await r.json();
+    const strings = (a) => Array.isArray(a) && a.every((x) => typeof x === 'string');
+    if (!list || !strings(list.art) || typeof list.catalogue !== 'string' || !Array.isArray(list.fonts) ||
+        !list.fonts.every((f) => f && typeof f.family === 'string' && typeof f.file === 'string') ||
+        !Array.isArray(list.songs))
+      throw new Error('assets.json is damaged');
+    list.songs = checkedSongs(list.songs);
+    await Promise.all(list.songs.filter((s) => s.rate === 0).map(readOwnLength));
+    return list;
+  }
+
+  // A song's length from its own file, for an entry that gave a wrong one:
+  // the rate from its identification header, the sample count from its
+  // last page. Where the file cannot be read either, the song stays
+  // unannounced.
+  async function readOwnLength(song) {
+    try {
+      const r = await fetch(assetsBase + song.file);
+      if (!r.ok) throw new Error(String(r.status));
+      const b = new Uint8Array(await r.arrayBuffer());
+      const find = (text, from, back) => {
+        const bytes = [...text].map((c) => c.charCodeAt(0));
+        for (let i = from; back ? i >= 0 : i + bytes.length <= b.length; i += back ? -1 : 1)
+          if (bytes.every((x, k) => b[i + k] === x)) return i;
+        return -1;
+      };
+      const id = find('\x01vorbis', 0, false), last = find('OggS', b.length - 4, true);
+      if (id < 0 || last < 0 || id + 16 > b.length || last + 14 > b.length) throw new Error('not an Ogg Vorbis file');
+      const view = new DataView(b.buffer);
+      const samples = Number(view.getBigInt64(last + 6, true)), rate = view.getUint32(id + 12, true);
+      if (Number.isSafeInteger(samples) && samples > 0 && rate >= 8000 && rate <= 384000)
+        Object.assign(song, { samples, rate });
+    } catch (e) {
+      console.warn(`rinjapel: ${song.file}: its length cannot be read (${e.message})`);
+    }
+  }
+
+  // The songs of assets.json that can be fetched (a file under songs/), each
+  // length a whole number of samples and each rate one the program plays;
+  // what an entry gets wrong is said in one console line, and that song's
+  // length is then taken from its own header when it comes.
+  function checkedSongs(songs) {
+    const out = [];
+    for (const [i, song] of songs.entries()) {
+      if (!song || typeof song.file !== 'string' || !/^songs\/[\w-]+\.ogg$/.test(song.file)) {
+        console.warn(`rinjapel: assets.json: song entry ${i + 1} names no song file; it is left out`);
+        continue;
+      }
+      const wrong = [];
+      if (!(Number.isSafeInteger(song.samples) && song.samples > 0)) wrong.push(`samples ${JSON.stringify(song.samples)}`);
+      if (!(Number.isInteger(song.rate) && song.rate >= 8000 && song.rate <= 384000)) wrong.push(`rate ${JSON.stringify(song.rate)}`);
+      if (wrong.length) {
+        console.warn(`rinjapel: assets.json: ${song.file}: ${wrong.join(', ')} is wrong; the song's own header is read instead`);
+        out.push({ ...song, samples: 0, rate: 0 });
+      } else {
+        out.push(song);
+      }
+    }
+    return out;
+  }
+
+  // The plain page shown where the app cannot load (its list missing or
+  // damaged, the program not fetched): what happened, in Indonesian, and a
+  // button that tries again. The page is never left blank.
+  function showCannotLoad(e) {
+    console.error('rinjapel: cannot start:', e);
+    canvas.style.visibility = 'hidden';
+    document.getElementById('goodbye').hidden = true;
+    const failed = document.getElementById('failed');
+    failed.hidden = false;
+    document.getElementById('retry').addEventListener('click', () => location.reload());
+    window.rinjapelFailed = true;
   }
 
   // The first frame with the whole first screen on it.
@@ -790,6 +888,7 @@
     const script = document.createElement('script');
     script.src = 'rinjapel.js';
     document.body.appendChild(script);
-    start().catch((e) => console.error('rinjapel: cannot start:', e));
+    script.addEventListener('error', () => showCannotLoad(new Error('rinjapel.js cannot be fetched')));
+    start().catch(showCannotLoad);
   });
 })();

@@ -34,10 +34,17 @@ HeadlessSession::~HeadlessSession() {
     host_.reset();
 }
 
-bool HeadlessSession::open_record(const std::string& path) {
+bool HeadlessSession::open_record(const std::string& path, std::string& why) {
     if (path.empty()) return true;
-    if (backend_.recorder) wav_ = backend_.recorder(path);
+    if (backend_.recorder) wav_ = backend_.recorder(path, why);
     return wav_ != nullptr;
+}
+
+bool HeadlessSession::finish_record(std::string& why) {
+    if (!wav_) return true;
+    bool ok = wav_->finish(why);
+    wav_.reset();
+    return ok;
 }
 
 // Runs one frame and records its 1/60 s of audio.
@@ -47,7 +54,7 @@ void HeadlessSession::frame(bool draw) {
     if (c) drawn_ = true;
     input_.frame.went_down = input_.frame.went_up = input_.frame.back = false;
     input_.notifications.clear();
-    if (wav_) wav_->write(host_->frame_audio(), Host::kSamplesPerFrame);
+    if (wav_ && !wav_->write(host_->frame_audio(), Host::kSamplesPerFrame)) record_failed_ = true;
 }
 
 int HeadlessSession::run(const std::vector<Command>& script) {
@@ -73,7 +80,7 @@ bool HeadlessSession::step(const Command& c, bool draw, int& status) {
     if (host_->runtime().ended()) return false;
     switch (c.op) {
         case Command::Op::Frames:
-            for (long long f = 0; f < c.count && !host_->runtime().ended(); ++f)
+            for (long long f = 0; f < c.count && !host_->runtime().ended() && !record_failed_; ++f)
                 frame(draw && f + 1 == c.count);
             break;
         case Command::Op::Down:
@@ -127,18 +134,20 @@ bool HeadlessSession::step(const Command& c, bool draw, int& status) {
             std::fflush(stdout);
             break;
         }
-        case Command::Op::Screenshot:
-            if (!screenshot(c.text)) {
-                log_format(LogCategory::App, "line %d: cannot write %s", c.line,
-                           printable(c.text, kWholePath).c_str());
+        case Command::Op::Screenshot: {
+            std::string why;
+            if (!screenshot(c.text, why)) {
+                log_format(LogCategory::App, "line %d: cannot write %s: %s", c.line,
+                           printable(c.text, kWholePath).c_str(), why.c_str());
                 status = 1;
                 return false;
             }
             break;
+        }
         case Command::Op::Quit:
             return false;
     }
-    return !host_->runtime().ended();
+    return !host_->runtime().ended() && !record_failed_;
 }
 
 int HeadlessSession::run_text(const std::string& text) {
@@ -156,10 +165,13 @@ std::string HeadlessSession::dump_json() const {
                                                          &host_->sdk().calls(), &host_->sdk()});
 }
 
-bool HeadlessSession::screenshot(const std::string& path) {
-    if (!offscreen_) return false;
+bool HeadlessSession::screenshot(const std::string& path, std::string& why) {
+    if (!offscreen_) {
+        why = "no picture to draw on";
+        return false;
+    }
     if (!drawn_) offscreen_->canvas().clear(kBlack);
-    return offscreen_->save_png(path);
+    return offscreen_->save_png(path, why);
 }
 
 int run_headless(const Options& options, const App& app, const HeadlessBackend& backend) {
@@ -170,12 +182,18 @@ int run_headless(const Options& options, const App& app, const HeadlessBackend& 
         return 2;
     }
     HeadlessSession h(options, app, backend);
-    if (!h.open_record(options.record)) {
-        log_format(LogCategory::App, "cannot write %s",
-                   printable(options.record, kWholePath).c_str());
+    const std::string record = printable(options.record, kWholePath);
+    std::string why;
+    if (!h.open_record(options.record, why)) {
+        log_format(LogCategory::App, "cannot write %s: %s", record.c_str(), why.c_str());
         return 1;
     }
-    return h.run(script);
+    int status = h.run(script);
+    if (!h.finish_record(why)) {
+        log_format(LogCategory::App, "cannot write %s: %s", record.c_str(), why.c_str());
+        return 1;
+    }
+    return status;
 }
 
 }  // namespace plat

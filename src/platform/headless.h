@@ -26,8 +26,8 @@ struct HeadlessBackend {
     std::function<std::unique_ptr<Offscreen>(const Runtime& rt, const std::string& assets_dir,
                                              double scale)>
         offscreen;
-    // Creates a 48 kHz 16-bit stereo WAV file; null where it cannot.
-    std::function<std::unique_ptr<Recorder>(const std::string& path)> recorder;
+    // Creates a 48 kHz 16-bit stereo WAV file; null (with why) where it cannot.
+    std::function<std::unique_ptr<Recorder>(const std::string& path, std::string& why)> recorder;
 };
 
 class HeadlessSession {
@@ -37,8 +37,11 @@ public:
     HeadlessSession(const HeadlessSession&) = delete;
     HeadlessSession& operator=(const HeadlessSession&) = delete;
 
-    // Starts writing what is mixed to a WAV file; false if it cannot.
-    bool open_record(const std::string& path);
+    // Starts writing what is mixed to a WAV file; false (with why) if it
+    // cannot. A write that fails ends the run.
+    bool open_record(const std::string& path, std::string& why);
+    // Completes the WAV file; false (with why) when it was not written whole.
+    bool finish_record(std::string& why);
     // Runs a parsed script; returns the exit status (0, or 1 when a
     // screenshot cannot be written). `dump` prints to stdout.
     int run(const std::vector<Command>& script);
@@ -60,7 +63,7 @@ public:
 private:
     void frame(bool draw);
     bool step(const Command& c, bool draw, int& status);
-    bool screenshot(const std::string& path);
+    bool screenshot(const std::string& path, std::string& why);
 
     HeadlessBackend backend_;
     RecordingShare shares_;
@@ -71,6 +74,7 @@ private:
     std::unique_ptr<Recorder> wav_;
     StepInput input_;
     bool drawn_ = false;
+    bool record_failed_ = false;
 };
 
 // Reads and parses the script, then runs it; the exit status.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <vector>
 
 namespace plat {
 
@@ -40,27 +41,24 @@ double number_value(std::string_view s) {
     return std::strtod(text.c_str(), nullptr);
 }
 
-// The sum of one stroke-dasharray's values, whose text starts at s (after
-// the name): up to the closing quote, ';' or '>'.
-double dash_sum(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size() &&
-           (s[i] == ' ' || s[i] == '=' || s[i] == ':' || s[i] == '"' || s[i] == '\''))
-        ++i;
-    double sum = 0;
-    while (i < s.size() && s[i] != '"' && s[i] != '\'' && s[i] != ';' && s[i] != '>') {
-        if (size_t n = number_length(s.substr(i))) {
-            sum += number_value(s.substr(i, n));
-            i += n;
-        } else {
-            ++i;
-        }
-    }
-    return sum;
-}
-
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// What one of a length's units is in the picture's units, as the
+// rasteriser reads it (96 to the inch): a share (%) of `percent_of`, em and
+// ex of the font's size. An unknown unit counts as none.
+double unit_factor(std::string_view unit, double percent_of, double font) {
+    static constexpr struct {
+        std::string_view unit;
+        double factor;
+    } kUnits[] = {{"px", 1},         {"pt", 96.0 / 72}, {"pc", 16}, {"mm", 96 / 25.4},
+                  {"cm", 96 / 2.54}, {"in", 96},        {"em", 1},  {"ex", 0.52}};
+    if (unit.starts_with("%")) return percent_of / 100;
+    for (const auto& u : kUnits)
+        if (unit.starts_with(u.unit))
+            return u.unit == "em" || u.unit == "ex" ? font * u.factor : u.factor;
+    return 1;
 }
 
 // A length as an <svg> tag gives it, a number of at least 0.001 and at most
@@ -79,8 +77,9 @@ bool plain_length(std::string_view v, bool unit_allowed) {
     return x >= 1e-3 && x <= 1e6;
 }
 
-// A viewBox of four numbers, the last two (its width and height) plain lengths.
-bool plain_view_box(std::string_view v) {
+// A viewBox of four numbers, the last two (its width and height, kept in
+// *w and *h) plain lengths.
+bool plain_view_box(std::string_view v, double* w, double* h) {
     std::string_view parts[4];
     int got = 0;
     size_t i = 0;
@@ -94,14 +93,26 @@ bool plain_view_box(std::string_view v) {
         i += n;
         parts[got++] = v.substr(start, i - start);
     }
-    return got == 4 && plain_length(parts[2], false) && plain_length(parts[3], false);
+    if (got != 4 || !plain_length(parts[2], false) || !plain_length(parts[3], false)) return false;
+    *w = number_value(parts[2]);
+    *h = number_value(parts[3]);
+    return true;
+}
+
+// The size in pixels of a length whose unit is one of plain_length's.
+double length_in_pixels(std::string_view v) {
+    while (!v.empty() && is_space(v.front())) v.remove_prefix(1);
+    size_t n = number_length(v);
+    return number_value(v.substr(0, n)) * unit_factor(v.substr(n), 0, 0);
 }
 
 // Whether the text holds one <svg> element, after nothing but the XML
 // declaration, comments and a doctype, whose tag is plain name="value"
 // attributes and gives a size: width and height, or a viewBox. The
 // rasteriser cannot draw one without a size, and failing to it loses memory.
-bool has_plain_size(std::string_view svg) {
+// The viewport's width and height (the viewBox's, or else the tag's) are
+// kept in *view_w and *view_h.
+bool has_plain_size(std::string_view svg, double* view_w, double* view_h) {
     size_t at = 0;
     while (true) {
         at = svg.find('<', at);
@@ -144,7 +155,9 @@ bool has_plain_size(std::string_view svg) {
             return false;
         if (name == "width" && !(width = plain_length(value, true))) return false;
         if (name == "height" && !(height = plain_length(value, true))) return false;
-        if (name == "viewBox" && !(view_box = plain_view_box(value))) return false;
+        if (name == "viewBox" && !(view_box = plain_view_box(value, view_w, view_h))) return false;
+        if (name == "width" && !view_box) *view_w = length_in_pixels(value);
+        if (name == "height" && !view_box) *view_h = length_in_pixels(value);
     }
     return (width && height) || view_box;
 }
@@ -152,6 +165,14 @@ bool has_plain_size(std::string_view svg) {
 // A space as the rasteriser's reader takes it.
 bool is_reader_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The shapes a stroke is drawn along; a dash pattern on any other element
+// (a group) reaches every shape inside it.
+bool is_shape(std::string_view name) {
+    static constexpr std::string_view kShapes[] = {"path", "rect",     "circle", "ellipse",
+                                                   "line", "polyline", "polygon"};
+    return std::find(std::begin(kShapes), std::end(kShapes), name) != std::end(kShapes);
 }
 
 // Whether a shape begins while a gradient has exactly one colour stop, as
@@ -162,8 +183,6 @@ bool is_reader_space(char c) {
 // gradient's colours from 256 stops read from that one, past the end of its
 // memory. (Which gradient a shape names is not looked at: any may be it.)
 bool paints_with_one_stop(std::string_view svg) {
-    static constexpr std::string_view kShapes[] = {"path", "rect",     "circle", "ellipse",
-                                                   "line", "polyline", "polygon"};
     int stops = -1;         // of the gradient begun last; -1 before the first
     bool left_one = false;  // an earlier gradient was left with one stop
     for (size_t at = svg.find('<'); at != std::string_view::npos; at = svg.find('<', at)) {
@@ -181,11 +200,145 @@ bool paints_with_one_stop(std::string_view svg) {
             stops = 0;
         } else if (name == "stop") {
             if (stops >= 0) ++stops;
-        } else if (std::find(std::begin(kShapes), std::end(kShapes), name) != std::end(kShapes)) {
+        } else if (is_shape(name)) {
             if (left_one || stops == 1) return true;
         }
     }
     return false;
+}
+
+// A tag's name: from after its '<' up to the first space, '/' or '>'.
+std::string_view tag_name(std::string_view tag) {
+    while (!tag.empty() && is_reader_space(tag.front())) tag.remove_prefix(1);
+    size_t n = 0;
+    while (n < tag.size() && !is_reader_space(tag[n]) && tag[n] != '/' && tag[n] != '>') ++n;
+    return tag.substr(0, n);
+}
+
+// The values of every property `name` in a tag, as attribute or in a style:
+// the text after each name up to the closing quote, ';' or '>'.
+template <typename Each>
+void each_property(std::string_view tag, std::string_view name, Each each) {
+    for (size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+        size_t i = at + name.size();
+        if (i < tag.size() && tag[i] == '-') continue;  // a longer name (stroke-width-x)
+        while (i < tag.size() && (is_reader_space(tag[i]) || tag[i] == '=' || tag[i] == ':' ||
+                                  tag[i] == '"' || tag[i] == '\''))
+            ++i;
+        size_t end = i;
+        while (end < tag.size() && tag[end] != '"' && tag[end] != '\'' && tag[end] != ';' &&
+               tag[end] != '>')
+            ++end;
+        each(tag.substr(i, end - i));
+    }
+}
+
+// Each number of a value list with its unit: f(number, unit).
+template <typename Each>
+void each_length(std::string_view list, Each each) {
+    for (size_t i = 0; i < list.size();) {
+        size_t n = number_length(list.substr(i));
+        if (n == 0) {
+            ++i;
+            continue;
+        }
+        double v = std::fabs(number_value(list.substr(i, n)));
+        i += n;
+        size_t u = i;
+        while (u < list.size() &&
+               (std::isalpha(static_cast<unsigned char>(list[u])) || list[u] == '%'))
+            ++u;
+        each(std::isfinite(v) ? v : 1e300, list.substr(i, u - i));
+        i = u;
+    }
+}
+
+// A tag's outline length at most: its numbers' count times the largest of
+// them (a share counted as the whole viewport), times pi (an arc's or a
+// curve's length is within that of its control points' polygon, or half a
+// circle's).
+double outline_bound(std::string_view tag, double viewport) {
+    double count = 0, largest = 0;
+    for (size_t i = 0; i < tag.size();) {
+        if (tag[i] == '#') {  // a colour
+            ++i;
+            while (i < tag.size() && std::isxdigit(static_cast<unsigned char>(tag[i]))) ++i;
+            continue;
+        }
+        size_t n = number_length(tag.substr(i));
+        if (n == 0) {
+            ++i;
+            continue;
+        }
+        double v = std::fabs(number_value(tag.substr(i, n)));
+        largest = std::max(largest, std::isfinite(v) ? v : 1e300);
+        if (i + n < tag.size() && tag[i + n] == '%') largest = std::max(largest, viewport);
+        ++count;
+        i += n;
+    }
+    return count * largest * 3.1416;
+}
+
+// The work the rasteriser is asked for by every dashed stroke: how many
+// dashes (and gaps) they cut their outlines into, and those dashes' area as
+// a share of the viewport's, their count times the widest stroke's share of
+// its diagonal. Dash lengths and widths are read in each unit as the
+// rasteriser reads them, a share of the viewport's diagonal (over the root
+// of 2) for %, of the font's size for em and ex (the smallest size any
+// element names for a dash, the largest for a width; a size that is itself
+// relative makes them unknown, as small or as large as can be).
+struct DashWork {
+    double dashes = 0, area = 0;
+};
+
+DashWork dash_work(std::string_view svg, double view_w, double view_h) {
+    const double viewport = std::sqrt(view_w * view_w + view_h * view_h) / std::sqrt(2.0);
+    double font_min = 12, font_max = 12, widest = 1, outlines = 0;
+    std::vector<std::string_view> tags;
+    for (size_t at = svg.find('<'); at != std::string_view::npos; at = svg.find('<', at)) {
+        size_t end = svg.find('>', at + 1);
+        if (end == std::string_view::npos) break;
+        std::string_view tag = svg.substr(at + 1, end - at - 1);
+        at = end + 1;
+        if (tag.find("stroke") == std::string_view::npos &&
+            tag.find("font-size") == std::string_view::npos && !is_shape(tag_name(tag)))
+            continue;
+        tags.push_back(tag);
+        each_property(tag, "font-size", [&](std::string_view v) {
+            each_length(v, [&](double x, std::string_view unit) {
+                if (unit.starts_with("%") || unit.starts_with("em") || unit.starts_with("ex")) {
+                    font_min = 0;
+                    font_max = 1e300;
+                } else {
+                    font_min = std::min(font_min, x * unit_factor(unit, 0, 0));
+                    font_max = std::max(font_max, x * unit_factor(unit, 0, 0));
+                }
+            });
+        });
+        if (is_shape(tag_name(tag))) outlines += outline_bound(tag, viewport);
+    }
+    for (std::string_view tag : tags)
+        each_property(tag, "stroke-width", [&](std::string_view v) {
+            each_length(v, [&](double x, std::string_view unit) {
+                widest = std::max(widest, x * unit_factor(unit, viewport, font_max));
+            });
+        });
+    DashWork work;
+    for (std::string_view tag : tags)
+        each_property(tag, "stroke-dasharray", [&](std::string_view v) {
+            double least = 0, most = 0, values = 0;
+            each_length(v, [&](double x, std::string_view unit) {
+                least += x * unit_factor(unit, viewport, font_min);
+                most += x * unit_factor(unit, viewport, font_max);
+                ++values;
+            });
+            if (values == 0 || most <= 1e-6) return;  // drawn as a solid line
+            double outline = is_shape(tag_name(tag)) ? outline_bound(tag, viewport) : outlines;
+            double dashes = least > 0 ? outline * values / least : 1e300;
+            work.dashes += dashes;
+            work.area += dashes * widest / viewport;
+        });
+    return work;
 }
 
 }  // namespace
@@ -194,11 +347,12 @@ std::string svg_refusal(std::string_view svg) {
     if (svg.find("</svg>") == std::string_view::npos) return "is cut short";
     // The rasteriser reads the text only up to a NUL byte.
     if (svg.find('\0') != std::string_view::npos) return "is not text (holds a NUL byte)";
-    if (!has_plain_size(svg))
+    double view_w = 0, view_h = 0;
+    if (!has_plain_size(svg, &view_w, &view_h))
         return "has no plain <svg> tag with a size (width and height, or a viewBox)";
     if (paints_with_one_stop(svg)) return "paints with a gradient of one colour stop";
     size_t elements = 0, numbers = 0;
-    double largest = 0, finest_dash = 0;
+
     for (size_t i = 0; i < svg.size();) {
         char c = svg[i];
         if (c == '<' && i + 1 < svg.size() &&
@@ -206,13 +360,6 @@ std::string svg_refusal(std::string_view svg) {
             if (++elements > kMaxSvgElements)
                 return "has more than " + std::to_string(kMaxSvgElements) + " elements";
             ++i;
-            continue;
-        }
-        if (c == 's' && svg.substr(i).starts_with("stroke-dasharray")) {
-            i += 16;
-            double sum = dash_sum(svg.substr(i, 512));
-            if (sum > 0 && (finest_dash == 0 || sum < finest_dash)) finest_dash = sum;
-            // A pattern that adds to nothing (or is not a number) draws a solid line.
             continue;
         }
         if (c == '#') {  // a colour, no number
@@ -230,15 +377,10 @@ std::string svg_refusal(std::string_view svg) {
         size_t n = std::max<size_t>(1, number_length(svg.substr(i)));
         if (++numbers > kMaxSvgNumbers)
             return "has more than " + std::to_string(kMaxSvgNumbers) + " numbers";
-        double v = number_value(svg.substr(i, n));
-        if (std::isfinite(v))
-            largest = std::max(largest, v);
-        else
-            largest = 1e300;
         i += n;
     }
-    if (finest_dash > 0 &&
-        double(numbers) * std::max(1.0, largest) * 2 / finest_dash > kMaxSvgDashes)
+    const DashWork dashes = dash_work(svg, view_w, view_h);
+    if (!(dashes.dashes <= kMaxSvgDashes) || !(dashes.area <= kMaxSvgDashArea))
         return "has dashes too fine to draw";
     return "";
 }

@@ -17,9 +17,12 @@ namespace plat {
 
 inline constexpr size_t kMaxSvgElements = 2000;
 inline constexpr size_t kMaxSvgNumbers = 20000;
-// The most dashes the strokes could have: coordinates' count times the
-// largest coordinate, over the shortest dash pattern.
-inline constexpr double kMaxSvgDashes = 2e6;
+// The most dashes (and gaps) the dashed strokes could be cut into, each
+// outline's length at most over its pattern's mean length, in any unit; and
+// the most area those dashes could cover, their count times the widest
+// stroke, in viewports.
+inline constexpr double kMaxSvgDashes = 20000;
+inline constexpr double kMaxSvgDashArea = 10000;
 
 // Why the rasteriser is not given this SVG text ("is cut short", "has
 // more than 2000 elements", "paints with a gradient of one colour stop"),

@@ -12,8 +12,9 @@ class Offscreen {
 public:
     virtual ~Offscreen() = default;
     virtual Canvas& canvas() = 0;
-    // Writes what was drawn as a PNG file; false if it cannot.
-    virtual bool save_png(const std::string& path) = 0;
+    // Writes what was drawn as a PNG file, whole or not at all; false (with
+    // why) if it cannot.
+    virtual bool save_png(const std::string& path, std::string& why) = 0;
 };
 
 }  // namespace plat

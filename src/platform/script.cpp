@@ -241,7 +241,9 @@ bool ScriptReader::read_line(FILE* in) {
             line_.append(start, n);
         else
             too_long_ = true;
-        if (nl) return true;
+        // A line still open counts towards the script's cap too: endless
+        // input with no newline ends there.
+        if (nl || bytes_ > kMaxScriptBytes) return true;
     }
 }
 

@@ -9,6 +9,8 @@ const puppeteer = require('puppeteer-core');
 const { serve } = require('../../scripts/serve.js');
 
 const ROOT = path.join(__dirname, '..', '..');
+// The web build's served folder: only what the page needs.
+const SITE = path.join(ROOT, 'build-web', 'site');
 const CHROMIUM = process.env.RINJAPEL_CHROMIUM || '/usr/bin/chromium';
 
 // The two devices the tests emulate: a phone and a tablet, touch screens.
@@ -47,8 +49,8 @@ async function launch(extraArgs = []) {
   }
 }
 
-// Serves build-web/ on a free port of 127.0.0.1; the server and its address.
-async function serveBuild(dir = path.join(ROOT, 'build-web')) {
+// Serves build-web/site/ on a free port of 127.0.0.1; the server and its address.
+async function serveBuild(dir = SITE) {
   const server = await serve({ dir, port: 0 });
   return { server, url: `http://127.0.0.1:${server.address().port}/` };
 }
@@ -117,4 +119,4 @@ function tapOn(name) {
   return `tap ${p.x} ${p.y}\n`;
 }
 
-module.exports = { DEVICES, launch, serveBuild, openPage, screenTaps, sharedBrowser, tapOn, ROOT };
+module.exports = { DEVICES, launch, serveBuild, openPage, screenTaps, sharedBrowser, tapOn, ROOT, SITE };

@@ -50,8 +50,8 @@ before(async () => {
   }
   browser = launched.browser;
   tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'rinjapel-builds-'));
-  versions = { a: versionOf(path.join(web.ROOT, 'build-web')), b: secondBuild(path.join(web.ROOT, 'build-web'), path.join(tmp, 'b')) };
-  for (const [name, dir] of [['a', path.join(web.ROOT, 'build-web')], ['b', path.join(tmp, 'b')]])
+  versions = { a: versionOf(web.SITE), b: secondBuild(web.SITE, path.join(tmp, 'b')) };
+  for (const [name, dir] of [['a', web.SITE], ['b', path.join(tmp, 'b')]])
     backends[name] = { server: await serve({ dir, port: 0 }) };
   proxy = http.createServer((req, res) => {
     const port = backends[req.url === state.stale ? 'a' : state.backend].server.address().port;
@@ -233,7 +233,7 @@ test('a new build whose server still serves an old shell file does not install; 
 test('a tab left open on the old build is served its own build\'s songs after a new one took over in another', async (t) => {
   if (skip) return t.skip(skip);
   const device = web.DEVICES.phone;
-  const built = JSON.parse(fs.readFileSync(path.join(web.ROOT, 'build-web', 'assets.json'), 'utf8'));
+  const built = JSON.parse(fs.readFileSync(path.join(web.SITE, 'assets.json'), 'utf8'));
   const size = (n) => built.songs[n - 1].bytes;
   const old = await settleOn('a');
   await forgetSongs(old.page);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The browser tests (node --test tests/web/) on the web build, for ctest:
-#   tests/web/run.sh NODE BUILD_WEB_DIR LOG
+#   tests/web/run.sh NODE SITE_DIR LOG   (SITE_DIR: build-web/site, what is served)
 # Skipped (77) until the web preset is built; puppeteer-core comes from the
 # lock file (npm ci, again whenever the lock file is newer than the install). Every test file's lines go to LOG, and are printed
 # whole when one fails.

@@ -1,5 +1,7 @@
-// The local server: what it sends, and that nothing outside its folder
-// can be asked for, however the path is written.
+// The local server: what it sends, with which headers, that nothing outside
+// its folder can be asked for, however the path is written, that a build
+// folder is served by its site/ alone, and that a file it cannot read fails
+// that one request only.
 'use strict';
 
 const { test, before, after } = require('node:test');
@@ -20,6 +22,9 @@ before(async () => {
   fs.writeFileSync(path.join(root, 'rinjapel.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d]));
   fs.writeFileSync(path.join(outside, 'secret.txt'), 'secret');
   fs.symlinkSync(path.join(outside, 'secret.txt'), path.join(root, 'assets', 'link.txt'));
+  fs.mkdirSync(path.join(root, 'sub'));
+  fs.symlinkSync(path.join(outside, 'secret.txt'), path.join(root, 'sub', 'index.html'));
+  fs.writeFileSync(path.join(root, 'app.webmanifest'), '{}');
   server = await serve({ dir: root, port: 0 });
   port = server.address().port;
 });
@@ -50,16 +55,34 @@ test('binds 127.0.0.1 by default and sends .wasm as application/wasm', async () 
   assert.equal((await get('/')).headers['content-type'], 'text/html; charset=utf-8');
 });
 
-test('a file asked again unchanged is answered 304', async () => {
-  const first = await get('/index.html');
-  const again = await get('/index.html', { 'If-None-Match': first.headers.etag });
-  assert.equal(again.status, 304);
-  assert.equal(again.body, '');
+test('a file asked again unchanged is answered 304, its tag compared weakly, in a list or as *', async () => {
+  const { etag } = (await get('/index.html')).headers;
+  for (const [ifNoneMatch, status] of [[etag, 304], [`W/${etag}`, 304], [`"x", ${etag}`, 304],
+    [`"x",W/${etag} `, 304], ['*', 304], ['"x"', 200], ['W/"x", "y"', 200]]) {
+    const again = await get('/index.html', { 'If-None-Match': ifNoneMatch });
+    assert.equal(again.status, status, ifNoneMatch);
+    if (status === 304) assert.equal(again.body, '', ifNoneMatch);
+  }
+});
+
+test('every answer says nosniff and the page policy; the web app manifest has its own type', async () => {
+  for (const [p, status] of [['/', 200], ['/missing', 404], ['/assets/link.txt', 403], ['/sub/', 403]]) {
+    const r = await get(p);
+    assert.equal(r.status, status, p);
+    assert.equal(r.headers['x-content-type-options'], 'nosniff', p);
+    const csp = r.headers['content-security-policy'];
+    assert.match(csp, /frame-ancestors 'none'/, p);
+    assert.match(csp, /script-src 'self' 'wasm-unsafe-eval'(;|$)/, p);
+  }
+  const { etag } = (await get('/')).headers;
+  assert.equal((await get('/', { 'If-None-Match': etag })).headers['x-content-type-options'], 'nosniff');
+  assert.equal((await get('/app.webmanifest')).headers['content-type'], 'application/manifest+json');
 });
 
 test('nothing outside its folder is served', async () => {
   for (const p of ['/../secret.txt', '/%2e%2e/secret.txt', '/assets/%2E%2E/%2e%2e/secret.txt',
-    '/..%2fsecret.txt', '/assets/..%5c..%5csecret.txt', '/assets/link.txt', '/%00', '/%zz']) {
+    '/..%2fsecret.txt', '/assets/..%5c..%5csecret.txt', '/assets/link.txt', '/%00', '/%zz',
+    '/sub/', '/sub']) {
     const r = await get(p);
     assert.notEqual(r.status, 200, p);
     assert.ok(!r.body.includes('secret'), p);
@@ -73,4 +96,49 @@ test('a port already taken is said in one line, with the option that helps', () 
   assert.equal(r.status, 1);
   assert.equal(r.stdout, '');
   assert.equal(r.stderr, `serve: port ${port} on 127.0.0.1 is taken (another server runs there): give another, e.g. ./run --web --port 8081\n`);
+});
+
+test('a file gone between its check and its open is a 404, and the server goes on', async () => {
+  const file = path.join(root, 'gone.txt');
+  fs.writeFileSync(file, 'soon gone');
+  const stat = fs.stat;
+  fs.stat = (p, cb) => stat(p, (err, st) => {
+    if (p === file) fs.rmSync(file); // removed just after the server looked
+    cb(err, st);
+  });
+  try {
+    assert.equal((await get('/gone.txt')).status, 404);
+  } finally {
+    fs.stat = stat;
+  }
+  assert.equal((await get('/index.html')).status, 200);
+});
+
+test('a file it may not read is a 500, and the server goes on', async (t) => {
+  if (process.getuid?.() === 0) return t.skip('root reads any file');
+  const file = path.join(root, 'locked.txt');
+  fs.writeFileSync(file, 'locked');
+  fs.chmodSync(file, 0);
+  assert.equal((await get('/locked.txt')).status, 500);
+  assert.equal((await get('/index.html')).status, 200);
+});
+
+test('a build folder is served by its site/ folder alone', async () => {
+  const build = path.join(outside, 'build');
+  fs.mkdirSync(path.join(build, 'site'), { recursive: true });
+  fs.writeFileSync(path.join(build, 'CMakeCache.txt'), 'CMAKE_HOME_DIRECTORY:INTERNAL=/home/someone');
+  fs.writeFileSync(path.join(build, 'site', 'index.html'), '<!doctype html><title>site</title>');
+  const other = await serve({ dir: build, port: 0 });
+  try {
+    const at = (p) => new Promise((resolve) => http.get({ host: '127.0.0.1', port: other.address().port, path: p }, (res) => {
+      let body = '';
+      res.on('data', (c) => { body += c; });
+      res.on('end', () => resolve({ status: res.statusCode, body }));
+    }));
+    assert.match((await at('/')).body, /site/);
+    for (const p of ['/CMakeCache.txt', '/../CMakeCache.txt', '/%2e%2e/CMakeCache.txt'])
+      assert.notEqual((await at(p)).status, 200, p);
+  } finally {
+    other.close();
+  }
 });

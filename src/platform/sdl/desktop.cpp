@@ -36,9 +36,12 @@ HeadlessBackend desktop_headless_backend() {
     HeadlessBackend b;
     b.decoder = make_sndfile_decoder;
     b.offscreen = make_sdl_offscreen;
-    b.recorder = [](const std::string& path) -> std::unique_ptr<Recorder> {
+    b.recorder = [](const std::string& path, std::string& why) -> std::unique_ptr<Recorder> {
         auto wav = std::make_unique<WavWriter>(path);
-        if (!wav->ok()) return nullptr;
+        if (!wav->ok()) {
+            why = wav->why();
+            return nullptr;
+        }
         return wav;
     };
     return b;

@@ -2,6 +2,9 @@
 
 #include <SDL_syswm.h>
 #include <poll.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
 
 namespace plat {
 
@@ -20,6 +23,36 @@ DisplayConnection display_connection(SDL_Window* window) {
     (void)window;
 #endif
     return c;
+}
+
+// The root window names the window manager's own window, which names
+// itself again (what is left after a manager ended does not)
+bool has_window_manager(const DisplayConnection& connection) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    auto* display = static_cast<Display*>(connection.display);
+    if (display == nullptr) return true;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    // The window a window's property names, or None.
+    auto named = [&](Window w) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        Window out = None;
+        if (XGetWindowProperty(display, w, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                               &after, &data) == Success &&
+            type == XA_WINDOW && format == 32 && count == 1)
+            out = *reinterpret_cast<Window*>(data);
+        if (data) XFree(data);
+        return out;
+    };
+    const Window manager = named(DefaultRootWindow(display));
+    return manager != None && named(manager) == manager;
+#else
+    (void)connection;
+    return true;
+#endif
 }
 
 // Events already read into Xlib's queue count as ready; else the socket

@@ -17,6 +17,12 @@ struct DisplayConnection {
 // The X11 connection of a window, or none.
 DisplayConnection display_connection(SDL_Window* window);
 
+// Whether a window manager runs on the connection's screen (one that
+// announces itself, as every current one does); true where that cannot be
+// told (not X11). Without one, nothing makes a window fill the screen but
+// the window itself.
+bool has_window_manager(const DisplayConnection& connection);
+
 // Waits up to timeout_ms (0: not at all) for the connection to have events
 // queued or readable; true when it has, or when a signal cut the wait short.
 bool display_wait(const DisplayConnection& connection, int timeout_ms);

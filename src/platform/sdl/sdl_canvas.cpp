@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/image_check.h"
 #include "platform/log.h"
+#include "platform/text_fit.h"
 
 namespace plat {
 
@@ -65,19 +66,6 @@ bool folder_of_file_exists(const std::string& path) {
     if (slash == std::string::npos) return true;
     struct stat st {};
     return stat(path.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The longest start of a UTF-8 text within max_chars characters and
-// max_lines lines ("\n" ends a line), in bytes.
-size_t fitting_bytes(std::string_view text, size_t max_chars, size_t max_lines) {
-    size_t chars = 0, lines = 1;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c & 0xc0) == 0x80) continue;
-        if (chars++ == max_chars) return i;
-        if (c == '\n' && ++lines > max_lines) return i;
-    }
-    return text.size();
 }
 
 }  // namespace
@@ -193,42 +181,73 @@ SDL_Surface* SdlCanvas::load_image(const std::string& file, int w, int h) {
     return img;
 }
 
-// Sets one text over an art's surface: only as much of it as its box can
-// show (as many lines as fit, of as many of the narrowest characters as
-// fit), so that the work is bounded by the box whatever the text.
+// Loads an icon as any art, then scales it down to fit side x side with
+// linear filtering
+SDL_Surface* SdlCanvas::load_icon(const std::string& file, int side) {
+    SDL_Surface* img = load_image(file, side, side);
+    if (!img || (img->w <= side && img->h <= side)) return img;
+    const double k = std::min(double(side) / img->w, double(side) / img->h);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(img);
+    if (!rgba) return nullptr;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, int(std::lround(rgba->w * k))),
+                                                      std::max(1, int(std::lround(rgba->h * k))),
+                                                      32, SDL_PIXELFORMAT_RGBA32);
+    if (out && SDL_SoftStretchLinear(rgba, nullptr, out, nullptr) != 0) {
+        SDL_FreeSurface(out);
+        out = nullptr;
+    }
+    SDL_FreeSurface(rgba);
+    return out;
+}
+
+// Sets one text over an art's surface, fitted to its box (a smaller size,
+// lines broken, the rest cut with an ellipsis: see fit_text), only as much
+// of it as the box could show looked at.
 void SdlCanvas::blit_text(SDL_Surface* dst, const ArtText& t) {
     TTF_Font* f = font(t.font);
     if (!f || t.text.empty()) return;
-    SDL_Color c{t.color.r, t.color.g, t.color.b, t.color.a};
-    SDL_Surface* s = nullptr;
-    int box_w = int(std::lround(t.w * scale_));
-    const bool lines = t.wrap || t.text.find('\n') != std::string::npos;
-    const double narrowest = std::max(1.0, 0.15 * TTF_FontHeight(f));
-    const size_t per_line = size_t(std::max(1.0, t.w * scale_ / narrowest)) + 1;
-    const size_t max_lines =
-        lines ? size_t(std::max(0.0, t.h * scale_ / std::max(1, TTF_FontLineSkip(f)))) + 1 : 1;
-    const std::string text =
-        t.text.substr(0, fitting_bytes(t.text, per_line * max_lines, max_lines));
-    if (lines) {
-        TTF_SetFontWrappedAlign(f, t.halign == HAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
-                                   : t.halign == HAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                               : TTF_WRAPPED_ALIGN_LEFT);
-        s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), c, t.wrap ? box_w : 0);
-    } else {
-        s = TTF_RenderUTF8_Blended(f, text.c_str(), c);
-    }
-    if (!s) return;
-    double bx = t.x * scale_, by = t.y * scale_, bw = t.w * scale_, bh = t.h * scale_;
-    double px = t.halign == HAlign::Left     ? bx
-                : t.halign == HAlign::Center ? bx + (bw - s->w) / 2
-                                             : bx + bw - s->w;
+    ChosenFont& chosen = chosen_fonts_.at(t.font.empty() ? "default" : t.font);
+    // The font set to a share of its size.
+    auto at = [&](double k) {
+        const int px = std::max(1, int(std::lround(chosen.size * k)));
+        if (chosen.file->size != px && TTF_SetFontSize(f, px) == 0) chosen.file->size = px;
+    };
+    const double bw = t.w * scale_, bh = t.h * scale_;
+    const std::string_view text = box_share(t.text, bw, bh, TTF_FontHeight(f), TTF_FontLineSkip(f));
+    TextMeasure measure;
+    measure.width = [&](std::string_view line, double k) {
+        at(k);
+        int w = 0, h = 0;
+        const std::string s(line);
+        return TTF_SizeUTF8(f, s.c_str(), &w, &h) == 0 ? double(w) : 0.0;
+    };
+    measure.line_height = [&](double k) {
+        at(k);
+        return double(TTF_FontLineSkip(f));
+    };
+    const FittedText fitted = fit_text(text, bw, bh, t.wrap, measure);
+    at(fitted.scale);
+    const double skip = TTF_FontLineSkip(f);
+    const double block = skip * double(fitted.lines.size());
+    const double bx = t.x * scale_, by = t.y * scale_;
     double py = t.valign == VAlign::Top      ? by
-                : t.valign == VAlign::Middle ? by + (bh - s->h) / 2
-                                             : by + bh - s->h;
-    SDL_Rect r{int(std::lround(px)), int(std::lround(py)), s->w, s->h};
-    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
-    SDL_BlitSurface(s, nullptr, dst, &r);
-    SDL_FreeSurface(s);
+                : t.valign == VAlign::Middle ? by + (bh - block) / 2
+                                             : by + bh - block;
+    SDL_Color c{t.color.r, t.color.g, t.color.b, t.color.a};
+    for (const std::string& line : fitted.lines) {
+        SDL_Surface* s = line.empty() ? nullptr : TTF_RenderUTF8_Blended(f, line.c_str(), c);
+        if (s) {
+            double px = t.halign == HAlign::Left     ? bx
+                        : t.halign == HAlign::Center ? bx + (bw - s->w) / 2
+                                                     : bx + bw - s->w;
+            SDL_Rect r{int(std::lround(px)), int(std::lround(py)), s->w, s->h};
+            SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+            SDL_BlitSurface(s, nullptr, dst, &r);
+            SDL_FreeSurface(s);
+        }
+        py += skip;
+    }
 }
 
 // Rasterises one frame of an art, its texts set over it. A missing image

@@ -56,6 +56,11 @@ public:
     size_t text_bytes() const { return text_bytes_; }
     uint64_t text_rendered() const { return text_rendered_; }
 
+    // An image file of the assets as a window's icon: through the same
+    // checks as any art, scaled down to fit side x side pixels; null (named
+    // once on stderr) where it cannot be read. The caller frees it.
+    SDL_Surface* load_icon(const std::string& file, int side);
+
 private:
     using TextKey = std::tuple<std::string, std::string, uint32_t>;  // font, text, colour
     using TextView = std::tuple<std::string_view, std::string_view, uint32_t>;

@@ -3,11 +3,36 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "platform/files.h"
 #include "platform/sdl/sdl_canvas.h"
 
 namespace plat {
 
 namespace {
+
+// Encodes a surface as PNG bytes, through a stream that appends to them.
+bool encode_png(SDL_Surface* surface, std::string& png) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return false;
+    rw->hidden.unknown.data1 = &png;
+    rw->size = [](SDL_RWops* r) -> Sint64 {
+        return Sint64(static_cast<std::string*>(r->hidden.unknown.data1)->size());
+    };
+    rw->seek = [](SDL_RWops* r, Sint64, int) -> Sint64 {
+        return Sint64(static_cast<std::string*>(r->hidden.unknown.data1)->size());
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* r, const void* p, size_t size, size_t n) -> size_t {
+        static_cast<std::string*>(r->hidden.unknown.data1)
+            ->append(static_cast<const char*>(p), size * n);
+        return n;
+    };
+    rw->close = [](SDL_RWops* r) -> int {
+        SDL_FreeRW(r);
+        return 0;
+    };
+    return IMG_SavePNG_RW(surface, rw, 1) == 0;
+}
 
 class SdlOffscreen final : public Offscreen {
 public:
@@ -29,10 +54,16 @@ public:
 
     Canvas& canvas() override { return *canvas_; }
 
-    // Finishes the frame on the surface and writes it
-    bool save_png(const std::string& path) override {
+    // Finishes the frame on the surface, encodes it in memory and writes
+    // it whole
+    bool save_png(const std::string& path, std::string& why) override {
         SDL_RenderPresent(renderer_);
-        return IMG_SavePNG(surface_, path.c_str()) == 0;
+        std::string png;
+        if (!encode_png(surface_, png)) {
+            why = std::string("cannot encode it: ") + IMG_GetError();
+            return false;
+        }
+        return write_whole_file(path, png, why);
     }
 
 private:

@@ -1,9 +1,9 @@
 // The window driver: SDL2 window, renderer, mouse and touch, keys, the audio
 // device, on the wall clock at 60 frames a second.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +28,8 @@ constexpr Color kLetterbox{24, 28, 40, 255};
 // The longest the loop goes without letting SDL pump its events, for its
 // own upkeep (a signal's quit, the screen saver's keep-alive).
 constexpr double kPumpSeconds = 1.0;
+// The largest window icon, in pixels a side.
+constexpr int kIconSide = 256;
 
 class Window {
 public:
@@ -41,7 +43,6 @@ public:
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) return;
-        set_icon(options.assets);
 
         HostSetup setup;
         setup.decoder = make_sndfile_decoder;
@@ -62,6 +63,7 @@ public:
             SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
         host_->set_partial_redraw(software_);
         canvas_ = std::make_unique<SdlCanvas>(renderer_, options.assets, host_->runtime().fonts());
+        set_icon();
         audio_ = std::make_unique<SdlAudioOutput>(host_->mixer());
         audio_->set_timing(options.timing);
         host_->set_audio_output(audio_.get());
@@ -125,9 +127,10 @@ public:
     }
 
 private:
-    void set_icon(const std::string& assets) {
-        std::string path = assets + "/icon/rinjapel.png";
-        if (SDL_Surface* icon = IMG_Load(path.c_str())) {
+    // The window's icon, read as any art is and no larger than an icon
+    // needs (a large one is more than the display takes).
+    void set_icon() {
+        if (SDL_Surface* icon = canvas_->load_icon("icon/rinjapel.png", kIconSide)) {
             SDL_SetWindowIcon(window_, icon);
             SDL_FreeSurface(icon);
         }
@@ -296,9 +299,30 @@ private:
         }
     }
 
+    // Fills the screen, or goes back to the window it was. The window
+    // manager does it where one runs; with none (a bare X server) the
+    // window itself takes the screen's place and size and gives them back,
+    // as SDL's own full screen would draw for the screen's size while the
+    // window kept its own. The drawing follows the size the window then has.
     void toggle_fullscreen() {
-        bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (has_window_manager(display_)) {
+            bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else if (filling_) {
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+            filling_ = false;
+        } else {
+            SDL_Rect screen{};
+            if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) != 0)
+                return;
+            SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+            SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+            SDL_SetWindowPosition(window_, screen.x, screen.y);
+            SDL_SetWindowSize(window_, screen.w, screen.h);
+            filling_ = true;
+        }
+        redraw_ = true;
     }
 
     // The frame loop and every voice hold still while in the background.
@@ -335,6 +359,8 @@ private:
     double last_pump_ = 0;  // when it last did
     bool finger_down_ = false;
     SDL_FingerID finger_id_ = 0;
+    bool filling_ = false;  // with no window manager: the window fills the screen
+    SDL_Rect windowed_{};   // where it was before
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/log.h"
 #include "platform/screen_fit.h"
+#include "platform/text_fit.h"
 #include "platform/web/web_js.h"
 
 namespace plat {
@@ -73,8 +74,7 @@ const WebCanvas::FontCss& WebCanvas::font(const std::string& name) {
         return none;
     }
     FontCss f;
-    const int px = std::max(1, int(std::lround(wanted->size * scale_)));
-    f.css = std::to_string(px) + "px \"" + family_of(wanted->file) + "\"";
+    f.css = css_of(*wanted, 1);
     f.ascent = rj_font_ascent(f.css.c_str());
     f.height = rj_font_height(f.css.c_str());
     return css_[key] = f;
@@ -173,12 +173,42 @@ bool WebCanvas::art_opaque(const Art& art, int frame) {
     return e->opaque;
 }
 
-// Sets one text over a composed art, in device pixels.
+// Sets one text over a composed art, in device pixels, fitted to its box
+// (a smaller size, lines broken, the rest cut with an ellipsis: see
+// fit_text); the page draws the lines as given.
 void WebCanvas::set_text(int id, const ArtText& t) {
     if (t.text.empty()) return;
     const FontCss& f = font(t.font);
-    rj_art_text(id, t.text.c_str(), f.css.c_str(), pack_rgba(t.color), t.x * scale_, t.y * scale_,
-                t.w * scale_, t.h * scale_, int(t.halign), int(t.valign), t.wrap ? 1 : 0);
+    const double bw = t.w * scale_, bh = t.h * scale_;
+    const std::string_view text = box_share(t.text, bw, bh, f.height, f.height);
+    TextMeasure measure;
+    measure.width = [&](std::string_view line, double k) {
+        double out[5] = {0, 0, 0, 0, 0};
+        rj_text_extent(css_at(t.font, k).c_str(), std::string(line).c_str(), out);
+        return out[0];
+    };
+    measure.line_height = [&](double k) { return rj_font_height(css_at(t.font, k).c_str()); };
+    const FittedText fitted = fit_text(text, bw, bh, t.wrap, measure);
+    std::string lines;
+    for (const std::string& l : fitted.lines) lines += (lines.empty() ? "" : "\n") + l;
+    rj_art_text(id, lines.c_str(), css_at(t.font, fitted.scale).c_str(), pack_rgba(t.color),
+                t.x * scale_, t.y * scale_, bw, bh, int(t.halign), int(t.valign), 0);
+}
+
+// The CSS of a font at a share of its size on this scale.
+std::string WebCanvas::css_at(const std::string& name, double k) {
+    const std::string key = name.empty() ? "default" : name;
+    for (const FontSpec& f : fonts_)
+        if (f.name == key) return css_of(f, k);
+    if (key != "default") return css_at("default", k);
+    return std::to_string(std::max(1, int(std::lround(16 * k)))) + "px sans-serif";
+}
+
+// A font's CSS at a share of its size (a font the page could not load
+// falls back to the browser's own sans-serif).
+std::string WebCanvas::css_of(const FontSpec& spec, double k) const {
+    const int px = std::max(1, int(std::lround(spec.size * scale_ * k)));
+    return std::to_string(px) + "px \"" + family_of(spec.file) + "\", sans-serif";
 }
 
 // Composes one frame of an art with its texts; a missing image gives a plain

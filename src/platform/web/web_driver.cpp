@@ -49,7 +49,11 @@ public:
         canvas_.set_view(scale, 0, 0);
     }
     Canvas& canvas() override { return canvas_; }
-    bool save_png(const std::string& path) override { return rj_save_png(1, path.c_str()) != 0; }
+    bool save_png(const std::string& path, std::string& why) override {
+        if (rj_save_png(1, path.c_str()) != 0) return true;
+        why = "the page cannot encode it";
+        return false;
+    }
 
 private:
     WebCanvas canvas_;
@@ -250,6 +254,9 @@ using plat::g_driver;
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void web_announce(const char* path, double samples, int rate) {
+    // A length that is no whole count of samples is not announced: the
+    // file's own header gives it when the file comes.
+    if (!(samples >= 1 && samples <= 9007199254740992.0) || rate <= 0) return;
     plat::g_announced[path] = plat::SoundInfo{int64_t(samples), rate, 2};
 }
 EMSCRIPTEN_KEEPALIVE void web_start(int sdk_auto, int redraw) {
