@@ -4,7 +4,9 @@
 // 20 s on the idle title screen, with song 7 playing and with its knob
 // dragged to and fro; for the page as it is (each changed frame drawn
 // whole), with changed frames redrawn only round what changed
-// (?redraw=partial) and with every frame drawn whole (?redraw=every);
+// (?redraw=partial), the same on a layer of their own where they stay
+// within a band of the screen (?redraw=layer) and with every frame drawn
+// whole (?redraw=every);
 // with how many frames were drawn, and of those how many in part, and how
 // long the audio context took to run again each time it was resumed. It
 // builds nothing: build-web/ must hold a web build; other builds named after
@@ -101,6 +103,7 @@ async function measure(dir) {
   try {
     for (const [name, query] of [['as it runs (changed frames drawn whole)', '?sdk=manual'],
       ['changed frames redrawn in part', '?sdk=manual&redraw=partial'],
+      ['changed frames redrawn in part, on a layer where they stay in a band', '?sdk=manual&redraw=layer'],
       ['every frame drawn', '?sdk=manual&redraw=every']]) {
       const { browser, reason } = await web.launch();
       if (!browser) throw new Error(`chromium cannot start: ${reason}`);

@@ -10,7 +10,9 @@
 // folder: every file, a folder's index.html too, is checked by its real
 // path. A build folder named as DIR is served by its site/ folder. A file
 // that cannot be read answers that request (404 or 500) and the server goes
-// on. The first line it prints is the address.
+// on. The build's brotli or gzip copy of a file goes to a browser that
+// accepts it; songs go plain, and a byte range of one (a download taken up
+// where it stopped) is answered 206. The first line it prints is the address.
 'use strict';
 
 const fs = require('fs');
@@ -102,29 +104,112 @@ function tagMatches(header, etag) {
   return header.split(',').some((t) => bare(t) === bare(etag));
 }
 
+// The files that have compressed copies beside them (FILE.br, FILE.gz,
+// written by the build's web/compress.js), and the encodings, best first.
+const COMPRESSIBLE = new Set(['.wasm', '.js', '.svg', '.json', '.webmanifest', '.html', '.tsv', '.txt']);
+const ENCODINGS = [{ name: 'br', ext: '.br' }, { name: 'gzip', ext: '.gz' }];
+
+// The encodings an Accept-Encoding header accepts (q above 0).
+function accepted(header) {
+  const names = new Set();
+  for (const part of (header || '').split(',')) {
+    const [name, ...params] = part.trim().toLowerCase().split(';');
+    const q = params.map((p) => p.trim()).find((p) => p.startsWith('q='));
+    if (name && !(q && Number(q.slice(2)) === 0)) names.add(name);
+  }
+  return names;
+}
+
+// The compressed copy of a file to send for a request, or null: one the
+// browser accepts, inside root, a regular file, and not older than the file.
+function encodedCopy(root, req, file, st) {
+  if (!COMPRESSIBLE.has(path.extname(file).toLowerCase()) || req.headers.range) return null;
+  const names = accepted(req.headers['accept-encoding']);
+  for (const e of ENCODINGS) {
+    if (!names.has(e.name) && !names.has('*')) continue;
+    const copy = realInside(root, file + e.ext);
+    if (copy === null) continue;
+    let cst;
+    try {
+      cst = fs.statSync(copy);
+    } catch (err) {
+      continue;
+    }
+    if (cst.isFile() && cst.mtimeMs >= st.mtimeMs) return { file: copy, st: cst, encoding: e.name };
+  }
+  return null;
+}
+
+// The one byte range a Range header asks of a file of size bytes: {start,
+// end} (inclusive), 'unsatisfiable', or null to send the whole file (no
+// header, another unit, or several ranges, which HTTP lets a server answer
+// whole).
+function byteRange(header, size) {
+  const m = /^bytes=(\d*)-(\d*)$/.exec((header || '').trim());
+  if (!m || (m[1] === '' && m[2] === '')) return null;
+  let start, end;
+  if (m[1] === '') {
+    const last = Number(m[2]);
+    if (last === 0) return 'unsatisfiable';
+    start = Math.max(0, size - last);
+    end = size - 1;
+  } else {
+    start = Number(m[1]);
+    end = m[2] === '' ? size - 1 : Math.min(Number(m[2]), size - 1);
+  }
+  if (start >= size || start > end) return 'unsatisfiable';
+  return { start, end };
+}
+
 // Sends a file that has been found and checked, by an opened descriptor so
 // that a file removed or made unreadable since is an error for this request
-// only: 404 when it has gone, 500 for anything else.
-function sendFile(req, res, file, st) {
-  const etag = `"${st.size.toString(16)}-${Math.floor(st.mtimeMs).toString(16)}"`;
+// only: 404 when it has gone, 500 for anything else. A compressed copy goes
+// to a browser that accepts it (with its Content-Encoding; Vary on every
+// answer of a file that has copies); a Range of the plain file is answered
+// 206 (or 416), unless If-Range names another version.
+function sendFile(root, req, res, file, st) {
+  const tag = `${st.size.toString(16)}-${Math.floor(st.mtimeMs).toString(16)}`;
+  const copy = encodedCopy(root, req, file, st);
+  const etag = copy ? `"${tag}-${copy.encoding}"` : `"${tag}"`;
+  const headers = {
+    ...COMMON_HEADERS,
+    ETag: etag,
+    'Content-Type': TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream',
+    'Cache-Control': 'no-cache',
+  };
+  if (COMPRESSIBLE.has(path.extname(file).toLowerCase())) headers.Vary = 'Accept-Encoding';
+  else headers['Accept-Ranges'] = 'bytes';
   // A file asked for again (a song fetched anew) is answered from the
   // browser's cache when it has not changed.
   if (tagMatches(req.headers['if-none-match'], etag)) {
-    res.writeHead(304, { ...COMMON_HEADERS, ETag: etag, 'Cache-Control': 'no-cache' }).end();
+    delete headers['Content-Type'];
+    res.writeHead(304, headers).end();
     return;
   }
-  const stream = fs.createReadStream(file);
+  let status = 200, size = st.size, range = null;
+  if (copy) {
+    headers['Content-Encoding'] = copy.encoding;
+    size = copy.st.size;
+  } else if (!COMPRESSIBLE.has(path.extname(file).toLowerCase())) {
+    const ifRange = req.headers['if-range'];
+    range = ifRange && ifRange.trim() !== etag ? null : byteRange(req.headers.range, st.size);
+    if (range === 'unsatisfiable') {
+      answer(res, 416, 'range not satisfiable\n', { 'Content-Range': `bytes */${st.size}` });
+      return;
+    }
+    if (range) {
+      status = 206;
+      headers['Content-Range'] = `bytes ${range.start}-${range.end}/${st.size}`;
+      size = range.end - range.start + 1;
+    }
+  }
+  headers['Content-Length'] = size;
+  const stream = fs.createReadStream(copy ? copy.file : file, range ?? {});
   stream.on('error', (err) => {
     answer(res, err.code === 'ENOENT' ? 404 : 500, err.code === 'ENOENT' ? 'not found\n' : 'cannot read\n');
   });
   stream.on('open', () => {
-    res.writeHead(200, {
-      ...COMMON_HEADERS,
-      ETag: etag,
-      'Content-Type': TYPES[path.extname(file).toLowerCase()] || 'application/octet-stream',
-      'Content-Length': st.size,
-      'Cache-Control': 'no-cache',
-    });
+    res.writeHead(status, headers);
     if (req.method === 'HEAD') {
       stream.destroy();
       res.end();
@@ -172,7 +257,7 @@ function handler(root) {
     // Sends the file once it is known to be a regular file.
     function found(err, st) {
       if (err || !st.isFile()) answer(res, 404, 'not found\n');
-      else sendFile(req, res, file, st);
+      else sendFile(root, req, res, file, st);
     }
   }
 }
@@ -237,7 +322,7 @@ async function main(argv) {
     for (const a of lanAddresses()) console.log(`  on this network: http://${a}:${port}/`);
 }
 
-module.exports = { serve, resolveInside, tagMatches, CONTENT_SECURITY_POLICY };
+module.exports = { serve, resolveInside, tagMatches, byteRange, accepted, CONTENT_SECURITY_POLICY };
 if (require.main === module) main(process.argv.slice(2)).catch((e) => {
   console.error(`serve: ${e.message}`);
   process.exit(1);

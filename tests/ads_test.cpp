@@ -650,8 +650,17 @@ TEST(SimSdk, AutoModeAnswersEachCallAfterAShortDelay) {
         Sim s(SimSdk::Mode::Auto);
         c.call(s.sdk);
         EXPECT_TRUE(s.posted.empty()) << c.name;
+        // It tells how many frames the first answer waits, and none is left
+        // waiting once all are delivered.
+        const long ahead = s.sdk.frames_to_next_delivery();
+        ASSERT_GT(ahead, 0) << c.name;
+        s.ticks(int(ahead) - 1);
+        EXPECT_TRUE(s.posted.empty()) << c.name;
+        s.ticks(1);
+        EXPECT_FALSE(s.posted.empty()) << c.name;
         s.ticks(120);
         EXPECT_EQ(s.types(), c.types) << c.name;
+        EXPECT_EQ(s.sdk.frames_to_next_delivery(), -1) << c.name;
     }
 }
 

@@ -44,6 +44,9 @@ TEST(FramePacer, CatchesUpAFewFramesAfterAPauseAndLetsTheRestGo) {
     EXPECT_EQ(pacer.due(0.05), 3);  // three frames late: all caught up
     EXPECT_EQ(pacer.due(2.0), plat::FramePacer::kMaxCatchUp);
     EXPECT_EQ(pacer.due(2.0 + 1 / 60.0), 1);  // and on at the normal rate
+    // Frames let wait on purpose (half a second) are owed up to the wait.
+    EXPECT_EQ(pacer.due(2.0 + 31 / 60.0, 32), 30);
+    EXPECT_EQ(pacer.due(4.0, 32), 32);
     pacer.restart();
     EXPECT_EQ(pacer.due(100), 1);  // the time away is not owed
 }

@@ -34,6 +34,7 @@ using plat::Mixer;
 
 constexpr int kFrame = 800;  // output frames of one frame of the app at 60 fps
 constexpr int kRamp = Mixer::kRampSamples;
+constexpr int kBlock = 1024;  // output frames the mixer renders at a time
 constexpr int kWavFloat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr int kFlac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
@@ -884,6 +885,93 @@ TEST_F(MixerTest, ASoundThatArrivesBrokenEndsItsWaitingVoice) {
     EXPECT_DOUBLE_EQ(mixer_.length(song), 0);
     EXPECT_FALSE(mixer_.is_playing(mixer_.start(song, 0, false)));  // ends at once, as before
     EXPECT_TRUE(silent_from(run(mixer_, 1600), 0));
+}
+
+// A sound whose file is still coming (a page streams it), read by
+// stb_vorbis as the web build reads it: its voice plays what has come, waits
+// silently where that ends, its position held, and goes on from there, faded
+// in, once more has come.
+class ComingSoundTest : public MixerTest {
+protected:
+    ComingSoundTest() : MixerTest(plat::make_stb_vorbis_decoder) {}
+
+    // A 10 s tone as Ogg Vorbis (pages of about 0.6 s), announced at its
+    // length; none of it has come.
+    void SetUp() override {
+        const std::string whole = dir_.file("whole.ogg");
+        write_sound(whole, kOgg, 48000, 2, 10 * 48000, offset_tone(440, 48000));
+        source_ = decoded(whole);
+        std::ifstream in(whole, std::ios::binary);
+        bytes_.assign(std::istreambuf_iterator<char>(in), {});
+        path_ = dir_.file("coming.ogg");
+        mixer_.set_sounds_arrive_later([](const std::string&) {
+            return plat::SoundInfo{10 * 48000, 48000, 2};
+        });
+        song_ = mixer_.load_sound("coming", path_);
+    }
+    // The file holds its first fraction of the whole file's bytes.
+    void come(double fraction) {
+        std::ofstream(path_, std::ios::binary | std::ios::trunc)
+            .write(bytes_.data(), std::streamsize(std::llround(fraction * double(bytes_.size()))));
+    }
+
+    std::vector<float> source_;
+    std::vector<char> bytes_;
+    std::string path_;
+    AudioHandle song_;
+};
+
+TEST_F(ComingSoundTest, AVoicePlaysWhatHasComeWaitsAtItsEndAndGoesOn) {
+    const AudioHandle v = mixer_.start(song_, 0, false);
+    come(0.002);  // not even its headers
+    EXPECT_FALSE(mixer_.sound_arriving(song_));
+    EXPECT_TRUE(mixer_.waiting());
+    come(0.4);
+    ASSERT_TRUE(mixer_.sound_arriving(song_));
+    EXPECT_DOUBLE_EQ(mixer_.length(song_), 10.0);  // the length announced, at once
+    std::vector<float> out = run(mixer_, 6 * 48000);
+    const double stall = mixer_.position(v);
+    EXPECT_GT(stall, 1.5);  // what 40 % of the file holds (its headers take their share)
+    EXPECT_LT(stall, 4.5);
+    EXPECT_TRUE(mixer_.waiting());
+    EXPECT_TRUE(mixer_.is_playing(v));
+    const int at = int(std::llround(stall * 48000));
+    expect_plays(std::vector<float>(out.begin(), out.begin() + 2 * at), source_, 0, 0);
+    EXPECT_TRUE(silent_from(out, at + 2 * kBlock));  // silent while it waits, no wrong sound
+    EXPECT_DOUBLE_EQ(mixer_.position(v), stall);
+    run(mixer_, 4000);
+    EXPECT_DOUBLE_EQ(mixer_.position(v), stall) << "its position does not run ahead of the sound";
+    EXPECT_FALSE(mixer_.take_wanted().empty());
+
+    come(0.7);  // more, still not all: it goes on
+    ASSERT_TRUE(mixer_.sound_arriving(song_));
+    out = run(mixer_, 4000);
+    expect_plays(out, source_, at, 0);
+    EXPECT_FALSE(mixer_.waiting());
+    come(1.0);
+    ASSERT_TRUE(mixer_.sound_arrived(song_));
+    EXPECT_FALSE(mixer_.sound_arriving(song_));  // whole now
+    out = run(mixer_, 10 * 48000);
+    EXPECT_FALSE(mixer_.is_playing(v));  // played to its end
+    EXPECT_FALSE(mixer_.waiting());
+}
+
+TEST_F(ComingSoundTest, AJumpPastWhatHasComeWaitsThereAndPlaysFromThere) {
+    come(0.3);
+    ASSERT_TRUE(mixer_.sound_arriving(song_));
+    const AudioHandle v = mixer_.start(song_, 0, false);
+    run(mixer_, 4000);
+    mixer_.set_position(v, 8.5);
+    EXPECT_TRUE(silent_from(run(mixer_, 8000), 2 * kBlock));
+    EXPECT_TRUE(mixer_.waiting());
+    EXPECT_DOUBLE_EQ(mixer_.position(v), 8.5);
+    mixer_.pause(v);
+    EXPECT_FALSE(mixer_.waiting()) << "a paused voice waits for nothing";
+    mixer_.resume(v);
+    come(1.0);
+    ASSERT_TRUE(mixer_.sound_arrived(song_));
+    expect_plays(run(mixer_, 4000), source_, 8 * 48000 + 24000, 0);
+    EXPECT_DOUBLE_EQ(mixer_.position(v), 8.5 + 4000 / 48000.0);
 }
 
 TEST(ThreadedMixerTest, NoGapWhileTheFrameLoopStalls) {

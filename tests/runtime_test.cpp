@@ -382,7 +382,9 @@ TEST_F(RuntimeTest, TimersCountFramesAndFireOnce) {
         screen(name, {{name, 0, 0}});
         rt.start(name);
         int fired_in = -1, fires = 0;
+        std::vector<long> ahead;  // frames_to_next_timer() before each frame
         for (int f = 0; f < 12; ++f) {  // frame 0 starts the screen
+            ahead.push_back(rt.frames_to_next_timer());
             size_t before = log.size();
             frame();
             for (size_t i = before; i < log.size(); ++i)
@@ -390,6 +392,12 @@ TEST_F(RuntimeTest, TimersCountFramesAndFireOnce) {
         }
         EXPECT_EQ(fires, 1) << c.frames;
         EXPECT_EQ(fired_in, c.fires_in_frame) << c.frames;
+        // Armed, it tells the frames to its firing (1: the next frame runs
+        // it); not armed, before or after, -1.
+        for (int f = 0; f < 12; ++f) {
+            const long want = f == 0 || f > fired_in ? -1 : fired_in - f + 1;
+            EXPECT_EQ(ahead[f], want) << c.frames << " before frame " << f;
+        }
     }
 }
 

@@ -1,65 +1,95 @@
-// Plays the queue of stereo chunks that the page posts (48 kHz, interleaved),
-// resampled to the context's rate where that differs. It reports how many
-// samples it has played and how many it had to fill with silence because the
-// queue ran dry (gaps), a few times a second.
+// Plays the queue of stereo batches that the page posts (48 kHz; a batch
+// holds its left channel, then its right), resampled to the context's rate
+// where that differs. Where no resampling is needed a block is copied with
+// TypedArray.set. It reports how many samples it has played and how many it
+// had to fill with silence because the queue ran dry (gaps), each time it
+// finishes a batch (a few times a second), with the context's time then.
 class RinjapelOutput extends AudioWorkletProcessor {
   constructor(options) {
     super();
-    this.queue = [];
+    this.queue = []; // batches: {l, r} of one length
     this.index = 0; // the next sample of queue[0]
     this.step = options.processorOptions.sourceRate / sampleRate;
     this.frac = 0;
     this.played = 0;
     this.gaps = 0;
-    this.blocks = 0;
     this.paused = false;
     this.started = false;
     this.tl = this.tr = 0; // the sample take() read
     this.pl = this.pr = this.ll = this.lr = 0; // the two latest, interpolated between
     this.port.onmessage = (e) => {
-      if (e.data instanceof Float32Array) this.queue.push(e.data);
-      else if ('pause' in e.data) this.paused = e.data.pause;
+      if (e.data instanceof Float32Array) {
+        const n = e.data.length / 2;
+        this.queue.push({ l: e.data.subarray(0, n), r: e.data.subarray(n) });
+      } else if ('pause' in e.data) this.paused = e.data.pause;
       else if (e.data.drop) this.drop(e.data.played);
     };
   }
 
-  // Drops the queue (silence, the page going idle): the count goes on from
-  // what the page posted, and a dry queue is no gap until sound comes again.
+  report() {
+    this.port.postMessage({ played: this.played, gaps: this.gaps, time: currentTime });
+  }
+
+  // Drops the queue (silence): the count goes on from what the page
+  // posted, and a dry queue is no gap until sound comes again.
   drop(played) {
     this.queue = [];
     this.index = 0;
     this.played = played;
     this.started = false;
-    this.port.postMessage({ played: this.played, gaps: this.gaps });
+    this.report();
+  }
+
+  // The batch at the queue's head, moving past one played to its end (and
+  // reporting then); null where the queue is dry.
+  head() {
+    while (this.queue.length && this.index >= this.queue[0].l.length) {
+      this.queue.shift();
+      this.index = 0;
+      this.report();
+    }
+    return this.queue.length ? this.queue[0] : null;
   }
 
   // Reads the next source sample into tl, tr; false where the queue is dry.
   take() {
-    while (this.queue.length && this.index >= this.queue[0].length) {
-      this.queue.shift();
-      this.index = 0;
-    }
-    if (!this.queue.length) return false;
-    const c = this.queue[0];
-    this.tl = c[this.index];
-    this.tr = c[this.index + 1];
-    this.index += 2;
+    const c = this.head();
+    if (!c) return false;
+    this.tl = c.l[this.index];
+    this.tr = c.r[this.index];
+    this.index++;
     this.played++;
     this.started = true;
     return true;
   }
 
+  // Copies the block from the queue as it lies; what it lacks is a gap.
+  copy(left, right) {
+    for (let at = 0; at < left.length;) {
+      const c = this.head();
+      if (!c) {
+        if (this.started) this.gaps += left.length - at;
+        return;
+      }
+      const n = Math.min(left.length - at, c.l.length - this.index);
+      left.set(c.l.subarray(this.index, this.index + n), at);
+      right.set(c.r.subarray(this.index, this.index + n), at);
+      this.index += n;
+      this.played += n;
+      this.started = true;
+      at += n;
+    }
+    this.head(); // a batch just finished is reported now
+  }
+
   process(inputs, outputs) {
     const left = outputs[0][0], right = outputs[0][1];
     if (this.paused) return true;
+    if (this.step === 1) {
+      this.copy(left, right);
+      return true;
+    }
     for (let i = 0; i < left.length; i++) {
-      if (this.step === 1) {
-        if (this.take()) {
-          left[i] = this.tl;
-          right[i] = this.tr;
-        } else if (this.started) this.gaps++;
-        continue;
-      }
       // Linear interpolation between the two latest source samples.
       this.frac += this.step;
       while (this.frac >= 1) {
@@ -77,7 +107,6 @@ class RinjapelOutput extends AudioWorkletProcessor {
       left[i] = this.pl + (this.ll - this.pl) * this.frac;
       right[i] = this.pr + (this.lr - this.pr) * this.frac;
     }
-    if (++this.blocks % 8 === 0) this.port.postMessage({ played: this.played, gaps: this.gaps });
     return true;
   }
 }

@@ -6,7 +6,8 @@
 // its size in bytes and SHA-256, so that a cut download, or another
 // build's file, is told from this build's.
 //
-// With --worker it writes the service worker instead, from its template:
+// With --worker it writes the service worker instead, from its template
+// (and version.txt, the version alone):
 // the files to keep on install (the app's shell: the page, the program, the
 // art, the fonts, the icons, the lists and the notice), each with its SHA-256, checked
 // when the worker installs, and the cache's version, a hash of every file
@@ -39,6 +40,10 @@ function main(dir) {
   const manifest = {
     art: list('art', '.svg'),
     fonts: list('fonts', '.woff2').map((f) => ({ family: 'rj-' + path.basename(f, '.woff2'), file: f })),
+    // The art the first screen draws (web/first-screen-art.json), which a
+    // first visit fetches beside the program.
+    first: JSON.parse(fs.readFileSync(path.join(__dirname, 'first-screen-art.json'), 'utf8'))
+      .filter((f) => fs.existsSync(path.join(assets, f))),
     catalogue: 'songs/catalogue.tsv',
     songs: list('songs', '.ogg').sort((a, b) => songNumber(a) - songNumber(b))
       .map((f) => ({ file: f, ...vorbisLength(path.join(assets, f)), ...facts(path.join(assets, f)) })),
@@ -63,7 +68,8 @@ function writeIfChanged(file, text) {
 // put into the template's two placeholders.
 function writeWorker(dir, template) {
   const list = JSON.parse(fs.readFileSync(path.join(dir, 'assets.json'), 'utf8'));
-  const icons = fs.readdirSync(path.join(dir, 'assets', 'icon')).sort().map((f) => `assets/icon/${f}`);
+  const icons = fs.readdirSync(path.join(dir, 'assets', 'icon')).filter((f) => !/\.(br|gz)$/.test(f)).sort()
+    .map((f) => `assets/icon/${f}`);
   const files = ['index.html', 'rinjapel-web.js', 'audio-worklet.js', 'rinjapel.js', 'rinjapel.wasm',
     'app.webmanifest', 'assets.json', ...icons, ...list.art.map((f) => `assets/${f}`),
     ...list.fonts.map((f) => `assets/${f.file}`), `assets/${list.catalogue}`, 'assets/NOTICE.txt'];
@@ -74,6 +80,8 @@ function writeWorker(dir, template) {
     .replace("'@VERSION@'", JSON.stringify(hash.digest('hex').slice(0, 16)))
     .replace("['@SHELL@']", JSON.stringify([{ url: './', sha256: shell[0].sha256 }, ...shell], null, 1));
   writeIfChanged(path.join(dir, 'service-worker.js'), text);
+  // The version alone, read by the page to register the worker under it.
+  writeIfChanged(path.join(dir, 'version.txt'), `${JSON.parse(text.match(/const VERSION = ("[^"]+")/)[1])}\n`);
 }
 
 if (process.argv[3] === '--worker') writeWorker(process.argv[2], process.argv[4]);

@@ -23,8 +23,11 @@
   // How frames are drawn: those that changed, whole (redrawing only round
   // what changed measured no cheaper here); ?redraw=partial: a frame that
   // changed a little redrawn only round what changed, under a clip;
-  // ?redraw=every: every frame drawn whole, as before frames were compared.
-  const redraw = { partial: 0, every: 1 }[query.get('redraw')] ?? 2;
+  // ?redraw=every: every frame drawn whole, as before frames were compared;
+  // ?redraw=layer: redrawn in part, and where that stays within a band of
+  // the screen, on a small canvas of its own over the page's (layer below).
+  const redraw = { partial: 0, every: 1, layer: 0 }[query.get('redraw')] ?? 2;
+  const layered = query.get('redraw') === 'layer';
   const canvas = document.getElementById('screen');
   const surfaces = [canvas, document.createElement('canvas')];
   const contexts = surfaces.map((c) => c.getContext('2d'));
@@ -113,6 +116,7 @@
     },
     clear(s, x, y, w, h, c) {
       if (s === 0) art.drew = true;
+      if (s === 0 && !layer.drawing) layer.hide(); // a frame drawn whole covers it
       const ctx = contexts[s];
       ctx.clearRect(x, y, w, h);
       ctx.fillStyle = css(c);
@@ -132,13 +136,17 @@
       return [t.width, t.actualBoundingBoxLeft, t.actualBoundingBoxRight, t.actualBoundingBoxAscent,
         t.actualBoundingBoxDescent];
     },
-    // Drawing only inside a rectangle of device pixels, until lifted.
+    // Drawing only inside a rectangle of device pixels, until lifted; on
+    // the page's canvas, on the layer where it takes the rectangle.
     clip(s, on, x, y, w, h) {
-      const ctx = contexts[s];
-      if (clipped[s]) ctx.restore();
+      if (clipped[s]) contexts[s].restore();
       clipped[s] = on;
+      if (s === 0) layer.end();
       if (!on) return;
+      if (s === 0) layer.begin(x, y, w, h);
+      const ctx = contexts[s];
       ctx.save();
+      if (s === 0 && layer.drawing) ctx.setTransform(1, 0, 0, 1, -layer.x, -layer.y);
       ctx.beginPath();
       ctx.rect(x, y, w, h);
       ctx.clip();
@@ -243,9 +251,12 @@
     audioPush: (samples) => audio.push(samples),
     audioPause: (paused) => audio.pause(paused),
     audioIdle: (idle) => audio.setIdle(idle),
+    audioDrop: () => audio.drop(),
     fetchSound(id, path) {
-      songs.fetchForPlaying(id, assetsBase + path.replace(/^\/assets\//, ''), path);
+      songs.want(id, assetsBase + path.replace(/^\/assets\//, ''), path);
     },
+    dropFile: (path) => songs.drop(path),
+    soundWaiting: (waiting, x, y, size) => waitingSign.set(waiting, x, y, size),
     share(text) {
       if (!navigator.share) return 0;
       navigator.share({ text }).catch(() => {});
@@ -288,15 +299,81 @@
     },
   };
 
+  // The layer (?redraw=layer): a canvas the width of the page's and a band
+  // of its height, laid over it, that takes the frames redrawn in part while
+  // what they change stays within the band (the player's bar as a song
+  // plays: a knob step redraws the band, not the page), so that the browser
+  // composes the small canvas again and not the big one. A change outside
+  // it puts the band's pixels back on the page's canvas first; a frame drawn
+  // whole hides it.
+  const layer = {
+    el: null, ctx: null, x: 0, y: 0, w: 0, h: 0, shown: false, drawing: false,
+    begin(x, y, w, h) {
+      if (!layered) return;
+      const inside = this.shown && y >= this.y && y + h <= this.y + this.h;
+      if (!inside) {
+        this.putBack();
+        if (h * 6 > canvas.height) return; // too tall a change: on the page's canvas
+        this.show(Math.max(0, Math.floor(y - h)), Math.ceil(3 * h));
+      }
+      this.drawing = true;
+      contexts[0] = this.ctx;
+    },
+    end() {
+      if (!this.drawing) return;
+      this.drawing = false;
+      contexts[0] = canvas.getContext('2d');
+    },
+    // The band from y, h tall: the page's pixels there copied onto the
+    // layer, laid exactly over them.
+    show(y, h) {
+      if (!this.el) {
+        this.el = document.createElement('canvas');
+        this.el.style.cssText = 'position: fixed; pointer-events: none; display: block;';
+        canvas.after(this.el);
+        this.ctx = this.el.getContext('2d');
+      }
+      h = Math.min(h, canvas.height - y);
+      this.x = 0;
+      this.y = y;
+      this.w = canvas.width;
+      this.h = h;
+      this.el.width = this.w;
+      this.el.height = h;
+      this.ctx.drawImage(canvas, 0, y, this.w, h, 0, 0, this.w, h);
+      const r = canvas.getBoundingClientRect(), k = r.height / canvas.height;
+      Object.assign(this.el.style, { left: `${r.left}px`, top: `${r.top + y * k}px`, width: `${r.width}px`, height: `${h * k}px` });
+      this.el.hidden = false;
+      this.shown = true;
+    },
+    // The band's pixels back on the page's canvas, the layer hidden.
+    putBack() {
+      if (!this.shown) return;
+      canvas.getContext('2d').drawImage(this.el, this.x, this.y);
+      this.hide();
+    },
+    hide() {
+      if (!this.shown) return;
+      this.shown = false;
+      this.el.hidden = true;
+      this.el.width = this.el.height = 0;
+    },
+  };
+
   // Sound: a context at 48 kHz where the device allows, the worklet that
   // plays the program's queue, and an analyser on its output. Until the
   // first tap the context stays suspended and the program mixes silently;
-  // it is suspended again while the page is hidden and while no voice plays
-  // (idle: nothing queued), so that the worklet does not run on silence.
+  // it is suspended again while the page is hidden and while no voice is
+  // there (idle 2), so that the worklet does not run on silence. While a
+  // voice is there, paused (idle 1), it runs on an empty queue, so that
+  // play sounds at once; and a press wakes it, so that the sound a tap
+  // starts finds it running. The worklet says what it has played each time
+  // it finishes a batch; in between the context's clock tells.
   const audio = {
-    ctx: null, node: null, analyser: null, posted: 0, played: 0, gaps: 0,
-    pending: [], unlocked: false, unlockWanted: false, paused: false, idle: false,
+    ctx: null, node: null, analyser: null, posted: 0, played: 0, playedAt: 0, gaps: 0,
+    pending: [], unlocked: false, unlockWanted: false, paused: false, idle: 0, warmUntil: 0,
     resumedAt: 0, resumeMs: [], // how long each resume took to run, for measuring
+    messages: 0, // batches posted to the worklet, for measuring
     async setup() {
       if (!window.AudioContext) return;
       try {
@@ -308,7 +385,11 @@
       this.node = new AudioWorkletNode(this.ctx, 'rinjapel-output', {
         numberOfInputs: 0, outputChannelCount: [2], processorOptions: { sourceRate: 48000 },
       });
-      this.node.port.onmessage = (e) => { this.played = e.data.played; this.gaps = e.data.gaps; };
+      this.node.port.onmessage = (e) => {
+        this.played = e.data.played;
+        this.playedAt = e.data.time;
+        this.gaps = e.data.gaps;
+      };
       this.analyser = this.ctx.createAnalyser();
       this.analyser.fftSize = 2048;
       this.node.connect(this.analyser);
@@ -323,11 +404,12 @@
       if (!this.unlocked) this.ctx.suspend(); // some browsers let it start untouched
       if (this.unlockWanted) this.unlock();
     },
-    // Runs the context where sound is unlocked, the page shown and a voice plays.
+    // Runs the context where sound is unlocked, the page shown and a voice
+    // is there (or a press was just now).
     run() {
       if (!this.ctx || !this.unlocked) return;
-      if (this.paused || this.idle) {
-        this.ctx.suspend();
+      if (this.paused || (this.idle === 2 && performance.now() >= this.warmUntil)) {
+        if (this.ctx.state === 'running') this.ctx.suspend();
       } else if (this.ctx.state !== 'running') {
         this.resumedAt = performance.now();
         this.ctx.resume();
@@ -342,16 +424,33 @@
       this.run();
       Module._web_audio_unlocked();
     },
-    queued() { return this.posted - this.played; },
+    // A press: the context runs for a moment (it takes a while to start), in
+    // case the tap starts a sound; suspended again if none came.
+    warm() {
+      if (!this.unlocked || this.idle !== 2) return;
+      this.warmUntil = performance.now() + 1000;
+      this.run();
+      setTimeout(() => this.run(), 1100);
+    },
+    // What the worklet has played by now: its latest report, and the time
+    // the context has run since.
+    playedNow() {
+      if (!this.ctx || this.ctx.state !== 'running' || this.paused) return this.played;
+      const since = Math.max(0, this.ctx.currentTime - this.playedAt);
+      return Math.min(this.posted, this.played + since * 48000);
+    },
+    queued() { return this.posted - this.playedNow(); },
+    // A batch: its left channel, then its right.
     push(samples) {
       this.posted += samples.length / 2;
       this.pending.push(samples);
       this.flush();
     },
-    // Chunks wait here until the context runs, then go to the worklet.
+    // Batches wait here until the context runs, then go to the worklet.
     flush() {
       if (!this.ctx || this.ctx.state !== 'running') return;
       for (const s of this.pending) this.node.port.postMessage(s, [s.buffer]);
+      this.messages += this.pending.length;
       this.pending = [];
     },
     pause(paused) {
@@ -360,16 +459,21 @@
       this.node.port.postMessage({ pause: paused });
       this.run();
     },
-    // No voice plays and all queued is silence: the queue is dropped and the
-    // context suspended, until a voice plays again.
+    // What is queued is dropped: silence, all of it.
+    drop() {
+      if (!this.node) return;
+      this.pending = [];
+      this.played = this.posted;
+      this.playedAt = this.ctx.currentTime;
+      this.node.port.postMessage({ drop: true, played: this.posted });
+    },
+    // No voice plays and all queued is silence (1, 2): the queue is dropped;
+    // with no voice there at all (2) the context is suspended, until a voice
+    // plays again (0).
     setIdle(idle) {
       if (!this.node || idle === this.idle) return;
+      if (idle && !this.idle) this.drop();
       this.idle = idle;
-      if (idle) {
-        this.pending = [];
-        this.played = this.posted;
-        this.node.port.postMessage({ drop: true, played: this.posted });
-      }
       this.run();
     },
     // The output's level just now (root mean square), for tests.
@@ -381,73 +485,139 @@
     },
   };
 
-  // Songs: fetched when the program wants one, and, once the first has
-  // come, the others in the background one at a time, so that the service
-  // worker keeps them all. With the network gone a song it does not have
-  // waits (its player at 00:00) and is fetched when the network is back.
+  // Songs: each fetched when the program wants it and streamed into its file
+  // as it comes, the program told of every part, so that it plays from its
+  // first seconds. One song at a time: the song wanted last has the line to
+  // itself (every other fetch is aborted, in the page and in the service
+  // worker, and taken up again from where it stopped when wanted again). A
+  // fetch that breaks or is refused is tried again, later and later (1, 2, 4
+  // ... 30 s), and at once when the song is wanted again or the network
+  // comes back. Once the first song has come and nothing is wanted, the
+  // others are fetched in the background one at a time, so that the service
+  // worker keeps them all: not on Save-Data or a metered connection (where
+  // the browser tells) unless a parent asks for it.
+  const RETRY_MS = [1000, 2000, 4000, 8000, 16000, 30000];
+  const TELL_BYTES = 16384; // the program hears of a part once this much more has come
   const songs = {
-    playing: 0, // fetches for playing under way
-    waiting: [], // fetches for playing that wait for the network
-    background: null, // {list, next, abort} once background fetching began
-    fetchForPlaying(id, url, path) {
-      this.playing++;
-      this.background?.abort?.abort(); // the song to play goes first
-      const done = () => { this.playing--; this.resume(); };
-      const waitForNetwork = () => { this.waiting.push(() => this.fetchForPlaying(id, url, path)); done(); };
-      (async () => {
-        if (!navigator.onLine && !(await cachedSong(url))) return waitForNetwork();
-        let bytes;
-        try {
-          const r = await fetch(songUrl(url));
-          if (r.status === 410) return location.reload(); // this build is gone: start again on the new one
-          if (!r.ok) throw new Error(`${url}: ${r.status}`);
-          bytes = await r.arrayBuffer();
-        } catch (e) {
-          if (!navigator.onLine) return waitForNetwork();
-          console.warn('rinjapel: cannot fetch', url, e.message);
-          Module._web_sound_arrived(id, 0);
-          return done();
-        }
-        Module.FS.writeFile(path, new Uint8Array(bytes));
-        Module._web_sound_arrived(id, 1);
-        if (!this.background) this.startBackground();
-        done();
-      })();
-    },
-    networkBack() {
-      const waiting = this.waiting;
-      this.waiting = [];
-      for (const retry of waiting) retry();
-      this.resume();
-    },
-    startBackground() {
-      if (!navigator.serviceWorker?.controller || !window.caches) return;
-      this.background = { list: assetsList.songs.map((s) => assetsBase + s.file), next: 0, abort: null };
-      setTimeout(() => this.resume(), 2000); // the song just started has the network first
-    },
-    // Fetches the next song the worker does not keep yet, unless a song is
-    // on its way for playing, the network is gone or one is under way.
-    async resume() {
-      const bg = this.background;
-      if (!bg || bg.abort || this.playing || !navigator.onLine || bg.next >= bg.list.length) return;
-      const url = bg.list[bg.next];
-      bg.abort = new AbortController();
-      try {
-        if (!(await cachedSong(url))) {
-          const r = await fetch(songUrl(url), { priority: 'low', signal: bg.abort.signal });
-          await r.arrayBuffer();
-          if (r.status === 410) { // this build is gone: nothing more to keep for it
-            outdated = true;
-            bg.next = bg.list.length;
-          }
-          await new Promise((resolve) => setTimeout(resolve, 50)); // the worker keeps it meanwhile
-        }
-        bg.next++;
-      } catch (e) {
-        // stopped for a song to play or by the network: tried again later
+    all: new Map(), // id -> {id, url, path, bytes, have, whole, abort, tries, timer}
+    byPath: new Map(), // path in the file system -> song
+    current: null, // the song wanted last, until it is whole
+    unreachable: false, // the latest fetch failed for want of the network
+    // The song the program wants to play now: it alone is fetched.
+    want(id, url, path) {
+      let s = this.all.get(id);
+      if (!s) {
+        const listed = assetsList.songs.find((e) => '/assets/' + e.file === path);
+        s = { id, url, path, bytes: listed?.bytes ?? 0, have: 0, whole: false, abort: null, tries: 0, timer: 0 };
+        this.all.set(id, s);
+        this.byPath.set(path, s);
       }
-      bg.abort = null;
-      this.resume();
+      if (s.whole) return;
+      this.current = s;
+      for (const other of this.all.values()) if (other !== s) this.stop(other);
+      background.stop();
+      clearTimeout(s.timer);
+      s.timer = 0;
+      if (!s.abort) this.stream(s);
+    },
+    // Stops fetching a song (what came stays, to be taken up from there).
+    stop(s) {
+      clearTimeout(s.timer);
+      s.timer = 0;
+      if (!s.abort) return;
+      s.abort.abort();
+      s.abort = null;
+      navigator.serviceWorker?.controller?.postMessage({ abort: new URL(s.url, location.href).href });
+    },
+    // The program gave a song's file back: it is fetched whole if wanted again.
+    drop(path) {
+      const s = this.byPath.get(path);
+      if (s) {
+        this.stop(s);
+        s.have = 0;
+        s.whole = false;
+        if (this.current === s) this.current = null;
+      }
+      try { Module.FS.unlink(path); } catch (e) { /* never written */ }
+    },
+    // Fetches the rest of a song into its file, telling the program as it
+    // comes. A whole answer to a request for the rest skips what is there.
+    async stream(s) {
+      const abort = new AbortController();
+      s.abort = abort;
+      let file = null;
+      try {
+        if (!navigator.onLine && !(await cachedSong(s.url))) throw new TypeError('no network');
+        if (abort.signal.aborted) return;
+        const r = await fetch(songUrl(s.url), {
+          signal: abort.signal, headers: s.have ? { Range: `bytes=${s.have}-` } : {},
+        });
+        if (r.status === 410) return location.reload(); // this build is gone: start again on the new one
+        if (!r.ok) throw new Error(`${s.url}: ${r.status}`);
+        let skip = r.status === 206 ? 0 : s.have;
+        const reader = r.body.getReader();
+        file = Module.FS.open(s.path, s.have ? 'a' : 'w');
+        let told = s.have;
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done) break;
+          const chunk = value.subarray(Math.min(skip, value.length));
+          skip -= value.length - chunk.length;
+          if (!chunk.length) continue;
+          Module.FS.write(file, chunk, 0, chunk.length);
+          s.have += chunk.length;
+          s.tries = 0;
+          this.reachable(true);
+          if (s.have - told >= TELL_BYTES) {
+            told = s.have;
+            wake();
+            Module._web_sound_came(s.id, 0);
+          }
+        }
+        Module.FS.close(file);
+        file = null;
+        if (s.bytes && s.have !== s.bytes) throw new Error(`${s.url}: ${s.have} of ${s.bytes} bytes`);
+        s.abort = null;
+        s.whole = true;
+        wake();
+        Module._web_sound_came(s.id, 1);
+        if (this.current === s) this.current = null;
+        background.begun = true;
+        background.wake(2000); // the song just started has the line a while longer
+      } catch (e) {
+        if (file) Module.FS.close(file);
+        if (abort.signal.aborted) return; // left for another song: taken up when wanted again
+        s.abort = null;
+        if (s.have) {
+          wake();
+          Module._web_sound_came(s.id, 0);
+        }
+        this.reachable(!(e instanceof TypeError) && navigator.onLine);
+        this.retryLater(s, e);
+      }
+    },
+    // A song whose fetch failed is tried again later and later, while wanted.
+    retryLater(s, e) {
+      if (this.current !== s) return;
+      if (s.tries === 0) console.warn('rinjapel: cannot fetch', s.url, e.message, '(tried again)');
+      const delay = RETRY_MS[Math.min(s.tries, RETRY_MS.length - 1)];
+      s.tries++;
+      s.timer = setTimeout(() => { s.timer = 0; if (this.current === s && !s.abort) this.stream(s); }, delay);
+    },
+    // The network is back: the song wanted is tried at once.
+    networkBack() {
+      const s = this.current;
+      if (s && !s.abort) {
+        clearTimeout(s.timer);
+        s.timer = 0;
+        this.stream(s);
+      }
+      background.wake(0);
+    },
+    reachable(yes) {
+      if (this.unreachable === !yes) return;
+      this.unreachable = !yes;
+      waitingSign.show();
     },
   };
   async function cachedSong(url) {
@@ -455,6 +625,116 @@
     return (await caches.match(url, build ? { cacheName: `rinjapel-${build}` } : {})) !== undefined;
   }
   window.addEventListener('online', () => songs.networkBack());
+  window.addEventListener('offline', () => songs.reachable(false));
+
+  // The sign that a song waits for its file, round the player's play button
+  // where the program says: a turning ring, and "Tidak ada internet" while
+  // the network is not there. Drawn by the page over the canvas.
+  const waitingSign = {
+    waiting: false, x: 0, y: 0, size: 0,
+    set(waiting, x, y, size) {
+      Object.assign(this, { waiting: waiting !== 0, x, y, size });
+      this.show();
+    },
+    show() {
+      const ring = document.getElementById('waiting'), note = document.getElementById('no-internet');
+      if (!ring || !note) return;
+      const r = canvas.getBoundingClientRect(), k = r.width / canvas.width;
+      const x = r.left + this.x * k, y = r.top + this.y * k, size = this.size * k * 1.3;
+      ring.hidden = !this.waiting;
+      Object.assign(ring.style, { left: `${x - size / 2}px`, top: `${y - size / 2}px`, width: `${size}px`, height: `${size}px` });
+      note.hidden = !this.waiting || !(songs.unreachable || !navigator.onLine);
+      Object.assign(note.style, { right: `${innerWidth - x - size / 2}px`, bottom: `${innerHeight - y + size * 0.55}px`, fontSize: `${Math.max(11, size * 0.2)}px` });
+    },
+  };
+  window.addEventListener('resize', () => waitingSign.show());
+
+  // The others songs, fetched in the background one at a time through the
+  // service worker (which keeps them), at low priority, while nothing is
+  // wanted. A parent may ask for all of them now (on any connection), or
+  // that it waits while the connection is not Wi-Fi; see rinjapelSongs.
+  const background = {
+    begun: false, // the first song has come
+    asked: false, // a parent asked for all songs now
+    wifiOnly: false,
+    paused: false,
+    next: 0, abort: null, timer: 0, tries: 0,
+    // Whether the connection allows fetching of its own accord.
+    allowed() {
+      const c = navigator.connection;
+      if (this.paused) return false;
+      if (this.wifiOnly && c?.type && c.type !== 'wifi' && c.type !== 'ethernet') return false;
+      if (this.asked) return true;
+      return !(c?.saveData || c?.metered || c?.type === 'cellular');
+    },
+    wake(ms) {
+      if (!this.begun || !navigator.serviceWorker?.controller || !window.caches) return;
+      clearTimeout(this.timer);
+      this.timer = setTimeout(() => { this.timer = 0; this.run(); }, ms);
+    },
+    stop() {
+      clearTimeout(this.timer);
+      this.timer = 0;
+      this.abort?.abort();
+    },
+    // Fetches the next song the worker does not keep yet, unless a song is
+    // wanted, the network is gone or one is under way.
+    async run() {
+      const list = assetsList.songs;
+      if (this.abort || songs.current || !navigator.onLine || !this.allowed()) return;
+      while (this.next < list.length && (await cachedSong(assetsBase + list[this.next].file))) this.next++;
+      if (this.next >= list.length || songs.current || this.abort) return progress();
+      const url = assetsBase + list[this.next].file;
+      this.abort = new AbortController();
+      try {
+        const r = await fetch(songUrl(url), { priority: 'low', signal: this.abort.signal });
+        if (r.status === 410) { // this build is gone: nothing more to keep for it
+          outdated = true;
+          this.next = list.length;
+        } else if (!r.ok) {
+          throw new Error(String(r.status));
+        }
+        const reader = r.body.getReader(); // read through, kept by the worker, not here
+        while (!(await reader.read()).done);
+        await new Promise((resolve) => setTimeout(resolve, 50)); // the worker keeps it meanwhile
+        this.tries = 0;
+        this.next++;
+        this.abort = null;
+        progress();
+        this.wake(0);
+      } catch (e) {
+        const stopped = this.abort?.signal.aborted;
+        this.abort = null;
+        if (stopped) return; // stopped for a song wanted: taken up later, from where it stopped
+        this.wake(RETRY_MS[Math.min(this.tries++, RETRY_MS.length - 1)]);
+      }
+    },
+  };
+  navigator.connection?.addEventListener?.('change', () => background.wake(0));
+
+  // How many songs the worker keeps: {kept, total}; told to
+  // rinjapelSongs.onprogress after each song the background fetched.
+  async function keptSongs() {
+    const list = assetsList?.songs ?? [];
+    const kept = await Promise.all(list.map((s) => cachedSong(assetsBase + s.file)));
+    return { kept: kept.filter(Boolean).length, total: list.length };
+  }
+  async function progress() {
+    if (window.rinjapelSongs.onprogress) window.rinjapelSongs.onprogress(await keptSongs());
+  }
+  // The background fetcher's interface, for the parent's corner.
+  window.rinjapelSongs = {
+    // Fetches every song not kept yet, now, whatever the connection.
+    downloadAll() { Object.assign(background, { asked: true, paused: false, begun: true }); background.wake(0); },
+    // Stops fetching in the background (the song under way is taken up
+    // from where it stopped when fetching starts again).
+    pause() { background.paused = true; background.stop(); },
+    resume() { background.paused = false; background.wake(0); },
+    // Background fetching only on Wi-Fi (where the browser tells the connection).
+    onlyOnWifi(yes) { background.wifiOnly = !!yes; if (yes) background.stop(); background.wake(0); },
+    kept: keptSongs, // a promise of {kept, total}
+    onprogress: null,
+  };
 
   // The service worker: registered once the app runs, under its build's
   // version (read from the server's copy each visit the network allows), so
@@ -504,11 +784,14 @@
   async function registerWorker() {
     if (automation || !navigator.serviceWorker) return;
     followWorker();
+    await firstShown; // what the worker keeps does not delay the first frame
     await tellStarted();
     if (!navigator.onLine) return;
     try {
-      const text = await (await fetch('service-worker.js', { cache: 'no-store' })).text();
-      const version = text.match(/const VERSION = "([^"]+)"/)[1];
+      // The version in a file of its own, so that the worker's script
+      // itself comes only when it is registered.
+      const version = (await (await fetch('version.txt', { cache: 'no-store' })).text()).trim();
+      if (!/^[0-9a-f]{16}$/.test(version)) return;
       await navigator.serviceWorker.register(`service-worker.js?v=${version}`);
     } catch (e) {
       return; // offline: the worker there is stays
@@ -517,49 +800,83 @@
     if (navigator.storage?.persist && !(await navigator.storage.persisted())) await navigator.storage.persist();
   }
 
-  // The canvas in device pixels, filling the page.
-  function fitCanvas() {
+  // The canvas in device pixels, filling the page: its size is watched
+  // (a ResizeObserver, and the display's scale by a media query), never
+  // read in a callback, which would make the browser lay out the page. (The
+  // observer's device-pixel box is not used: an emulated device's scale is
+  // missing from it.)
+  const canvasSize = { w: 1, h: 1 };
+  function fitCanvas(cssWidth, cssHeight) {
     const dpr = window.devicePixelRatio || 1;
-    const w = Math.max(1, Math.round(canvas.clientWidth * dpr));
-    const h = Math.max(1, Math.round(canvas.clientHeight * dpr));
+    const w = Math.max(1, Math.round(cssWidth * dpr));
+    const h = Math.max(1, Math.round(cssHeight * dpr));
     if (canvas.width !== w || canvas.height !== h) {
+      layer.hide();
       canvas.width = w;
       canvas.height = h;
     }
+    canvasSize.w = w;
+    canvasSize.h = h;
+  }
+  function watchSize() {
+    const fromLayout = () => fitCanvas(canvas.clientWidth, canvas.clientHeight);
+    fromLayout();
+    const rescaled = () => {
+      fromLayout();
+      wake();
+      matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', rescaled, { once: true });
+    };
+    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', rescaled, { once: true });
+    if (!window.ResizeObserver) {
+      window.addEventListener('resize', () => { fromLayout(); wake(); });
+      return;
+    }
+    new ResizeObserver(([entry]) => {
+      fitCanvas(entry.contentRect.width, entry.contentRect.height);
+      wake();
+    }).observe(canvas);
   }
 
-  // How long the program took in the latest animation frames (step and
-  // draw), in milliseconds, for measuring.
+  // How long the program took in the latest callbacks (step and draw), in
+  // milliseconds, and how many callbacks ran, for measuring.
   const frameTimes = [];
+  let callbacks = 0;
+  let lastNow = 0;
   function loop(now) {
     if (ended) return;
-    fitCanvas();
+    lastNow = Math.max(lastNow, now);
     const t0 = performance.now();
     art.drew = false;
-    const drew = Module._web_animation_frame(now, canvas.width, canvas.height) !== 0;
+    const wait = Module._web_animation_frame(lastNow, canvasSize.w, canvasSize.h);
+    callbacks++;
     frameTimes.push(performance.now() - t0);
     if (art.checkFirst()) firstFrameShown();
     if (frameTimes.length > 600) frameTimes.shift();
-    if (document.visibilityState !== 'hidden') schedule(drew);
+    if (wait >= 0 && document.visibilityState !== 'hidden') schedule(wait);
   }
 
-  // The frames come on the display's animation frames while the picture
-  // changes. After one that drew nothing they come by a timer, every other
-  // frame's time (the app still runs 60 frames a second, two at a time): an
-  // animation frame costs the browser a frame's work even when nothing is
-  // drawn, a timer far less. A frame that draws, and any input, go back to
-  // animation frames. While the page is hidden nothing comes.
-  const IDLE_MS = 1000 / 30;
+  // The program says after each callback when the next is wanted: on the
+  // display's next animation frame while the picture changes or a finger is
+  // down, else after a wait (a few frames while a song plays; while the
+  // screen stands still, until its next timer or ad delivery is due, at most
+  // half a second). The app's frames still run at 60 a second of elapsed
+  // time: those waited for run together, undrawn but the last. An input,
+  // a song's or an art file's coming, a resize and the page shown again
+  // wake it at once (the frames owed run first). While the page is hidden
+  // nothing comes.
   const pacing = { timer: 0, frame: 0 };
-  function schedule(onDisplay) {
+  function schedule(waitMs) {
     if (ended || pacing.timer || pacing.frame) return;
-    if (onDisplay) pacing.frame = requestAnimationFrame((now) => { pacing.frame = 0; loop(now); });
-    else pacing.timer = setTimeout(() => { pacing.timer = 0; loop(performance.now()); }, IDLE_MS);
+    if (waitMs <= 0) pacing.frame = requestAnimationFrame((now) => { pacing.frame = 0; loop(now); });
+    else pacing.timer = setTimeout(() => { pacing.timer = 0; loop(performance.now()); }, waitMs);
   }
   function wake() {
+    if (ended) return;
+    lastNow = Math.max(lastNow, performance.now());
+    Module._web_catch_up?.(lastNow);
     if (pacing.timer) clearTimeout(pacing.timer);
     pacing.timer = 0;
-    schedule(true);
+    schedule(0);
   }
 
   // The first pointer is the app's pointer, in canvas device pixels.
@@ -575,6 +892,7 @@
     canvas.addEventListener('pointerdown', (e) => {
       e.preventDefault();
       audio.unlock();
+      audio.warm();
       if (primary !== null) return;
       primary = e.pointerId;
       canvas.setPointerCapture?.(e.pointerId);
@@ -608,8 +926,8 @@
     history.pushState({ rinjapel: true }, '');
     window.addEventListener('popstate', () => {
       if (ended) return;
-      Module._web_back();
       wake();
+      Module._web_back();
       history.pushState({ rinjapel: true }, '');
     });
     document.addEventListener('visibilitychange', () => {
@@ -669,6 +987,7 @@
         files.forEach((f) => this.waiting.delete(f));
       }
       this.blanks = 0;
+      wake();
       Module._web_art_arrived(); // everything composed again, the frame drawn whole
     },
     // After a frame: whether the first screen has now shown whole.
@@ -692,7 +1011,12 @@
   async function loadAssets() {
     const list = await loadAssetList();
     const first = automation ? null : art.first();
-    const early = list.art.filter((f) => !first || first.includes(f)).map(loadImage);
+    // At a first start, those the build lists for the first screen (with
+    // the program, not after it; one it drew that is not listed is asked for
+    // as it draws, the canvas hidden until it has come). A script run has
+    // every file first.
+    const firstArt = first ?? list.first ?? [];
+    const early = (automation ? list.art : list.art.filter((f) => firstArt.includes(f))).map(loadImage);
     const fonts = list.fonts.map(loadFont);
     const catalogue = fetch(assetsBase + list.catalogue).then((r) => {
       if (!r.ok) throw new Error(`${list.catalogue}: ${r.status}`);
@@ -797,8 +1121,16 @@
   }
 
   // The first frame with the whole first screen on it.
+  let shown;
+  const firstShown = new Promise((resolve) => { shown = resolve; });
   function firstFrameShown() {
     window.rinjapelFirstFrame = performance.now(); // since navigation
+    shown();
+    // The web app manifest, and the icons the browser fetches for it.
+    const manifest = document.createElement('link');
+    manifest.rel = 'manifest';
+    manifest.href = 'app.webmanifest';
+    document.head.appendChild(manifest);
     // Sound is set up once the title screen shows: it stays silent until
     // the first tap anyway, and the frames queue their sound meanwhile.
     audio.setup().catch((e) => console.warn('rinjapel: no sound:', e.message))
@@ -865,6 +1197,8 @@
     document.getElementById('version').textContent = `Versi ${version()}`;
     window.rinjapelDump = () => JSON.parse(Module.UTF8ToString(Module._web_dump()));
     window.rinjapelFrameTimes = () => frameTimes.slice();
+    // The page's callbacks (each runs the frames owed) since it started.
+    window.rinjapelCallbacks = () => callbacks;
     // The frames run, drawn, and drawn in part (round what changed).
     window.rinjapelDrawStats = () => ({
       frames: Module._web_draw_stats(0), drawn: Module._web_draw_stats(1), partial: Module._web_draw_stats(2),
@@ -877,8 +1211,9 @@
     window.rinjapelAudio = () => ({
       state: audio.ctx ? audio.ctx.state : 'none', rate: audio.ctx ? audio.ctx.sampleRate : 0,
       posted: audio.posted, played: audio.played, gaps: audio.gaps, level: audio.level(),
-      resumeMs: audio.resumeMs.slice(),
+      resumeMs: audio.resumeMs.slice(), messages: audio.messages,
     });
+    watchSize();
     requestAnimationFrame(loop);
   }
 

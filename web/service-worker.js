@@ -15,6 +15,10 @@ const VERSION = '@VERSION@';
 const SHELL = ['@SHELL@'];
 const PREFIX = 'rinjapel-';
 const CACHE = PREFIX + VERSION;
+// Songs that came in part (a download left or broken off), to be taken up
+// from where they stopped: a cache of their own per build.
+const PARTS_PREFIX = 'rinjapel.parts-';
+const PARTS = PARTS_PREFIX + VERSION;
 
 // The hex SHA-256 of some bytes.
 async function sha256(bytes) {
@@ -22,15 +26,23 @@ async function sha256(bytes) {
   return Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
-// Install: the whole shell, fetched past the browser's HTTP cache, each file
-// as this build lists it, or nothing: a file that does not match (a server or
-// a proxy still serving an older one) fails the install and the build
-// running stays. The shell's files are then served from the cache by the
-// browser itself, without waking this worker.
+// Install: the whole shell, each file as this build lists it, or nothing: a
+// file that does not match (a server or a proxy still serving an older one)
+// fails the install and the build running stays. The files are asked of the
+// browser's HTTP cache, revalidated with the server (the page fetched them a
+// moment ago: the server answers "not modified", nothing comes twice). The
+// shell's files are then served from the cache by the browser itself,
+// without waking this worker.
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
+    const asked = new Map(); // the page's address is index.html: asked for once
+    const ask = (url) => {
+      const key = url === './' ? 'index.html' : url;
+      if (!asked.has(key)) asked.set(key, fetch(new Request(key, { cache: 'no-cache' })));
+      return asked.get(key).then((r) => r.clone());
+    };
     const files = await Promise.all(SHELL.map(async (f) => {
-      const response = await fetch(new Request(f.url, { cache: 'reload' }));
+      const response = await ask(f.url);
       const bytes = await response.clone().arrayBuffer();
       if (!response.ok || (await sha256(bytes)) !== f.sha256)
         throw new Error(`${f.url}: not this build's file (${response.status}, ${bytes.byteLength} bytes)`);
@@ -78,8 +90,10 @@ async function prune() {
   if (self.registration.active !== self.serviceWorker) return;
   const builds = await buildsInUse();
   if (!builds) return;
-  for (const name of await caches.keys())
-    if (name.startsWith(PREFIX) && !builds.has(name.slice(PREFIX.length))) await caches.delete(name);
+  for (const name of await caches.keys()) {
+    const prefix = [PREFIX, PARTS_PREFIX].find((p) => name.startsWith(p));
+    if (prefix && !builds.has(name.slice(prefix.length))) await caches.delete(name);
+  }
 }
 
 // Activate: the caches no page needs go; the open pages are ours.
@@ -95,6 +109,7 @@ self.addEventListener('activate', (event) => {
 // when that is done.
 self.addEventListener('message', (event) => {
   if (event.data === 'take-over') self.skipWaiting();
+  if (event.data?.abort) downloads.get(event.data.abort)?.abort(); // the page left that song
   if (event.data === 'started') event.waitUntil(prune().finally(() => event.ports[0]?.postMessage('pruned')));
 });
 
@@ -115,26 +130,21 @@ async function songFacts(cacheName, url) {
 async function asListed(cacheName, url, response) {
   const bytes = await response.arrayBuffer();
   const announced = Number(response.headers.get('Content-Length') ?? bytes.byteLength);
+  if (bytes.byteLength !== announced) return null;
+  return (await listed(cacheName, url, bytes)) ? bytes : null;
+}
+
+// Whether bytes are a song's file as a build lists it.
+async function listed(cacheName, url, bytes) {
   const facts = await songFacts(cacheName, url);
-  if (!facts || bytes.byteLength !== announced || bytes.byteLength !== facts.bytes) return null;
-  return (await sha256(bytes)) === facts.sha256 ? bytes : null;
+  if (!facts || bytes.byteLength !== facts.bytes) return false;
+  return (await sha256(bytes)) === facts.sha256;
 }
 
 function songResponse(bytes) {
   return new Response(bytes, { headers: { 'Content-Type': 'audio/ogg', 'Content-Length': String(bytes.byteLength) } });
 }
 
-// Keeps a song once it has come whole and as listed; a cut or broken
-// download is never kept, nor one that came after a newer build took over.
-async function keepSong(cache, url, response) {
-  try {
-    const bytes = await asListed(CACHE, url, response);
-    if (!bytes || self.registration.active !== self.serviceWorker) return;
-    await cache.put(url, songResponse(bytes));
-  } catch (e) {
-    // the download broke off: nothing kept
-  }
-}
 
 // A page still running an older build gets that build's song: from its
 // cache, else the network's file when it is the very file that build lists
@@ -153,19 +163,117 @@ async function olderBuildSong(build, url) {
   return songResponse(bytes);
 }
 
+// The songs being fetched from the network, by URL: the page that wants
+// another song aborts them (its request's signal, or a message).
+const downloads = new Map();
+
+// The bytes of several chunks, one after another.
+function joined(chunks) {
+  const out = new Uint8Array(chunks.reduce((n, c) => n + c.byteLength, 0));
+  let at = 0;
+  for (const c of chunks) {
+    out.set(c, at);
+    at += c.byteLength;
+  }
+  return out;
+}
+
 // A song, for the build the page runs (named in its query; this one when
 // not): from the cache, else from the network (revalidated, so never an
-// older build's file from the HTTP cache), kept when it is whole.
-async function song(event) {
+// older build's file from the HTTP cache), whole. It streams to the page as
+// it comes, and is kept once it has come whole and as listed; one that
+// breaks off, or that the page leaves, is kept in part and taken up from
+// there (HTTP Range) the next time. A download that came after a newer build
+// took over is kept nowhere. The page's own Range, if any, is not passed on:
+// the page skips what it has.
+async function song(event, settled) {
   const url = event.request.url.split('?')[0];
   const build = new URL(event.request.url).searchParams.get('v') || VERSION;
-  if (build !== VERSION) return olderBuildSong(build, url);
+  if (build !== VERSION) return settled(olderBuildSong(build, url));
   const cache = await caches.open(CACHE);
   const kept = await cache.match(url);
-  if (kept) return kept;
-  const response = await fetch(new Request(event.request, { cache: 'no-cache' }));
-  if (response.status === 200) event.waitUntil(keepSong(cache, url, response.clone()));
-  return response;
+  if (kept) return settled(kept);
+  // The cache of parts is made only when a part is kept.
+  const parts = { match: async (u) => ((await caches.has(PARTS)) ? (await caches.open(PARTS)).match(u) : undefined),
+    put: async (u, r) => (await caches.open(PARTS)).put(u, r),
+    async delete(u) { // and the cache with its last part
+      if (!(await caches.has(PARTS))) return;
+      const c = await caches.open(PARTS);
+      await c.delete(u);
+      if (!(await c.keys()).length) await caches.delete(PARTS);
+    } };
+  const part = await parts.match(url);
+  let had = part ? new Uint8Array(await part.arrayBuffer()) : new Uint8Array(0);
+  downloads.get(url)?.abort();
+  const abort = new AbortController();
+  downloads.set(url, abort);
+  event.request.signal?.addEventListener('abort', () => abort.abort());
+  let response;
+  try {
+    response = await fetch(url, {
+      cache: 'no-cache', signal: abort.signal, headers: had.length ? { Range: `bytes=${had.length}-` } : {},
+    });
+  } catch (e) {
+    downloads.delete(url);
+    settled();
+    throw e;
+  }
+  if (had.length && response.status === 200) had = new Uint8Array(0); // the server sent it whole
+  const from = had.length && response.status === 206 && response.headers.get('Content-Range');
+  if (!response.ok || (had.length && !from?.startsWith(`bytes ${had.length}-`))) {
+    if (had.length) await parts.delete(url); // not the rest of what was kept: begun again next time
+    downloads.delete(url);
+    return settled(response);
+  }
+  const chunks = had.length ? [had] : [];
+  const reader = response.body.getReader();
+  // Keeps what came: whole, or in part to be taken up later.
+  let finished = false;
+  const finish = async (whole) => {
+    if (finished) return;
+    finished = true;
+    if (downloads.get(url) === abort) downloads.delete(url);
+    try {
+      const bytes = joined(chunks);
+      if (self.registration.active !== self.serviceWorker) return;
+      if (whole && (await listed(CACHE, url, bytes))) {
+        await cache.put(url, songResponse(bytes));
+        await parts.delete(url);
+      } else if (!whole && bytes.byteLength) {
+        await parts.put(url, new Response(bytes));
+      }
+    } finally {
+      settled();
+    }
+  };
+  const body = new ReadableStream({
+    start(controller) {
+      if (had.length) controller.enqueue(had);
+    },
+    async pull(controller) {
+      try {
+        const { done, value } = await reader.read();
+        if (done) {
+          controller.close();
+          await finish(true);
+          return;
+        }
+        chunks.push(value);
+        controller.enqueue(value);
+      } catch (e) {
+        controller.error(e);
+        await finish(false);
+      }
+    },
+    cancel() {
+      abort.abort(); // the page has gone from it: so does the download
+      return finish(false);
+    },
+  });
+  const length = Number(response.headers.get('Content-Length'));
+  const headers = { 'Content-Type': 'audio/ogg' };
+  if (length) headers['Content-Length'] = String(had.length + length);
+  return new Response(body, { status: 200, headers });
 }
 
 // Anything else: this build's copy, the page for any query of its address,
@@ -181,6 +289,13 @@ self.addEventListener('fetch', (event) => {
   const url = new URL(event.request.url);
   if (event.request.method !== 'GET' || url.origin !== self.location.origin) return;
   if (url.pathname === new URL(self.location.href).pathname) return; // the newest build's worker, from the network
-  if (/\/assets\/songs\/[^/]+\.ogg$/.test(url.pathname)) event.respondWith(song(event));
-  else event.respondWith(shellFile(event.request));
+  if (url.pathname === new URL('version.txt', self.registration.scope).pathname) return; // and its version
+  if (/\/assets\/songs\/[^/]+\.ogg$/.test(url.pathname)) {
+    // The worker lives until what came of the song is kept.
+    let settled;
+    event.waitUntil(new Promise((resolve) => { settled = resolve; }));
+    event.respondWith(song(event, (r) => { settled(); return r; }));
+  } else {
+    event.respondWith(shellFile(event.request));
+  }
 });

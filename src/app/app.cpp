@@ -16,6 +16,10 @@ plat::App make_app(bool with_ads, std::function<void(AppState&)> on_built) {
     plat::App app;
     app.title = "Rinjapel";
     app.first_screen = kTitleScreen;
+    // A song that waits for its file shows it round the player's play button.
+    app.waiting_sign_x = kPlayButtonX;
+    app.waiting_sign_y = kPlayButtonY;
+    app.waiting_sign_size = kPlayButtonSize;
     app.asset_folders = {
         {"songs", true, "no catalogue and no songs"},
         {"art", false, "pictures show as plain shapes"},

@@ -40,8 +40,8 @@ public:
         length = 0;
         position = 0;
         sounds_config(rt(), sound);
-        x_play_button = 435;
-        y_play_button = 568;
+        x_play_button = kPlayButtonX;
+        y_play_button = kPlayButtonY;
         x_loop_button = 45;
         y_loop_button = 569;
         size_info_x = 300;

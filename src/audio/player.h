@@ -9,6 +9,9 @@
 
 namespace rinjapel {
 
+// Where the player's play button is centred on the screen, and its size.
+constexpr double kPlayButtonX = 435, kPlayButtonY = 568, kPlayButtonSize = 56;
+
 // A time in seconds as minutes ":" seconds, each padded to two characters
 // only when it is one: 0 -> "00:00", 65.9 -> "01:05", 6005 -> "100:05".
 std::string time_text(double seconds);

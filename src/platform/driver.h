@@ -30,6 +30,10 @@ struct App {
     std::vector<AssetFolder> asset_folders;
     // Registers the app's kinds, screens, fonts, sprites and sounds.
     std::function<void(Runtime& rt, const std::string& assets_dir)> build;
+    // Where a driver whose sounds come over a network shows that a sound
+    // waits for its file, in screen pixels: the centre of the sign, and its
+    // diameter.
+    double waiting_sign_x = 0, waiting_sign_y = 0, waiting_sign_size = 0;
 };
 
 struct Options {

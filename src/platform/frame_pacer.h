@@ -11,7 +11,8 @@ public:
     static constexpr int kMaxCatchUp = 4;
 
     // The frames owed at now (seconds, monotonic); the first call owes one.
-    int due(double now_seconds);
+    // At most catch_up (more where the driver let frames wait on purpose).
+    int due(double now_seconds, int catch_up = kMaxCatchUp);
     // Forgets the time since the last call (the app was away).
     void restart() { last_ = -1; }
 

@@ -1,5 +1,7 @@
 #include "platform/host.h"
 
+#include <algorithm>
+
 namespace plat {
 
 namespace {
@@ -94,6 +96,18 @@ bool Host::continue_backdrop(Canvas& canvas, bool cleared) {
         edged_ = b;
     }
     return true;
+}
+
+// The fewest frames to the next timer or SDK delivery, none while a toast
+// shows or a voice plays
+long Host::quiet_frames(long limit) const {
+    if (share_ && !share_->toast().empty()) return 0;
+    for (const VoiceInfo& v : mixer_.voices())
+        if (!v.paused) return 0;
+    long quiet = limit;
+    for (long due : {rt_->frames_to_next_timer(), sdk_.frames_to_next_delivery()})
+        if (due >= 0) quiet = std::min(quiet, due - 1);
+    return std::max(0L, quiet);
 }
 
 // A short message over the middle of the screen

@@ -92,6 +92,11 @@ public:
     bool continue_backdrop(Canvas& canvas, bool cleared);
     // Holds or releases every voice and the output while the app is away.
     void set_background(bool background);
+    // The frames from now in which, while no input comes, nothing the host
+    // knows of will change: no armed timer runs out, no notification of the
+    // SDK is delivered, no toast shows and no voice plays. 0 where something
+    // may change in the next frame; at most limit.
+    long quiet_frames(long limit) const;
 
     // The samples of the last step when no output plays them
     // (kSamplesPerFrame interleaved stereo samples).

@@ -292,6 +292,15 @@ void Runtime::run_timers() {
     });
 }
 
+// The fewest frames left on a live element's armed timer (between frames
+// each counts down in the next)
+long Runtime::frames_to_next_timer() const {
+    long fewest = -1;
+    for (const Element* e : timed_)
+        if (e->alive_ && e->timer_ >= 0 && (fewest < 0 || e->timer_ < fewest)) fewest = e->timer_;
+    return fewest;
+}
+
 // Frees the elements destroyed during the frame
 void Runtime::free_dead() {
     if (dead_ == 0) return;

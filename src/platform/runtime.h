@@ -241,6 +241,9 @@ public:
     // (screen()) starts as the next frame begins; no element stands.
     bool screen_starting() const { return screen_requested_ && step_ == Step::Idle; }
     uint64_t frames_run() const { return frame_; }
+    // The frames until the next armed timer runs out (1: in the next
+    // frame), or -1 while none is armed.
+    long frames_to_next_timer() const;
     const FrameInput& input() const { return input_; }
     // Live elements in creation order.
     std::vector<const Element*> elements() const;

@@ -112,6 +112,14 @@ void SimSdk::set_store(DeviceStore* store) {
     consent_type_ = std::stoi(*type);
 }
 
+// The fewest frames a delayed notification still waits
+long SimSdk::frames_to_next_delivery() const {
+    long fewest = -1;
+    for (const Delayed& d : delayed_)
+        if (fewest < 0 || d.frames_left < fewest) fewest = std::max(1L, long(d.frames_left));
+    return fewest;
+}
+
 // Posts the delayed notifications whose time has come, in the order asked.
 void SimSdk::tick() {
     ++frames_run_;

@@ -127,6 +127,9 @@ public:
 
     // Called once a frame: delivers auto mode's delayed notifications.
     void tick();
+    // The frames until the next delayed notification is delivered (1: in
+    // the next frame), or -1 while none waits.
+    long frames_to_next_delivery() const;
     // Draws what the SDK shows over the app: banner, interstitial, consent form.
     void draw_overlay(Canvas& canvas);
     // A press at a screen point: true when what the SDK shows takes it.

@@ -11,6 +11,7 @@ const { serve } = require('../../scripts/serve.js');
 const ROOT = path.join(__dirname, '..', '..');
 // The web build's served folder: only what the page needs.
 const SITE = path.join(ROOT, 'build-web', 'site');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const CHROMIUM = process.env.RINJAPEL_CHROMIUM || '/usr/bin/chromium';
 
 // The two devices the tests emulate: a phone and a tablet, touch screens.
@@ -119,4 +120,49 @@ function tapOn(name) {
   return `tap ${p.x} ${p.y}\n`;
 }
 
-module.exports = { DEVICES, launch, serveBuild, openPage, screenTaps, sharedBrowser, tapOn, ROOT, SITE };
+// A memory dump of every process, through the browser's CDP session; for
+// the largest renderer (the page's, where it is the only page open) its
+// private footprint, Blink's buffer and array buffer partitions and its
+// canvases, in MB.
+async function rendererMemory(browser) {
+  const MB = 1024 * 1024;
+  const cdp = await browser.target().createCDPSession();
+  const events = [];
+  cdp.on('Tracing.dataCollected', (e) => events.push(...e.value));
+  const done = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.start', {
+    traceConfig: { includedCategories: ['disabled-by-default-memory-infra'], memoryDumpConfig: { triggers: [] } },
+    transferMode: 'ReportEvents',
+  });
+  await sleep(200);
+  const dump = await cdp.send('Tracing.requestMemoryDump', { deterministic: true, levelOfDetail: 'detailed' });
+  await cdp.send('Tracing.end');
+  await done;
+  await cdp.detach();
+  if (!dump.success) throw new Error('the memory dump failed');
+  // A process's totals and its allocators come in events of their own.
+  const byPid = new Map();
+  for (const e of events.filter((ev) => ev.ph === 'v' && ev.args?.dumps))
+    byPid.set(e.pid, Object.assign(byPid.get(e.pid) || {}, e.args.dumps));
+  // The page's renderer: the largest (the other pages are closed, a blank
+  // tab is left).
+  const renderers = [...byPid].filter(([pid, d]) => d.process_totals && isRenderer(pid)).map(([, d]) => d);
+  const mine = renderers.sort((x, y) => footprint(y) - footprint(x))[0];
+  const size = (name) => Number.parseInt(mine.allocators?.[name]?.attrs?.size?.value ?? '0', 16) / MB;
+  return { footprint: footprint(mine) / MB, buffer: size('partition_alloc/partitions/buffer'),
+    arrayBuffer: size('partition_alloc/partitions/array_buffer'), canvas: size('canvas') };
+}
+function footprint(d) {
+  const t = d.process_totals;
+  return Number.parseInt(t.private_footprint_bytes ?? t.resident_set_bytes, 16);
+}
+function isRenderer(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+  } catch (_) {
+    return false;
+  }
+}
+
+
+module.exports = { DEVICES, launch, serveBuild, openPage, screenTaps, sharedBrowser, rendererMemory, tapOn, ROOT, SITE };

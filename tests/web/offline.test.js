@@ -22,7 +22,7 @@ let browser = null, skip = false, proxy = null, url = '';
 const backends = {}; // build name -> its server's port
 // cut: the path to cut short; stale: a path served from the first build
 // whatever the backend
-const state = { backend: 'a', cut: null, stale: null, songsOpen: 0, mostSongsOpen: 0 };
+const state = { backend: 'a', cut: null, stale: null, songsOpen: 0, mostSongsOpen: 0, ranges: [] };
 let tmp = '', versions = {}; // build name -> its version
 
 // A second build beside the first: a marked page, song 5 another song's
@@ -56,6 +56,7 @@ before(async () => {
   proxy = http.createServer((req, res) => {
     const port = backends[req.url === state.stale ? 'a' : state.backend].server.address().port;
     const song = req.url.endsWith('.ogg');
+    if (song) state.ranges.push([req.url, req.headers.range ?? null]);
     if (song) {
       state.mostSongsOpen = Math.max(state.mostSongsOpen, ++state.songsOpen);
       res.on('close', () => state.songsOpen--);
@@ -282,7 +283,7 @@ test('a tab left open on the old build is served its own build\'s songs after a 
   }
 });
 
-test('a song whose download is cut halfway is not kept and comes whole the next time', async (t) => {
+test('a song whose download is cut halfway is not kept whole, and the next time only the rest is asked for', async (t) => {
   if (skip) return t.skip(skip);
   const { page } = await settleOn('a'); // the build the server serves, from its own worker
   await waitFor(page, () => navigator.serviceWorker.controller !== null, 'the worker');
@@ -297,13 +298,19 @@ test('a song whose download is cut halfway is not kept and comes whole the next 
       try { return (await (await fetch(s)).arrayBuffer()).byteLength; } catch (e) { return 'broke off'; }
     }, song);
     assert.equal(got, 'broke off');
-    await sleep(300);
-    assert.ok(!Object.values(await keptSongs(page)).flat().includes(song));
+    await waitFor(page, (v) => caches.has(`rinjapel.parts-${v}`), 'the part to be kept', versions.a);
+    const kept = await keptSongs(page);
+    assert.ok(!kept[`rinjapel-${versions.a}`].includes(song), 'not kept as a song');
+    assert.deepEqual(kept[`rinjapel.parts-${versions.a}`], [song], 'kept in part');
   } finally {
     state.cut = null;
   }
+  state.ranges = [];
   const whole = await page.evaluate(async (s) => (await (await fetch(s)).arrayBuffer()).byteLength, song);
   assert.equal(whole, size);
+  const asked = state.ranges.find(([u]) => u.startsWith(song));
+  const from = Number(/^bytes=(\d+)-$/.exec(asked?.[1] ?? '')?.[1]);
+  assert.ok(from >= size / 4 && from <= size / 2 + 65536, `the rest asked for: ${asked?.[1]}`);
   await waitFor(page, async (s) => {
     const r = await caches.match(s);
     return r !== undefined && (await r.arrayBuffer()).byteLength > 0;

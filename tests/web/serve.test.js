@@ -1,7 +1,7 @@
 // The local server: what it sends, with which headers, that nothing outside
 // its folder can be asked for, however the path is written, that a build
-// folder is served by its site/ alone, and that a file it cannot read fails
-// that one request only.
+// folder is served by its site/ alone, that a file it cannot read fails
+// that one request only, its compressed copies and its byte ranges.
 'use strict';
 
 const { test, before, after } = require('node:test');
@@ -140,5 +140,82 @@ test('a build folder is served by its site/ folder alone', async () => {
       assert.notEqual((await at(p)).status, 200, p);
   } finally {
     other.close();
+  }
+});
+
+// A raw request whose body is kept as bytes.
+function getBytes(rawPath, headers = {}) {
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: '127.0.0.1', port, path: rawPath, headers }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}
+
+// A script with its brotli and gzip copies, a song, and a list whose gzip
+// copy is older than the list (a copy left from an earlier build).
+const script = Buffer.from('const rinjapel = "a script";\n'.repeat(200));
+const song = Buffer.from(Array.from({ length: 1000 }, (_, i) => (i * 7) & 255));
+function writeEncodedFiles() {
+  const zlib = require('node:zlib');
+  fs.writeFileSync(path.join(root, 'app.js'), script);
+  fs.writeFileSync(path.join(root, 'app.js.br'), zlib.brotliCompressSync(script));
+  fs.writeFileSync(path.join(root, 'app.js.gz'), zlib.gzipSync(script));
+  fs.writeFileSync(path.join(root, 'assets', 'song.ogg'), song);
+  fs.writeFileSync(path.join(root, 'list.json'), '{"new": true}');
+  fs.writeFileSync(path.join(root, 'list.json.gz'), zlib.gzipSync('{"old": true}'));
+  const past = new Date(Date.now() - 60000);
+  fs.utimesSync(path.join(root, 'list.json.gz'), past, past);
+}
+
+test('a compressed copy goes to a browser that accepts it, with its encoding; songs go plain', async () => {
+  writeEncodedFiles();
+  const zlib = require('node:zlib');
+  const tags = new Set();
+  for (const [accept, encoding] of [['br, gzip', 'br'], ['gzip, deflate', 'gzip'], ['*', 'br'],
+    ['gzip;q=0, br;q=0', undefined], ['', undefined], ['identity', undefined]]) {
+    const r = await getBytes('/app.js', { 'Accept-Encoding': accept });
+    assert.equal(r.status, 200, accept);
+    assert.equal(r.headers['content-encoding'], encoding, accept);
+    assert.equal(r.headers.vary, 'Accept-Encoding', accept);
+    assert.equal(Number(r.headers['content-length']), r.body.length, accept);
+    const plain = encoding === 'br' ? zlib.brotliDecompressSync(r.body) : encoding === 'gzip' ? zlib.gunzipSync(r.body) : r.body;
+    assert.deepEqual(plain, script, accept);
+    tags.add(r.headers.etag);
+  }
+  assert.equal(tags.size, 3, 'each encoding its own tag');
+  const br = await getBytes('/app.js', { 'Accept-Encoding': 'br' });
+  assert.equal((await getBytes('/app.js', { 'Accept-Encoding': 'br', 'If-None-Match': br.headers.etag })).status, 304);
+  const old = await getBytes('/list.json', { 'Accept-Encoding': 'gzip' });
+  assert.equal(old.headers['content-encoding'], undefined, 'a copy older than its file is not sent');
+  assert.equal(old.body.toString(), '{"new": true}');
+  const ogg = await getBytes('/assets/song.ogg', { 'Accept-Encoding': 'br, gzip' });
+  assert.equal(ogg.headers['content-encoding'], undefined);
+  assert.equal(ogg.headers['accept-ranges'], 'bytes');
+  assert.deepEqual(ogg.body, song);
+});
+
+test('a byte range of a song is answered 206, one it cannot give 416, several or another unit whole', async () => {
+  writeEncodedFiles();
+  const { etag } = (await getBytes('/assets/song.ogg')).headers;
+  for (const [range, status, from, to, extra] of [
+    ['bytes=0-99', 206, 0, 99], ['bytes=900-', 206, 900, 999], ['bytes=-10', 206, 990, 999],
+    ['bytes=990-5000', 206, 990, 999], ['bytes=1000-', 416], ['bytes=5-2', 416], ['bytes=-0', 416],
+    ['bytes=0-1,5-6', 200, 0, 999], ['items=0-1', 200, 0, 999],
+    ['bytes=100-', 200, 0, 999, { 'If-Range': '"another"' }], ['bytes=100-', 206, 100, 999, { 'If-Range': etag }],
+  ]) {
+    const r = await getBytes('/assets/song.ogg', { Range: range, ...extra });
+    assert.equal(r.status, status, range);
+    if (status === 416) {
+      assert.equal(r.headers['content-range'], 'bytes */1000', range);
+      continue;
+    }
+    assert.deepEqual(r.body, song.subarray(from, to + 1), range);
+    assert.equal(Number(r.headers['content-length']), to - from + 1, range);
+    assert.equal(r.headers['content-range'], status === 206 ? `bytes ${from}-${to}/1000` : undefined, range);
   }
 });

@@ -47,13 +47,15 @@ struct Sound {
     std::string path;
     bool ok = false;
     bool pending = false;  // its file comes later
-    bool wanted = false;   // a voice has waited for it
+    bool partial = false;  // its file is still coming: decoders read what has come
+    bool wanted = false;   // a voice has waited for it since the wanted were last taken
     int64_t samples = 0;   // the sound's length in samples of its own rate
     int rate = kRate;
     int64_t head_samples = 0;
     std::vector<float> head;  // stereo samples 0 .. head_samples-1
 
     // Under the lock.
+    uint64_t grown = 0;            // bumped each time more of its file has come
     uint32_t last_voice = 0;       // the most recent voice started
     bool last_voice_live = false;  // it still plays or is paused
     double last_final = 0;         // where it ended or was stopped
@@ -76,11 +78,15 @@ struct Stream {
     int64_t count = 0;
     int64_t front = 0;
     uint64_t generation = 1;  // bumped when a jump empties the ring
+    // Its decoder has reached the end of what has come of a file still
+    // coming: the ring fills again once more has come.
+    bool dry = false;
 
     // pump() only.
     std::unique_ptr<Decoder> decoder;
     bool opened = false;
-    bool broken = false;  // decodes as silence
+    uint64_t opened_grown = 0;  // the sound's grown when the decoder was opened
+    bool broken = false;        // decodes as silence
     int64_t next_sample = 0;
     uint64_t decoded_generation = 0;
 };
@@ -112,6 +118,7 @@ struct EndedVoice {
 struct Tail {
     float value[2] = {0, 0};
     int left = 0;
+    int from = 0;  // the sample of the block being mixed it begins at
 };
 
 // Samples a source rate needs for a stretch of output samples
@@ -378,14 +385,16 @@ struct Mixer::Impl {
         return false;
     }
 
-    // Fades out what a voice was sounding, from its last output sample
-    void leave(Voice& v) {
+    // Fades out what a voice was sounding, from its last output sample (from
+    // the sample at of the block being mixed)
+    void leave(Voice& v, int at = 0) {
         if (!v.paused && !suspended && (v.last[0] != 0 || v.last[1] != 0)) {
             for (Tail& t : tails) {
                 if (t.left > 0) continue;
                 t.value[0] = v.last[0];
                 t.value[1] = v.last[1];
                 t.left = kRampSamples;
+                t.from = at;
                 ++fading_tails;
                 break;
             }
@@ -551,7 +560,12 @@ struct Mixer::Impl {
                                                      samples - j, consumed, v.last);
             advance(v, consumed);
             j += done;
-            if (done == 0) break;
+            if (done == 0) {
+                // A file still coming has run out under the voice: it waits
+                // there, faded out, and fades in again once more has come.
+                if (v.stream && v.stream->dry) leave(v, j);
+                break;
+            }
         }
         if (!v.loop && v.pos >= s.samples && !v.ended) {
             v.pos = s.samples;
@@ -599,11 +613,12 @@ struct Mixer::Impl {
         for (Tail& t : tails) {
             if (fading_tails == 0) break;
             if (t.left == 0) continue;
-            for (int i = 0; i < samples && t.left > 0; ++i, --t.left) {
+            for (int i = t.from; i < samples && t.left > 0; ++i, --t.left) {
                 const float g = static_cast<float>(t.left) / (kRampSamples + 1);
                 out[2 * i] += t.value[0] * g;
                 out[2 * i + 1] += t.value[1] * g;
             }
+            t.from = 0;
             if (t.left == 0) --fading_tails;
         }
         clamp_all(out, 2 * static_cast<int64_t>(samples));
@@ -627,44 +642,60 @@ struct Mixer::Impl {
             const int64_t want = target - st.count;
             if (want <= 0) return;
             const uint64_t generation = st.generation;
+            const bool sought = st.decoded_generation != generation;
+            const bool partial = s.partial;
+            const uint64_t grown = s.grown;
+            // Dry, and nothing more has come: nothing to do until it does.
+            if (st.dry && !sought && grown == st.opened_grown) return;
             const int64_t write = (st.read_index + st.count) % st.capacity;
             const int64_t k = std::min({want, st.capacity - write, kChunkSamples});
             float* dst = st.ring.data() + 2 * write;
-            const bool sought = st.decoded_generation != generation;
             if (sought) {
                 st.next_sample = st.front;  // a jump has emptied the ring
                 st.decoded_generation = generation;
             }
+            const bool reopen = st.opened && grown != st.opened_grown && (st.dry || sought);
             lock.unlock();
 
-            if (!st.opened) {
+            bool dry = false;
+            if (!st.opened || reopen) {
+                // A file still coming is opened again on what has come since.
                 st.opened = true;
-                st.decoder = make_decoder();
+                st.opened_grown = grown;
+                if (!st.decoder) st.decoder = make_decoder();
                 std::string why;
                 if (open_checked(*st.decoder, s.path, why) && !st.decoder->seek(st.next_sample))
                     why = "it cannot be read from frame " + std::to_string(st.next_sample);
-                if (!why.empty()) {
+                if (!why.empty() && partial) {
+                    dry = true;  // not come so far yet
+                } else if (!why.empty()) {
                     log_format(LogCategory::Audio, "cannot stream \"%s\": %s",
                                printable(s.path, kWholePath).c_str(), why.c_str());
                     st.broken = true;
                 }
             } else if (sought && !st.broken && !st.decoder->seek(st.next_sample)) {
-                st.broken = true;
+                if (partial)
+                    dry = true;
+                else
+                    st.broken = true;
             }
-            const int64_t produced = decode(v, dst, k);
+            const int64_t produced = dry ? 0 : decode(v, dst, k, partial, dry);
 
             lock.lock();
             if (v.ended || st.generation != generation) continue;
             st.count += produced;
-            // Done at the end of a sound that does not loop, or with the ring
-            // as full as asked.
-            if (produced < k || st.count >= target) return;
+            st.dry = dry;
+            // Done at the end of what has come, at the end of a sound that
+            // does not loop, or with the ring as full as asked.
+            if (dry || produced < k || st.count >= target) return;
         }
     }
 
     // Decodes the next k samples of a voice's stream into dst, wrapping a
-    // looping one back to the end of the head; silence where the file fails
-    int64_t decode(const Voice& v, float* dst, int64_t k) {
+    // looping one back to the end of the head; silence where the file fails.
+    // A file still coming (partial) is read only as far as it has come, and
+    // dry tells when that is reached.
+    int64_t decode(const Voice& v, float* dst, int64_t k, bool partial, bool& dry) {
         const Sound& s = *v.sound;
         Stream& st = *v.stream;
         int64_t got = 0;
@@ -676,6 +707,11 @@ struct Mixer::Impl {
             }
             const int64_t d = std::min(k - got, s.samples - st.next_sample);
             const int64_t r = st.broken ? 0 : read_samples(*st.decoder, s.rate, dst + 2 * got, d);
+            if (r < d && partial && !st.broken) {
+                st.next_sample += r;
+                dry = true;
+                return got + r;
+            }
             std::fill(dst + 2 * (got + r), dst + 2 * (got + d), 0.0f);
             st.next_sample += d;
             got += d;
@@ -708,7 +744,7 @@ struct Mixer::Impl {
     bool wants_pump() const {
         for (const auto& v : voices) {
             if (v->ended) return true;
-            if (!v->stream || v->paused) continue;
+            if (!v->stream || v->paused || v->stream->dry) continue;
             const Stream& st = *v->stream;
             const bool can_grow = v->loop || st.front + st.count < v->sound->samples;
             if (can_grow && 2 * st.count <= st.capacity) return true;
@@ -728,6 +764,17 @@ struct Mixer::Impl {
             lock.lock();
             wake_cv.wait(lock, [this] { return wake || quit; });
         }
+    }
+
+    bool arrive(AudioHandle sound, bool whole);
+
+    // Whether a voice waits for more of its file: pending, or still coming
+    // and run out of what has come
+    static bool waits(const Voice& v) {
+        if (v.ended || v.paused) return false;
+        if (v.sound->pending) return true;
+        if (!v.stream || !v.stream->dry || v.pos < v.sound->head_samples) return false;
+        return v.stream->count < source_samples_for(kBlockSamples, v.sound->rate);
     }
 
     // Wakes the worker if a request wants decoding
@@ -758,10 +805,32 @@ Mixer::~Mixer() {
 namespace {
 
 // Reads a sound file's info and head into sound; false (named on stderr)
-// where it cannot be played
-bool read_sound(Sound& sound, Decoder& decoder) {
+// where it cannot be played. With announced, the file is still coming: it
+// has the length announced, and false (quietly) while what has come does
+// not yet hold its head.
+bool read_sound(Sound& sound, Decoder& decoder, const Sound* announced = nullptr) {
     const std::string& path = sound.path;
     std::string why;
+    if (announced != nullptr) {
+        if (announced->samples <= 0 || !open_checked(decoder, path, why)) return false;
+        const SoundInfo& info = decoder.info();
+        if (info.rate < 1 || info.rate > kMaxRate) return false;
+        sound.samples = std::llround(announced->length() * info.rate);
+        sound.rate = info.rate;
+        sound.head_samples =
+            std::min<int64_t>(sound.samples, std::llround(Mixer::kHeadSeconds * info.rate));
+        if (info.samples < sound.head_samples) return false;
+        sound.head.resize(static_cast<size_t>(2 * sound.head_samples));
+        int64_t got = 0;
+        while (got < sound.head_samples) {
+            const int64_t r = read_samples(decoder, sound.rate, sound.head.data() + 2 * got,
+                                           sound.head_samples - got);
+            if (r <= 0) return false;
+            got += r;
+        }
+        sound.ok = true;
+        return true;
+    }
     if (!open_checked(decoder, path, why)) {
         log_format(LogCategory::Audio, "cannot load \"%s\": %s",
                    printable(path, kWholePath).c_str(), why.c_str());
@@ -835,28 +904,55 @@ std::vector<Mixer::Wanted> Mixer::take_wanted() {
     std::lock_guard lock(impl_->m);
     std::vector<Wanted> out;
     out.swap(impl_->wanted);
+    for (const Wanted& w : out)
+        if (Sound* s = impl_->sound_of(w.sound)) s->wanted = false;
     return out;
+}
+
+// More of a file still coming: its head is read once it holds it, and
+// voices that ran out of what had come go on
+bool Mixer::sound_arriving(AudioHandle sound) {
+    return impl_->arrive(sound, false);
 }
 
 // Reads the arrived file, then lets the sound's waiting voices begin
 bool Mixer::sound_arrived(AudioHandle sound) {
+    return impl_->arrive(sound, true);
+}
+
+// The file of a pending sound, or one still coming, has come (whole) or grown
+bool Mixer::Impl::arrive(AudioHandle sound, bool whole) {
     Sound* s = nullptr;
+    Sound announced;
     {
-        std::lock_guard lock(impl_->m);
-        s = impl_->sound_of(sound);
-        if (s == nullptr || !s->pending) return false;
+        std::lock_guard lock(m);
+        s = sound_of(sound);
+        if (s == nullptr || (!s->pending && !s->partial)) return false;
+        if (s->partial) {
+            // Its head is there: the voices read on, and from now on read it whole.
+            s->partial = !whole;
+            ++s->grown;
+            wake = true;
+        }
+        announced.samples = s->samples;
+        announced.rate = s->rate;
+    }
+    if (!s->pending) {
+        notify();
+        return true;
     }
     // The file is read without the lock, into a sound of its own.
     Sound read;
     read.path = s->path;
-    const std::unique_ptr<Decoder> decoder = impl_->make_decoder();
-    const bool ok = read_sound(read, *decoder);
+    const std::unique_ptr<Decoder> decoder = make_decoder();
+    const bool ok = read_sound(read, *decoder, whole ? nullptr : &announced);
+    if (!ok && !whole) return false;  // its head has not come yet
     {
-        std::lock_guard lock(impl_->m);
+        std::lock_guard lock(m);
         // Waiting voices and the set point keep their places in seconds: the
         // file's rate may differ from the one announced.
         std::vector<std::pair<Voice*, double>> waiting;
-        for (const auto& v : impl_->voices)
+        for (const auto& v : voices)
             if (v->sound == s && !v->ended) waiting.emplace_back(v.get(), v->position());
         const double set_point = static_cast<double>(s->set_point) / s->rate;
         s->ok = ok;
@@ -866,15 +962,17 @@ bool Mixer::sound_arrived(AudioHandle sound) {
         s->head_samples = read.head_samples;
         s->head.swap(read.head);
         s->pending = false;
+        s->partial = ok && !whole;
+        ++s->grown;
         for (auto [v, seconds] : waiting) {
             if (ok)
-                impl_->place_at(*v, std::llround(seconds * s->rate));
+                place_at(*v, std::llround(seconds * s->rate));
             else
-                impl_->end(*v, 0);
+                end(*v, 0);
         }
-        impl_->wake = true;
+        wake = true;
     }
-    impl_->notify();
+    notify();
     return ok;
 }
 
@@ -888,6 +986,7 @@ bool Mixer::evict(AudioHandle sound) {
     for (const auto& v : impl_->voices)
         if (v->sound == s) return false;
     s->pending = true;
+    s->partial = false;
     s->wanted = false;
     s->ok = false;
     s->head_samples = 0;
@@ -920,11 +1019,13 @@ AudioHandle Mixer::start(AudioHandle sound, int priority, bool loop) {
         s->last_voice = v->id;
         s->last_voice_live = true;
         handle = AudioHandle{AudioHandle::Type::Voice, v->id};
+        if ((s->pending || s->partial) && !s->wanted) {
+            impl_->wanted.push_back(Wanted{sound, s->path});
+            s->wanted = true;
+        }
         if (s->pending) {
             // It waits there until the file arrives.
             v->pos = std::clamp<int64_t>(at, 0, s->samples);
-            if (!s->wanted) impl_->wanted.push_back(Wanted{sound, s->path});
-            s->wanted = true;
         } else if (!s->ok) {
             impl_->end(*v, 0);
             return handle;
@@ -1077,6 +1178,14 @@ void Mixer::mix(float* out, int samples) {
         }
     }
     if (wake_worker) impl_->wake_cv.notify_one();
+}
+
+// Whether a voice plays on a sound whose file has not come as far as it
+bool Mixer::waiting() const {
+    std::lock_guard lock(impl_->m);
+    for (const auto& v : impl_->voices)
+        if (Impl::waits(*v)) return true;
+    return false;
 }
 
 // How many times the worker has woken to pump

@@ -79,8 +79,8 @@ public:
     // it waits. An empty function reads every file as it is registered.
     using Announced = std::function<SoundInfo(const std::string& path)>;
     void set_sounds_arrive_later(Announced announced);
-    // The pending sounds (their files still to come) that a voice has been
-    // started on since the last call, each once in the mixer's life.
+    // The pending sounds (their files still to come), or those still coming,
+    // that a voice has been started on since the last call, each once.
     struct Wanted {
         AudioHandle sound;
         std::string path;
@@ -92,6 +92,18 @@ public:
     // if it cannot be read). False if the file cannot be read or the sound was
     // not pending.
     bool sound_arrived(AudioHandle sound);
+    // Part of the file of a pending sound has come, more follows (a page
+    // streams it): once it holds the sound's head the sound plays, with the
+    // length announced, and a voice reads only as far as the file has come.
+    // One that gets there, or jumps past it, waits there silently (its
+    // position held) and goes on, faded in, when more has come: call this
+    // again each time more has, and sound_arrived once the file is whole.
+    // False while the head has not come, or the sound was neither pending
+    // nor coming.
+    bool sound_arriving(AudioHandle sound);
+    // Whether a voice that is not paused waits for its file: pending, or
+    // still coming and run out of what has come.
+    bool waiting() const;
     // Evicts a sound whose file has come and that no voice plays: it gives
     // its file back (the page drops it to save memory) and is pending again,
     // with the length it had, and wanted again by the next voice started on it.

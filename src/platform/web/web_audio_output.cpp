@@ -15,30 +15,60 @@ bool a_voice_plays(const Mixer& mixer) {
 
 }  // namespace
 
-// Tops the worklet's queue up to 200 ms ahead, or runs one frame silent
+// Tops the worklet's queue up to 250 ms ahead a batch at a time, or runs one
+// frame silent
 void WebAudioOutput::tick(double) {
     if (paused_) return;
     const bool plays = unlocked_ && a_voice_plays(mixer_);
-    if (plays && idle_) rj_audio_idle(0);
-    if (plays) idle_ = false;
-    // Idle once the whole queue (at most 200 ms and a chunk) was mixed with
+    if (plays) set_idle(Idle::No);
+    // Idle once the whole queue (at most 250 ms and a batch) was mixed with
     // no voice playing.
-    if (unlocked_ && !plays && !idle_ && quiet_samples_ >= kAheadSamples + kChunkSamples) {
-        idle_ = true;
-        rj_audio_idle(1);
-    }
-    if (!unlocked_ || idle_) {
+    if (unlocked_ && !plays && idle_ == Idle::No && quiet_samples_ >= kAheadSamples + kBatchSamples)
+        set_idle(Idle::VoicesThere);
+    if (unlocked_ && idle_ != Idle::No)
+        set_idle(mixer_.voices().empty() ? Idle::NoVoice : Idle::VoicesThere);
+    if (!unlocked_ || idle_ != Idle::No) {
         mixer_.pump();
         mixer_.mix(chunk_, kChunkSamples);
         return;
     }
-    for (double queued = rj_audio_queued(); queued < kAheadSamples; queued += kChunkSamples) {
+    for (double queued = rj_audio_queued(); queued < kAheadSamples; queued += kBatchSamples)
+        push_batch();
+    if (plays) quiet_samples_ = 0;
+}
+
+// Mixes a batch, its channels laid one after the other, and queues it
+void WebAudioOutput::push_batch() {
+    bool silent = true;
+    for (int c = 0; c < kBatchChunks; ++c) {
         mixer_.pump();
         mixer_.mix(chunk_, kChunkSamples);
-        rj_audio_push(chunk_, kChunkSamples);
-        quiet_samples_ += kChunkSamples;
+        float* left = batch_ + c * kChunkSamples;
+        float* right = left + kBatchSamples;
+        for (int i = 0; i < kChunkSamples; ++i) {
+            left[i] = chunk_[2 * i];
+            right[i] = chunk_[2 * i + 1];
+            silent = silent && left[i] == 0 && right[i] == 0;
+        }
     }
-    if (plays) quiet_samples_ = 0;
+    rj_audio_push(batch_, kBatchSamples);
+    quiet_samples_ += kBatchSamples;
+    silent_tail_ = silent ? silent_tail_ + kBatchSamples : 0;
+}
+
+// Tells the page when its audio goes idle or plays again
+void WebAudioOutput::set_idle(Idle idle) {
+    if (idle == idle_) return;
+    idle_ = idle;
+    rj_audio_idle(int(idle));
+    if (idle != Idle::No) silent_tail_ = 0;  // the page dropped the queue
+}
+
+// The queue, silence from end to end, is dropped
+void WebAudioOutput::drop_queued_silence() {
+    if (!filling() || silent_tail_ < rj_audio_queued()) return;
+    rj_audio_drop();
+    silent_tail_ = 0;
 }
 
 // Holds the voices and the worklet; what is queued plays on afterwards

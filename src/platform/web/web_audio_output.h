@@ -1,11 +1,15 @@
-// Sound in a browser: the mixer's output goes, a frame at a time, into a
-// queue that the page's AudioWorklet plays from. The queue is kept about
-// 200 ms ahead, so a stall of the page's main thread of up to 150 ms leaves
-// no gap. Until the page's first tap unlocks sound, the frames mix on the
-// virtual clock (one frame's samples a frame) and nothing is heard. Once no
-// voice has played for as long as the queue holds, what is queued is silence:
-// the page lets its audio go idle (the worklet stops running) and the frames
-// mix on the virtual clock again, until a voice plays.
+// Sound in a browser: the mixer's output goes, in batches of four frames'
+// samples (67 ms), into a queue that the page's AudioWorklet plays from; a
+// batch is one message, its two channels one after the other, so that the
+// worklet copies blocks rather than samples. The queue is kept at least
+// 250 ms ahead, topped up every 50 ms or so, so a stall of the page's main
+// thread of up to 150 ms leaves no gap, even with a callback late. Until the page's first tap
+// unlocks sound, the frames mix on the virtual clock (one frame's samples a frame) and nothing is
+// heard. Once no voice has played for as long as the queue holds, what is queued is silence: it is
+// dropped and the frames mix on the virtual clock again, until a voice plays; the page's audio
+// keeps running while a voice is there, paused (a press on play sounds at once), and rests while
+// there is none. Silence queued for a voice waiting for its file is dropped when the file comes, so
+// that the song is heard at once.
 #pragma once
 
 #include "platform/audio/audio_output.h"
@@ -16,8 +20,10 @@ namespace plat {
 
 class WebAudioOutput : public AudioOutput {
 public:
-    static constexpr int kAheadSamples = Mixer::kOutputRate / 5;  // 200 ms
+    static constexpr int kAheadSamples = Mixer::kOutputRate / 4;  // 250 ms
     static constexpr int kChunkSamples = Mixer::kOutputRate / kNominalFrameRate;
+    static constexpr int kBatchChunks = 4;
+    static constexpr int kBatchSamples = kChunkSamples * kBatchChunks;
 
     explicit WebAudioOutput(Mixer& mixer) : mixer_(mixer) {}
     void tick(double now_seconds) override;
@@ -25,14 +31,28 @@ public:
     bool has_device() const override { return unlocked_; }
     // The page's sound is unlocked: from now on the queue is filled.
     void unlock() { unlocked_ = true; }
+    // Whether the queue is being filled (sound unlocked, not idle): the
+    // frames must come often enough to keep it ahead.
+    bool filling() const { return unlocked_ && !paused_ && idle_ == Idle::No; }
+    // A sound's file came: where all that is queued is silence, it is
+    // dropped, and the next frame queues the sound from its start.
+    void drop_queued_silence();
 
 private:
+    // Whether the page's audio plays, or rests with a voice there (kept
+    // running), or with none (stopped).
+    enum class Idle { No, VoicesThere, NoVoice };
+    void set_idle(Idle idle);
+    void push_batch();
+
     Mixer& mixer_;
     bool unlocked_ = false;
     bool paused_ = false;
-    bool idle_ = false;      // the page's audio is idle: nothing is queued
+    Idle idle_ = Idle::No;
     int quiet_samples_ = 0;  // mixed since a voice last played
+    int silent_tail_ = 0;    // the latest samples queued that were all silence
     float chunk_[kChunkSamples * Mixer::kChannels] = {};
+    float batch_[kBatchSamples * Mixer::kChannels] = {};  // left, then right
 };
 
 }  // namespace plat

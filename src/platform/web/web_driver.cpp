@@ -31,6 +31,16 @@ constexpr const char* kAssetsDir = "/assets";
 // The colour round the screen where the page's shape differs from it: the
 // title screen's sky at its top, as the page and its manifest have it.
 constexpr Color kLetterbox{92, 194, 242, 255};
+// How long the page's callbacks may wait while nothing is drawn: while a
+// voice plays (the knob and the time move at most a few times a second, the
+// sound's queue is topped up), and while nothing at all is due, in frames
+// (the app's logic still runs every frame, the waited ones together).
+constexpr double kPlayingWaitMs = 50;
+constexpr double kShortWaitMs = 1000.0 / 30;
+constexpr long kLongestWaitFrames = 30;
+// The frames that drew nothing, and were owed to nothing, before the page
+// may wait long: a change made in a frame shows in the next few.
+constexpr long kQuietBeforeWaiting = 4;
 // Song files held in memory at once; beyond that the one that came longest
 // ago and that no voice plays gives its file back, fetched again if wanted.
 constexpr size_t kHeldSoundFiles = 4;
@@ -73,7 +83,10 @@ class WebDriver {
 public:
     // redraw: how frames are drawn, for measuring what comparing them saves.
     WebDriver(const App& app, bool sdk_auto, Redraw redraw)
-        : redraw_every_frame_(redraw == Redraw::EveryFrameWhole) {
+        : redraw_every_frame_(redraw == Redraw::EveryFrameWhole),
+          sign_x_(app.waiting_sign_x),
+          sign_y_(app.waiting_sign_y),
+          sign_size_(app.waiting_sign_size) {
         HostSetup setup;
         setup.decoder = make_stb_vorbis_decoder;
         setup.sdk_auto = sdk_auto;
@@ -96,16 +109,22 @@ public:
         host_->start();
     }
 
-    // Runs the frames that the time since the last callback owes; whether
-    // the last of them drew
-    bool animation_frame(double now_ms, int width, int height) {
-        if (background_ || ended_) return false;
+    // Runs the frames that the time since the last callback owes, the last
+    // of them drawn; how long the page may wait for the next callback, in
+    // milliseconds (0: the display's next frame), or -1 once the app ended.
+    double animation_frame(double now_ms, int width, int height) {
+        if (ended_) return -1;
+        if (background_) return 0;
         layout(width, height);
-        const double now = now_ms / 1000;
-        const int due = pacer_.due(now);
-        bool drew = false;
-        for (int i = 0; i < due && !ended_; ++i) drew = frame(now, i + 1 == due);
-        return drew;
+        const bool drew = run_due(now_ms, true);
+        return ended_ ? -1 : next_wait_ms(drew);
+    }
+    // An input is about to come: the frames owed until now run first
+    // (undrawn), so that the input comes in the frame of its time.
+    void catch_up(double now_ms) {
+        if (!background_ && !ended_ && width_ > 0) run_due(now_ms, false);
+        input_waits_ = true;
+        quiet_ = 0;
     }
 
     void pointer(int type, double x, double y) {
@@ -114,8 +133,15 @@ public:
                                : type == 1 ? PointerEvent::Move
                                            : PointerEvent::Up;
         pointer_.push(PointerEvent{t, sx, sy});
+        if (t != PointerEvent::Move) held_down_ = t == PointerEvent::Down;
+        input_waits_ = true;
+        quiet_ = 0;
     }
-    void back() { back_ = true; }
+    void back() {
+        back_ = true;
+        input_waits_ = true;
+        quiet_ = 0;
+    }
 
     // The frames and every voice hold still while the page is hidden.
     void set_visible(bool visible) {
@@ -133,9 +159,15 @@ public:
         if (canvas_) canvas_->drop_art();
         redraw_ = true;
     }
-    void sound_arrived(int id, bool ok) {
+    // More of a sound's file has come, or all of it (whole): it plays from
+    // the moment its head is there.
+    void sound_came(int id, bool whole) {
         const AudioHandle sound{AudioHandle::Type::Sound, uint32_t(id)};
-        if (!ok || !host_->mixer().sound_arrived(sound)) return;
+        quiet_ = 0;
+        Mixer& mixer = host_->mixer();
+        if (!(whole ? mixer.sound_arrived(sound) : mixer.sound_arriving(sound))) return;
+        audio_->drop_queued_silence();
+        if (std::find(held_.begin(), held_.end(), sound) != held_.end()) return;
         held_.push_back(sound);
         for (auto it = held_.begin(); held_.size() > kHeldSoundFiles && it != held_.end();) {
             if (host_->mixer().evict(*it)) {
@@ -153,6 +185,45 @@ public:
     }
 
 private:
+    // Runs the frames owed at now, the last drawn where draw; whether it drew.
+    bool run_due(double now_ms, bool draw) {
+        const double now = now_ms / 1000;
+        const int due = pacer_.due(now, catch_up_);
+        bool drew = false;
+        for (int i = 0; i < due && !ended_; ++i) drew = frame(now, draw && i + 1 == due);
+        if (due > 0) input_waits_ = false;
+        quiet_ = drew ? 0 : quiet_ + due;
+        return drew;
+    }
+
+    // The callbacks come on the display's frames while the picture changes,
+    // a finger is down or an input waits for its frame; while a voice plays
+    // or the sound's queue is filled, every few frames; and while nothing
+    // is due, once the next armed timer or SDK delivery is (at most half a
+    // second later). The frames waited for run together when the callback
+    // comes, or when an input comes first.
+    double next_wait_ms(bool drew) {
+        catch_up_ = FramePacer::kMaxCatchUp;
+        if (drew || held_down_ || input_waits_) return 0;
+        if (audio_->filling()) return kPlayingWaitMs;
+        const long quiet = host_->quiet_frames(kLongestWaitFrames);
+        if (quiet == 0) return kShortWaitMs;
+        if (quiet_ < kQuietBeforeWaiting) return kShortWaitMs;
+        catch_up_ = int(quiet) + 2;
+        return std::max(kShortWaitMs, double(quiet) * 1000 / kNominalFrameRate);
+    }
+
+    // Tells the page when a voice starts or stops waiting for its file, and
+    // where the sign goes once the screen has moved.
+    void show_waiting() {
+        const bool waiting = host_->mixer().waiting();
+        if (waiting == waiting_ && !(waiting && sign_moved_)) return;
+        waiting_ = waiting;
+        sign_moved_ = false;
+        rj_sound_waiting(waiting ? 1 : 0, off_x_ + sign_x_ * scale_, off_y_ + sign_y_ * scale_,
+                         sign_size_ * scale_);
+    }
+
     // The screen letterboxed in the canvas, as in the window.
     void layout(int width, int height) {
         if (width == width_ && height == height_) return;
@@ -164,6 +235,7 @@ private:
         off_x_ = v.off_x;
         off_y_ = v.off_y;
         canvas_->set_view(scale_, off_x_, off_y_);
+        sign_moved_ = true;
         input_.frame.display_width = width;
         input_.frame.display_height = height;
     }
@@ -194,6 +266,7 @@ private:
             paths_[w.sound.id] = w.path;
             rj_fetch_sound(int(w.sound.id), w.path.c_str());
         }
+        show_waiting();
         if (!host_->runtime().power_saving() && !awake_) {
             awake_ = true;
             rj_keep_awake();
@@ -218,12 +291,18 @@ private:
     bool redraw_every_frame_;
     double scale_ = 1, off_x_ = 0, off_y_ = 0;
     FramePacer pacer_;
+    int catch_up_ = FramePacer::kMaxCatchUp;  // the frames a callback may owe
+    long quiet_ = 0;                          // frames run since one drew or an input came
+    bool held_down_ = false;                  // a finger (or button) is down
+    bool input_waits_ = false;                // an input came that no frame has taken yet
     double rate_start_ = -1;
     int rate_frames_ = 0;
     bool back_ = false, background_ = false, awake_ = false, ended_ = false;
     std::string dump_;
     std::map<uint32_t, std::string> paths_;  // sound id: its file
     std::vector<AudioHandle> held_;          // sounds whose files are held, oldest first
+    double sign_x_, sign_y_, sign_size_;     // the waiting sign, in screen pixels
+    bool waiting_ = false, sign_moved_ = false;
 };
 
 // The platform's own state: the app the page runs, and its driver.
@@ -267,8 +346,11 @@ EMSCRIPTEN_KEEPALIVE void web_start(int sdk_auto, int redraw) {
                                                      : redraw == 2 ? Redraw::ChangedWhole
                                                                    : Redraw::Changed);
 }
-EMSCRIPTEN_KEEPALIVE int web_animation_frame(double now_ms, int width, int height) {
-    return g_driver && g_driver->animation_frame(now_ms, width, height) ? 1 : 0;
+EMSCRIPTEN_KEEPALIVE double web_animation_frame(double now_ms, int width, int height) {
+    return g_driver ? g_driver->animation_frame(now_ms, width, height) : 0;
+}
+EMSCRIPTEN_KEEPALIVE void web_catch_up(double now_ms) {
+    if (g_driver) g_driver->catch_up(now_ms);
 }
 EMSCRIPTEN_KEEPALIVE void web_pointer(int type, double x, double y) {
     if (g_driver) g_driver->pointer(type, x, y);
@@ -285,8 +367,8 @@ EMSCRIPTEN_KEEPALIVE void web_audio_unlocked() {
 EMSCRIPTEN_KEEPALIVE void web_art_arrived() {
     if (g_driver) g_driver->art_arrived();
 }
-EMSCRIPTEN_KEEPALIVE void web_sound_arrived(int sound_id, int ok) {
-    if (g_driver) g_driver->sound_arrived(sound_id, ok != 0);
+EMSCRIPTEN_KEEPALIVE void web_sound_came(int sound_id, int whole) {
+    if (g_driver) g_driver->sound_came(sound_id, whole != 0);
 }
 EMSCRIPTEN_KEEPALIVE double web_memory_bytes() {
     return double(__builtin_wasm_memory_size(0)) * 65536;

@@ -32,17 +32,21 @@ void web_announce(const char* path, double samples, int rate);
 // 0 redraws a frame that changed a little only round what changed, 1 draws
 // every frame whole, 2 the frames that changed whole (the page's choice).
 void web_start(int sdk_auto, int redraw);
-// The frames owed at now_ms; the canvas is width x height device pixels.
-// 1 where they drew.
-int web_animation_frame(double now_ms, int width, int height);
+// The frames owed at now_ms, the last drawn; the canvas is width x height
+// device pixels. How long the page may wait for the next call, in
+// milliseconds: 0 the display's next frame, -1 never (the app ended).
+double web_animation_frame(double now_ms, int width, int height);
+// An input is about to be given: the frames owed at now_ms run first.
+void web_catch_up(double now_ms);
 // The first pointer: 0 down, 1 move, 2 up, at device pixels of the canvas.
 void web_pointer(int type, double x, double y);
 void web_back();
 void web_visible(int visible);
 // The page's sound is unlocked (the first tap): the worklet's queue fills.
 void web_audio_unlocked();
-// A sound's file is in the file system (ok 0: it could not be fetched).
-void web_sound_arrived(int sound_id, int ok);
+// More of a sound's file is in the file system (whole 0), or all of it
+// (whole 1): it plays as soon as its head is there.
+void web_sound_came(int sound_id, int whole);
 // The page's frames: 0 recorded, 1 drawn, 2 of those drawn in part.
 double web_draw_stats(int which);
 // The program's memory (the wasm memory), in bytes.

@@ -49,11 +49,15 @@ EM_JS(void, rj_audio_push, (const float* samples, int count), {
     Module.rj.audioPush(HEAPF32.slice(samples >> 2, (samples >> 2) + 2 * count));
 });
 EM_JS(void, rj_audio_pause, (int paused), { Module.rj.audioPause(paused != 0); });
-EM_JS(void, rj_audio_idle, (int idle), { Module.rj.audioIdle(idle != 0); });
+EM_JS(void, rj_audio_idle, (int idle), { Module.rj.audioIdle(idle); });
+EM_JS(void, rj_audio_drop, (), { Module.rj.audioDrop(); });
 EM_JS(void, rj_fetch_sound, (int id, const char* path), {
     Module.rj.fetchSound(id, UTF8ToString(path));
 });
-EM_JS(void, rj_drop_file, (const char* path), { Module.FS.unlink(UTF8ToString(path)); });
+EM_JS(void, rj_drop_file, (const char* path), { Module.rj.dropFile(UTF8ToString(path)); });
+EM_JS(void, rj_sound_waiting, (int waiting, double x, double y, double size), {
+    Module.rj.soundWaiting(waiting, x, y, size);
+});
 EM_JS(int, rj_share, (const char* text), { return Module.rj.share(UTF8ToString(text)); });
 EM_JS(void, rj_copy, (const char* text), { Module.rj.copy(UTF8ToString(text)); });
 EM_JS(void, rj_open_link, (const char* url), { Module.rj.openLink(UTF8ToString(url)); });

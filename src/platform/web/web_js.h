@@ -39,17 +39,27 @@ void rj_surface_size(int surface, int w, int h);
 int rj_save_png(int surface, const char* path);
 // The page's letterbox round the screen.
 void rj_letterbox(uint32_t rgba);
-// Sound: the queue to the audio worklet.
+// Sound: the queue to the audio worklet, in samples a channel. A batch is
+// count samples of the left channel, then count of the right.
 double rj_audio_queued();
 void rj_audio_push(const float* samples, int count);
 void rj_audio_pause(int paused);
-// Nothing will be queued until a voice plays (1): what is queued is silence,
-// dropped, and the page's audio stops running; or a voice plays again (0).
+// Nothing will be queued until a voice plays (1, 2): what is queued is
+// silence, dropped; the page's audio keeps running while voices are there,
+// paused (1), and stops while there are none (2); or a voice plays again (0).
 void rj_audio_idle(int idle);
-// Fetches a sound file into the file system; web_sound_arrived follows.
+// What is queued, all silence, is dropped.
+void rj_audio_drop();
+// Fetches a sound file into the file system, again at once where it waits
+// for a retry; web_sound_came follows as parts of it come and when it is whole.
 void rj_fetch_sound(int sound_id, const char* path);
-// Removes a file from the file system (a song file given back).
+// Removes a file from the file system (a song file given back), and stops
+// fetching it.
 void rj_drop_file(const char* path);
+// A voice waits for its sound's file (1) or none does (0): the page shows it
+// by the sign's place, centred at x, y in the canvas's device pixels, size
+// across.
+void rj_sound_waiting(int waiting, double x, double y, double size);
 // Services.
 int rj_share(const char* text);  // 1 where the system's share sheet took it
 void rj_copy(const char* text);

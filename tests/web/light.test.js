@@ -1,0 +1,84 @@
+// What the page costs while it stands still or plays, in headless chromium
+// on a phone: no callbacks while the title screen stands still (the app's
+// frames still run, together), a tap wakes it at once, and a song plays
+// through stalls of the main thread with no gap, in few messages.
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const web = require('./browser.js');
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const shared = web.sharedBrowser(before, after);
+
+async function open() {
+  const { page, errors } = await web.openPage(shared.browser, shared.url, web.DEVICES.phone, '?sdk=manual');
+  return { page, errors, app: web.screenTaps(page, web.DEVICES.phone) };
+}
+const counts = (page) => page.evaluate(() => ({ callbacks: window.rinjapelCallbacks(), frame: window.rinjapelDump().frame }));
+
+test('the title standing still runs no frame loop, its frames still counted; a tap wakes it at once', async (t) => {
+  if (shared.skip) return t.skip(shared.skip);
+  const { page, errors, app } = await open();
+  await sleep(1000);
+  const a = await counts(page);
+  await sleep(3000);
+  const b = await counts(page);
+  // 3 s: the app's 180 frames ran, in a callback every half second or so
+  // (a frame loop would have called back 90 to 180 times).
+  assert.ok(b.frame - a.frame >= 150, `${b.frame - a.frame} frames in 3 s`);
+  assert.ok(b.callbacks - a.callbacks <= 10, `${b.callbacks - a.callbacks} callbacks in 3 s`);
+  const tapped = Date.now();
+  await page.touchscreen.tap(10, 10); // any press: the frames owed run, and on at the display's rate
+  await app.tapKind('o_main');
+  await page.waitForFunction(() => window.rinjapelDump().screen !== 'cover', { timeout: 2000, polling: 10 });
+  assert.ok(Date.now() - tapped < 1000);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a song plays through 150 ms stalls of the main thread with no gap, in at most 20 messages a second', async (t) => {
+  if (shared.skip) return t.skip(shared.skip);
+  const { page, errors, app } = await open();
+  await app.tapKind('o_main');
+  await app.tapKind('j7');
+  await page.waitForFunction(() => window.rinjapelDump().voices.some((v) => v.position > 0.5), { timeout: 20000 });
+  const a = await page.evaluate(() => window.rinjapelAudio());
+  const t0 = Date.now();
+  for (let i = 0; i < 3; i++) {
+    await sleep(1500);
+    await page.evaluate(() => { const end = performance.now() + 150; while (performance.now() < end); });
+  }
+  await sleep(500);
+  const b = await page.evaluate(() => window.rinjapelAudio());
+  const seconds = (Date.now() - t0) / 1000;
+  assert.equal(b.state, 'running');
+  assert.equal(b.gaps - a.gaps, 0, 'samples of gap');
+  assert.ok(b.played - a.played >= 48000 * (seconds - 0.5), `${b.played - a.played} played in ${seconds} s`);
+  assert.ok((b.messages - a.messages) / seconds <= 20, `${b.messages - a.messages} messages in ${seconds} s`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the renderer\'s memory after opening all 34 songs stays within its bound', async (t) => {
+  if (shared.skip) return t.skip(shared.skip);
+  const { page, errors, app } = await open();
+  await app.tapKind('o_main');
+  const marks = {};
+  for (let n = 1; n <= 34; n++) {
+    await app.tapKind(`j${n}`);
+    await page.waitForFunction((s) => window.rinjapelDump().voices.some((v) => v.sound === s && v.position > 0),
+      { timeout: 15000, polling: 20 }, `sound_${n}`);
+    await app.tapKind('object7');
+    if (n === 4) marks[4] = await web.rendererMemory(shared.browser);
+  }
+  marks[34] = await web.rendererMemory(shared.browser);
+  const m = await page.evaluate(() => window.rinjapelMemory());
+  // The four song files the page holds, and the renderer's footprint: its
+  // bound (every song file kept, or every page's picture, goes past it).
+  assert.ok(m.files <= 4 * 2.5 * 1024 * 1024, `song files held: ${m.files} bytes`);
+  assert.ok(marks[34].footprint <= 200, `renderer ${marks[34].footprint.toFixed(1)} MB after 34 songs`);
+  assert.ok(marks[34].canvas <= marks[4].canvas + 8, `canvases ${marks[4].canvas.toFixed(1)} MB after 4 songs, ${marks[34].canvas.toFixed(1)} after 34`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
