@@ -30,6 +30,15 @@ check "bad script names its line" grep -q "line 3: unknown command 'jump'" "$tmp
 check "bad script runs nothing" test ! -e "$tmp/never.png"
 check "bad script: one line" test "$(wc -l <"$tmp/err")" -eq 1
 
+# Reduced motion: the app is told, and each screen stands still while
+# nothing is pressed (its decorations do not move, nothing flashes; the
+# list is looked at once its banner has taken its place).
+printf 'frames 2\nscreenshot %s/still1.png\nframes 120\nscreenshot %s/still2.png\ntap 240 200\nframes 300\nscreenshot %s/still3.png\nframes 120\nscreenshot %s/still4.png\ndump\n' "$tmp" "$tmp" "$tmp" "$tmp" |
+    "$prog" --headless --reduced-motion --script - >"$tmp/dump" 2>"$tmp/err"
+check "reduced motion reaches the app" grep -q '"reduced_motion":true' "$tmp/dump"
+check "the title screen stands still" cmp -s "$tmp/still1.png" "$tmp/still2.png"
+check "the list stands still" cmp -s "$tmp/still3.png" "$tmp/still4.png"
+
 # An unknown option.
 "$prog" --bogus 2>"$tmp/err" >/dev/null; rc=$?
 check "unknown option exits 2" test "$rc" -eq 2
@@ -212,6 +221,19 @@ if command -v xvfb-run >/dev/null; then
     check "window with real audio drivers runs" test "$rc" -eq 0
     check "no sound library lines" sh -c "! grep -q '^ALSA lib' '$tmp/err'"
     check "at most one audio line" test "$(grep -c . "$tmp/err")" -le 1
+    # The keyboard in the window: Tab focuses the exit button, the first in
+    # reading order, and Enter presses it: the app ends and the program with it.
+    if command -v xdotool >/dev/null; then
+        SDL_AUDIODRIVER=dummy timeout 60 xvfb-run -a -s "-screen 0 600x800x24" sh -c '
+            "$0" --sdk manual --frames 100000 & p=$!
+            w=$(xdotool search --sync --name "^Rinjapel" | head -1)
+            sleep 1
+            xdotool windowfocus --sync "$w" key --window "$w" Tab
+            sleep 0.5
+            xdotool key --window "$w" Return
+            wait "$p"' "$prog" 2>"$tmp/err"; rc=$?
+        check "window: Tab and Enter press the exit button" test "$rc" -eq 0
+    fi
 fi
 
 # F11 on an X server with no window manager: the window fills the screen,

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "audio/player.h"
 #include "common/looks.h"
 #include "common/song_count.h"
 #include "harness.h"
@@ -70,8 +71,11 @@ Picture load(const std::string& file) {
 // of the letters' bounding box, widened by 3 pixels, is what is behind them.
 // Pixels inside `skip` (the decorations drawn in front of the page, which
 // are not behind the text) count as neither. 0 when no text shows in the box.
+// With share above 0, the contrast that all but that share of what is
+// behind the letters reaches (a pill's coloured rim near a descender is not
+// what the text is read on).
 double text_contrast(const Picture& p, double scale, plat::Rect box, plat::Color ink,
-                     const std::vector<plat::Rect>& skip) {
+                     const std::vector<plat::Rect>& skip, double share = 0) {
     int x0 = int(box.left * scale), y0 = int(box.top * scale);
     int x1 = int(box.right * scale), y1 = int(box.bottom * scale);
     int w = x1 - x0, h = y1 - y0;
@@ -131,14 +135,17 @@ double text_contrast(const Picture& p, double scale, plat::Rect box, plat::Color
         return false;
     };
     const double l_ink = luminance(ink.r, ink.g, ink.b);
-    double lowest = 21;
+    std::vector<double> behind;
     for (int y = std::max(0, top - margin); y <= std::min(h - 1, bottom + margin); ++y)
         for (int x = std::max(0, left - margin); x <= std::min(w - 1, right + margin); ++x) {
             if (near_text(x, y) || skipped(x, y)) continue;
             const uint8_t* c = p.at(x0 + x, y0 + y);
-            lowest = std::min(lowest, contrast(l_ink, luminance(c[0], c[1], c[2])));
+            behind.push_back(contrast(l_ink, luminance(c[0], c[1], c[2])));
         }
-    return lowest;
+    if (behind.empty()) return 21;
+    auto nth = behind.begin() + long(double(behind.size() - 1) * share);
+    std::nth_element(behind.begin(), nth, behind.end());
+    return *nth;
 }
 
 // Opens each song's screen from the full list in turn (ads off) and hands
@@ -236,6 +243,178 @@ TEST(Looks, AGlassesLensIsTheLightBlueItIsDrawnIn) {
     const uint8_t* c = p.at(int(glasses[0]["x"]) + 17, int(glasses[0]["y"]) + 21);
     const double want[] = {0.8 * 0xcf + 0.2 * 255, 0.8 * 0xee + 0.2 * 255, 0.8 * 0xff + 0.2 * 255};
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(c[i], want[i], 6) << "channel " << i;
+}
+
+// Every screen: what reaches it from the start (taps on art), without ads.
+struct Scene {
+    const char* name;
+    const char* script;
+};
+constexpr Scene kScenes[] = {
+    {"title", "frames 2\n"},
+    {"games menu", "frames 1\ntap 240 400\nframes 2\n"},
+    {"menu", "frames 1\ntap 240 400\nframes 2\ntap 240 560\nframes 2\n"},
+    {"full list", "frames 1\ntap 240 200\nframes 2\n"},
+    {"song 7", "frames 1\ntap 240 200\nframes 2\ntap 30 252\nframes 130\n"},
+    {"short list", "frames 1\ntap 240 200\nframes 2\ntap 30 58\nframes 2\ntap 148 568\nframes 2\n"},
+};
+
+// The median luminance of the ring of pixels 2 to 4 screen pixels outside r.
+double around(const Picture& p, double scale, plat::Rect r) {
+    std::vector<double> ring;
+    for (int y = int((r.top - 4) * scale); y <= int((r.bottom + 4) * scale); ++y)
+        for (int x = int((r.left - 4) * scale); x <= int((r.right + 4) * scale); ++x) {
+            double sx = x / scale, sy = y / scale;
+            bool inner = sx > r.left - 2 && sx < r.right + 2 && sy > r.top - 2 && sy < r.bottom + 2;
+            if (inner || x < 0 || y < 0 || x >= p.w || y >= p.h) continue;
+            const uint8_t* c = p.at(x, y);
+            ring.push_back(luminance(c[0], c[1], c[2]));
+        }
+    if (ring.empty()) return 1;
+    std::nth_element(ring.begin(), ring.begin() + long(ring.size() / 2), ring.end());
+    return ring[ring.size() / 2];
+}
+
+// Whether an element is covered whole by a screen-sized art in front of it
+// (the games menu's cards, which stay behind the menu's background).
+bool hidden(const plat::Runtime& rt, const plat::Element& e) {
+    for (const plat::Element* o : rt.elements()) {
+        const plat::Rect r = o->bbox();
+        if (o != &e && o->depth() < e.depth() && !o->kind().art.empty() && r.left <= 0 &&
+            r.top <= 0 && r.right >= 480 && r.bottom >= 640)
+            return true;
+    }
+    return false;
+}
+
+// How much of a control's outline stands at 3:1 against what surrounds it:
+// each row and column of its rectangle is walked in from both ends to where
+// the control's shape begins (the first pixel that differs from the
+// surroundings); the walk counts when a pixel at 3:1 follows within a fifth
+// of the way across. The share of the walks that count.
+double outline_share(const Picture& p, plat::Rect r) {
+    const double bg = around(p, 1, r);
+    auto lum = [&](int x, int y) {
+        const uint8_t* c = p.at(std::clamp(x, 0, p.w - 1), std::clamp(y, 0, p.h - 1));
+        return luminance(c[0], c[1], c[2]);
+    };
+    int met = 0, strong = 0;
+    auto walk = [&](int x, int y, int dx, int dy, int steps) {
+        // Within a fifth of the way across: the rim, or the lip and shadow
+        // under it and the rim.
+        const int within = std::max(5, steps / 5);
+        for (int i = 0; i < steps; ++i, x += dx, y += dy) {
+            if (contrast(bg, lum(x, y)) < 1.15) continue;
+            ++met;
+            for (int j = 0; j < within && i + j < steps; ++j)
+                if (contrast(bg, lum(x + j * dx, y + j * dy)) >= 3) {
+                    ++strong;
+                    break;
+                }
+            return;
+        }
+    };
+    const int l = int(r.left), t = int(r.top), w = int(r.right) - l, h = int(r.bottom) - t;
+    for (int y = t + 2; y < t + h - 2; ++y) {
+        walk(l, y, 1, 0, w);
+        walk(l + w - 1, y, -1, 0, w);
+    }
+    for (int x = l + 2; x < l + w - 2; ++x) {
+        walk(x, t, 0, 1, h);
+        walk(x, t + h - 1, 0, -1, h);
+    }
+    return met ? double(strong) / met : 0;
+}
+
+// The screen a scene reaches, as the session shows it.
+Picture shoot(AppSession& s, const Scene& scene, const TempDir& dir) {
+    const std::string file = (dir.path() / "screen.png").string();
+    s.run(std::string(scene.script) + "screenshot " + file + "\n");
+    return load(file);
+}
+
+TEST(Legibility, EveryTextOnEveryScreenReachesFourAndAHalfToOne) {
+    TempDir dir("rinjapel-legibility-all");
+    int all_texts = 0;
+    for (const Scene& scene : kScenes) {
+        SCOPED_TRACE(scene.name);
+        AppSession s(harness::built_assets(), false);
+        Picture p = shoot(s, scene, dir);
+        ASSERT_EQ(p.w, 480);
+        std::vector<plat::Rect> in_front;  // decorations, in front of what they cover
+        for (const plat::Element* e : s.runtime().elements())
+            if (e->kind().depth <= rinjapel::kDepthDecoration && !e->kind().art.empty())
+                in_front.push_back(e->bbox());
+        int texts = 0;
+        for (const plat::Element* e : s.runtime().elements()) {
+            if (hidden(s.runtime(), *e)) continue;
+            const plat::Rect at = e->bbox();
+            for (const plat::ArtText& t : e->kind().art.texts) {
+                // A page's number and title: EveryPagesNumberAndTitle..., at two scales.
+                if (t.font == "number" && e->kind().depth == rinjapel::kDepthPage) continue;
+                const plat::Rect box{at.left + t.x, at.top + t.y, at.left + t.x + t.w,
+                                     at.top + t.y + t.h};
+                const double c = text_contrast(p, 1, box, t.color, in_front, 0.5);
+                ++texts;
+                EXPECT_GE(c, 4.5) << e->kind().name << " \"" << t.text << "\"";
+            }
+        }
+        all_texts += texts;
+        // The player's two times, either side of its bar.
+        for (const plat::Element* e : s.runtime().elements()) {
+            if (e->kind().name != "oPlayer_Tavlin7") continue;
+            const plat::Rect played{99, 523, 145, 543}, total{338, 523, 384, 543};
+            EXPECT_GE(text_contrast(p, 1, played, rinjapel::kPlayedTimeColor, in_front, 0.5), 4.5);
+            EXPECT_GE(text_contrast(p, 1, total, rinjapel::kTotalTimeColor, in_front, 0.5), 4.5);
+        }
+    }
+    // The logo, the cards' numbers, the lists' numbers and titles, the lyrics.
+    EXPECT_GT(all_texts, 120);
+}
+
+TEST(Legibility, EveryButtonStandsOutAtThreeToOne) {
+    TempDir dir("rinjapel-legibility-controls");
+    for (const Scene& scene : kScenes) {
+        SCOPED_TRACE(scene.name);
+        AppSession s(harness::built_assets(), false);
+        Picture p = shoot(s, scene, dir);
+        std::vector<std::pair<std::string, plat::Rect>> controls;
+        for (const plat::Element* e : s.runtime().elements())
+            if (e->kind().has(plat::kOnPress) && !e->kind().art.empty() && !hidden(s.runtime(), *e))
+                controls.push_back({e->kind().name, e->bbox()});
+        if (std::string(scene.name) == "song 7") {
+            // The player's loop and play buttons and its knob.
+            controls.push_back({"loop", {21, 545, 69, 593}});
+            controls.push_back({"play", {411, 544, 459, 592}});
+        }
+        for (const auto& [name, r] : controls) {
+            EXPECT_GE(outline_share(p, r), 0.8) << name;
+        }
+    }
+}
+
+TEST(Legibility, TheFocusRingStandsOutAtThreeToOneRoundWhatItFocuses) {
+    TempDir dir("rinjapel-legibility-ring");
+    const struct {
+        const char* scene;
+        const char* keys;
+    } cases[] = {
+        {"frames 2\n", "key tab\nkey tab\nkey tab\n"},  // Mulai, on the title screen
+        {"frames 1\ntap 240 200\nframes 2\ntap 30 252\nframes 10\n", "key shift-tab\n"},  // Jeda
+    };
+    for (const auto& c : cases) {
+        AppSession s(harness::built_assets(), false);
+        const std::string file = (dir.path() / "ring.png").string();
+        s.run(std::string(c.scene) + c.keys + "frames 1\nscreenshot " + file + "\n");
+        const harness::json d = s.dump();
+        const harness::json* focused = nullptr;
+        for (const harness::json& t : d["targets"])
+            if (t["id"] == d["focus"]) focused = &t;
+        ASSERT_NE(focused, nullptr) << c.keys;
+        const harness::json& a = (*focused)["area"];
+        Picture p = load(file);
+        EXPECT_GE(outline_share(p, {a[0], a[1], a[2], a[3]}), 0.95) << (*focused)["label"];
+    }
 }
 
 }  // namespace

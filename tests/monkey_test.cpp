@@ -123,6 +123,8 @@ public:
         if (r < 89)
             return "sdk consent " + std::to_string(uniform(0, 3)) + " " +
                    std::to_string(uniform(0, 3));
+        // A key: the keyboard's presses keep the rules a tap keeps.
+        if (r < 93) return "key " + pick({"tab", "shift-tab", "enter", "space", "left", "right"});
         // A lone pointer change, which the next frame sees.
         int k = uniform(0, 2);
         if (k == 0) return "down " + point(uniform(0, 1) ? aimed() : anywhere());
@@ -189,7 +191,7 @@ private:
         for (const plat::Element* e : rt_->elements()) {
             if (!e->kind().has(plat::kOnPress) || e->kind().art.empty()) continue;
             if (e->kind().name == "exit_game" && uniform(0, 3)) continue;
-            areas.push_back(e->bbox());
+            areas.push_back(e->press_area());
         }
         if (areas.empty()) return fixed_spot();
         const plat::Rect& a = areas[size_t(uniform(0, int(areas.size()) - 1))];

@@ -476,8 +476,10 @@ TEST(Player, PressesBesideTheButtonsChangeNothing) {
     struct Case {
         double x, y;
     };
-    for (Case c : {Case{kPlayX - 25, kPlayY}, Case{kPlayX, kPlayY + 25}, Case{kLoopX + 25, kLoopY},
-                   Case{kLoopX, kLoopY - 25}, Case{200, kBarY + 11}}) {
+    // Just outside the press areas, which reach 29.5 pixels from the buttons'
+    // centres and from 29 above the bar's line to 6.5 below it.
+    for (Case c : {Case{kPlayX - 30, kPlayY}, Case{kPlayX, kPlayY + 30}, Case{kLoopX + 30, kLoopY},
+                   Case{kLoopX, kLoopY - 30}, Case{200, kBarY + 7}, Case{200, kBarY - 30}}) {
         SCOPED_TRACE(at(c.x, c.y));
         Fixture f({{7, 10}});
         f.open_song(7);
@@ -529,7 +531,7 @@ TEST(Player, ASongWhoseLengthReadsZeroStaysStoppedAndLeavesTheOtherSongsAlone) {
 // The calls of the player's draw: the last ones of the frame, from its bar on.
 std::vector<std::string> player_calls(const std::vector<std::string>& calls) {
     for (size_t i = calls.size(); i-- > 0;)
-        if (calls[i] == "color 205 205 205") return {calls.begin() + long(i), calls.end()};
+        if (calls[i] == "color 130 130 140") return {calls.begin() + long(i), calls.end()};
     return {};
 }
 
@@ -546,15 +548,15 @@ TEST(Player, TheDrawShowsTheBarTheTimesTheKnobAndTheButtonsAndPutsTheStateBack) 
     char played[64];
     std::snprintf(played, sizeof played, "rect 149 532.75 %g 533.25", btn);
     const std::vector<std::string> expected = {
-        "color 205 205 205",
+        "color 130 130 140",
         "rect 149 532.75 329 533.25",
         "color 255 84 0",
         played,
         "font 'font0'",
         "valign middle",
-        "color 128 128 128",
+        "color 100 100 100",
         "text 339 533 02:23",
-        "color 255 84 0",
+        "color 196 56 0",
         "text 99 533 01:11",
         "color 0 0 0",
         "valign top",

@@ -567,8 +567,9 @@ TEST(Dump, WritesEachElementsVariablesInItsTablesOrderWithSoundsByName) {
     std::vector<std::string> keys;
     for (auto& [key, value] : d.items()) keys.push_back(key);
     std::vector<std::string> want_keys = {
-        "frame",  "screen",  "starting", "ended",  "power_saving", "display", "elements",
-        "voices", "globals", "links",    "shares", "sdk",          "version"};
+        "frame",   "screen",   "starting", "ended",   "power_saving", "reduced_motion",
+        "display", "elements", "voices",   "globals", "targets",      "links",
+        "shares",  "sdk",      "focus",    "version"};
     EXPECT_EQ(keys, want_keys);
     const auto& el = d["elements"].at(0);
     EXPECT_EQ(el["kind"], "holder");

@@ -295,6 +295,7 @@
       ended = true;
       audio.pause(true);
       canvas.hidden = true;
+      a11y?.clear();
       document.getElementById('goodbye').hidden = false;
     },
   };
@@ -847,8 +848,10 @@
     lastNow = Math.max(lastNow, now);
     const t0 = performance.now();
     art.drew = false;
+    const drawnBefore = Module._web_draw_stats(1);
     const wait = Module._web_animation_frame(lastNow, canvasSize.w, canvasSize.h);
     callbacks++;
+    if (Module._web_draw_stats(1) !== drawnBefore) a11y?.afterFrame(); // the screen-reader layer follows a drawn frame
     frameTimes.push(performance.now() - t0);
     if (art.checkFirst()) firstFrameShown();
     if (frameTimes.length > 600) frameTimes.shift();
@@ -1191,6 +1194,7 @@
     listen();
     for (const song of assets.list.songs)
       Module.ccall('web_announce', null, ['string', 'number', 'number'], ['/assets/' + song.file, song.samples, song.rate]);
+    a11y = window.RinjapelA11y?.attach(Module, canvas, wake) ?? null;
     Module._web_start(sdkAuto ? 1 : 0, redraw);
     // rinjapelWorkerLooked: this visit has looked for a newer build (tests).
     registerWorker().catch(() => {}).then(() => { window.rinjapelWorkerLooked = true; });
@@ -1218,6 +1222,7 @@
   }
 
   let assetsList = null; // assets.json
+  let a11y = null; // the screen reader's layer (a11y.js)
   takeNewerBuild().then((reloading) => {
     if (reloading) return;
     const script = document.createElement('script');

@@ -10,9 +10,18 @@ namespace rinjapel {
 
 namespace {
 
-constexpr plat::Color kBarColor{205, 205, 205, 255};
+// The bar's part still to play stands at 3:1 and more on the card's white.
+constexpr plat::Color kBarColor{130, 130, 140, 255};
 constexpr plat::Color kPlayedColor{255, 84, 0, 255};
-constexpr plat::Color kTotalTimeColor{128, 128, 128, 255};
+
+// The seek bar's press band reaches from the player card's top (at 504, the
+// bar's centre line at 533) down to 6.5 pixels below the line, where the
+// buttons under it begin to take presses; the play and loop buttons' 48
+// pixels grow to a fingertip's 59.
+constexpr double kBandAbove = 29, kBandBelow = 6.5;
+constexpr double kButtonReach = (kFingerSize - 48) / 2;
+// How far a key's step seeks, in seconds.
+constexpr double kSeekStep = 5;
 
 // A number written in decimal, with a "0" in front when it is one character.
 std::string two_digits(long long n) {
@@ -113,7 +122,7 @@ public:
         canvas.set_valign(plat::VAlign::Middle);
         canvas.set_color(kTotalTimeColor);
         canvas.draw_text(x_bar + size_bar_x + 10, y_bar, time_text(length));
-        canvas.set_color(kPlayedColor);
+        canvas.set_color(kPlayedTimeColor);
         canvas.draw_text(x_bar - 50, y_bar, time_text(position));
         canvas.set_color(plat::kBlack);
         canvas.set_valign(plat::VAlign::Top);
@@ -134,6 +143,33 @@ public:
 
     // The fields by their names, for the dump: kPlayerVars.
     void read_vars(const plat::VarSink& out) const override;
+
+    // A screen reader finds the time played, the seek bar (the keyboard's
+    // arrows press it 5 seconds back or on), the loop button and the play
+    // button, which Space presses.
+    void describe(std::vector<plat::Target>& out) const override {
+        using Role = plat::Target::Role;
+        const std::string times = time_text(position) + " dari " + time_text(length);
+        out.push_back(plat::make_target(target_id(0), Role::Text, times,
+                                        plat::Rect{x_bar - 50, y_bar - 8, x_bar - 6, y_bar + 8}));
+
+        plat::Target seek = plat::make_target(target_id(1), Role::Slider, "Posisi lagu", band());
+        seek.value = times;
+        seek.amount = length > 0 ? std::clamp(100 * position / length, 0.0, 100.0) : 0;
+        seek.step_back_x = bar_x_at(position - kSeekStep);
+        seek.step_on_x = bar_x_at(position + kSeekStep);
+        out.push_back(std::move(seek));
+
+        plat::Target loop_button =
+            plat::make_target(target_id(2), Role::Toggle, "Ulangi lagu", loop_area());
+        loop_button.on = loop;
+        out.push_back(std::move(loop_button));
+
+        plat::Target play_button =
+            plat::make_target(target_id(3), Role::Button, play ? "Jeda" : "Putar", play_area());
+        play_button.space_presses = true;
+        out.push_back(std::move(play_button));
+    }
 
     // The fields, in the order in which the create handler sets them.
     plat::AudioHandle snd;  // the song's sound, or the player's own voice of it
@@ -188,17 +224,33 @@ private:
     // Which of the bar's band and the two buttons the pointer is over.
     void hit_tests() {
         const double px = pointer_x(), py = pointer_y();
-        colli_area0 =
-            plat::Rect{x_bar, y_bar - size_bar_y - 10, x_bar + size_bar_x, y_bar + size_bar_y + 10}
-                .contains(px, py);
-        const plat::Art& play_art = rt().sprite(spr_play);
-        colli_btn_play = plat::Rect{x_play_button - play_art.ox, y_play_button - play_art.oy,
-                                    x_play_button + 150 + play_art.ox, y_play_button + play_art.oy}
-                             .contains(px, py);
-        const plat::Art& loop_art = rt().sprite(spr_loop);
-        colli_btn_loop = plat::Rect{x_loop_button - loop_art.ox, y_loop_button - loop_art.oy,
-                                    x_loop_button + loop_art.ox, y_loop_button + loop_art.oy}
-                             .contains(px, py);
+        colli_area0 = band().contains(px, py);
+        colli_btn_play = play_area().contains(px, py);
+        colli_btn_loop = loop_area().contains(px, py);
+    }
+
+    // The bar's press band.
+    plat::Rect band() const {
+        return plat::Rect{x_bar, y_bar - kBandAbove, x_bar + size_bar_x, y_bar + kBandBelow};
+    }
+    // A button's press area: its sprite's centred image grown by
+    // kButtonReach, or on the right by `right` instead.
+    plat::Rect button_area(const std::string& sprite, double bx, double by, double right) const {
+        const plat::Art& a = rt().sprite(sprite);
+        const double r = kButtonReach;
+        return plat::Rect{bx - a.ox - r, by - a.oy - r, bx + a.ox + right, by + a.oy + r};
+    }
+    // The play button's reaches 150 pixels further right than the image.
+    plat::Rect play_area() const {
+        return button_area(spr_play, x_play_button, y_play_button, 150);
+    }
+    plat::Rect loop_area() const {
+        return button_area(spr_loop, x_loop_button, y_loop_button, kButtonReach);
+    }
+    // Where on the bar a press seeks to a point of the song.
+    double bar_x_at(double seconds) const {
+        if (length <= 0) return x_bar;
+        return x_bar + size_bar_x * std::clamp(seconds, 0.0, length) / length;
     }
 
     // A press on the bar jumps there and starts a drag; a press at its left

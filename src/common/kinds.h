@@ -19,11 +19,13 @@
 
 namespace rinjapel {
 
-// What describes a kind beside its class.
+// What describes a kind beside its class. A kind that takes presses has a
+// spoken name: what a screen reader calls its button, in Indonesian.
 struct KindDescription {
     std::string name;
     Look look;
     uint32_t cleared_by = 0;  // ClearedBy bits
+    std::string spoken = "";
 };
 
 // One kind for each song: entry N - 1 is song N's.
@@ -39,7 +41,11 @@ template <class E, class... Args>
 plat::Kind kind_from(KindDescription& about, Args... args) {
     Look& look = about.look;
     if (look.art.label.empty()) look.art.label = about.name;  // shown where its image is missing
-    return plat::kind_of<E>(std::move(about.name), std::move(look.art), look.depth, args...);
+    plat::Kind k =
+        plat::kind_of<E>(std::move(about.name), std::move(look.art), look.depth, args...);
+    k.reach = look.reach;
+    k.spoken = std::move(about.spoken);
+    return k;
 }
 
 // Registers a kind and puts it on the clearing lists that cleared_by names.

@@ -22,16 +22,28 @@ inline constexpr int kDepthPlayer = -10000;  // in front of everything on a song
 // The dark ink of the texts on light art.
 inline constexpr plat::Color kInk{54, 42, 74, 255};
 
-// What a kind looks like and where it stands in depth. A kind with no art
-// is invisible and takes no press.
+// A fingertip's press area on the phone-sized page: 48 CSS pixels, where
+// one screen pixel is 0.81 of them.
+inline constexpr double kFingerSize = 59;
+
+// What a kind looks like and where it stands in depth, and how far its
+// press area reaches beyond its art. A kind with no art is invisible and
+// takes no press.
 struct Look {
     plat::Art art;
     int depth = kDepthButton;
+    plat::Margins reach{};
 };
+
+// Margins that grow a w x h press area evenly to kFingerSize each way (none
+// along a side already as long).
+plat::Margins reach_to_finger(double w, double h);
 
 // An art of one image file from the art folder, w x h, origin at its top left.
 plat::Art image(const std::string& file, double w, double h);
 // That image as a look at a depth.
 Look image_look(const std::string& file, double w, double h, int depth);
+// That look with its press area grown by reach.
+Look image_look(const std::string& file, double w, double h, int depth, plat::Margins reach);
 
 }  // namespace rinjapel

@@ -18,8 +18,9 @@ namespace {
 
 const char* kUsage =
     "usage: rinjapel [--assets DIR] [--sdk manual|auto] [--store FILE] [--frames N] [--timing]\n"
+    "                [--reduced-motion]\n"
     "       rinjapel --headless [--script FILE|-] [--record FILE.wav] [--assets DIR]\n"
-    "                [--sdk manual|auto] [--store FILE] [--scale N]\n";
+    "                [--sdk manual|auto] [--store FILE] [--scale N] [--reduced-motion]\n";
 
 }  // namespace
 
@@ -72,6 +73,8 @@ bool parse_options(int argc, char** argv, Options& out, std::string& error) {
             }
         } else if (a == "--timing") {
             out.timing = true;
+        } else if (a == "--reduced-motion") {
+            out.reduced_motion = true;
         } else if (a == "--help" || a == "-h") {
             error = "";
             return false;

@@ -52,6 +52,7 @@ struct Options {
     bool timing = false;    // print how long the start took to the first frame drawn, and
                             // each wake of the resting audio device to its first callback
     double started = 0;     // when the program started, seconds on the driver's clock
+    bool reduced_motion = false;  // decorations stand still and nothing flashes
 };
 
 // Parses the command line; false with error set on a bad one ("" for --help).

@@ -22,6 +22,16 @@ void write_vars(JsonWriter& j, const Runtime& rt, const auto& read_vars) {
     });
 }
 
+// A rectangle as [left, top, right, bottom].
+void write_rect(JsonWriter& j, const Rect& r) {
+    j.begin_array();
+    j.value(r.left);
+    j.value(r.top);
+    j.value(r.right);
+    j.value(r.bottom);
+    j.end_array();
+}
+
 void write_element(JsonWriter& j, const Runtime& rt, const Element& e) {
     j.begin_object();
     j.key("kind");
@@ -33,14 +43,10 @@ void write_element(JsonWriter& j, const Runtime& rt, const Element& e) {
     j.key("depth");
     j.value(e.depth());
     if (!e.kind().art.empty()) {
-        Rect r = e.bbox();
         j.key("bbox");
-        j.begin_array();
-        j.value(r.left);
-        j.value(r.top);
-        j.value(r.right);
-        j.value(r.bottom);
-        j.end_array();
+        write_rect(j, e.bbox());
+        j.key("press");
+        write_rect(j, e.press_area());
     }
     j.key("vars");
     j.begin_object();
@@ -62,6 +68,23 @@ void write_voice(JsonWriter& j, const VoiceInfo& v) {
     j.key("looping");
     j.value(v.looping);
     j.end_object();
+}
+
+// A target's role as the dump and the web page's screen-reader layer name it.
+std::string_view role_name(Target::Role role) {
+    switch (role) {
+        case Target::Role::Button:
+            return "button";
+        case Target::Role::Toggle:
+            return "toggle";
+        case Target::Role::Slider:
+            return "slider";
+        case Target::Role::Text:
+            return "text";
+        case Target::Role::Heading:
+            return "heading";
+    }
+    return "text";
 }
 
 void write_sdk_call(JsonWriter& j, const SdkCall& call) {
@@ -95,6 +118,39 @@ void write_var(JsonWriter& j, const Runtime& rt, const VarValue& value) {
     std::visit(Writer{j, rt}, value);
 }
 
+void write_targets(JsonWriter& j, const std::vector<Target>& targets) {
+    j.begin_array();
+    for (const Target& t : targets) {
+        j.begin_object();
+        j.key("id");
+        j.value(static_cast<long long>(t.id));
+        j.key("role");
+        j.value(role_name(t.role));
+        j.key("label");
+        j.value(std::string_view(t.label));
+        if (t.role == Target::Role::Slider) {
+            j.key("value");
+            j.value(std::string_view(t.value));
+            j.key("amount");
+            j.value(t.amount);
+        }
+        if (t.role == Target::Role::Toggle) {
+            j.key("on");
+            j.value(t.on);
+        }
+        j.key("area");
+        write_rect(j, t.area);
+        j.end_object();
+    }
+    j.end_array();
+}
+
+std::string targets_json(const std::vector<Target>& targets) {
+    JsonWriter j;
+    write_targets(j, targets);
+    return j.str();
+}
+
 void write_runtime_state(JsonWriter& j, const Runtime& rt) {
     j.key("frame");
     j.value(static_cast<long long>(rt.frames_run()));
@@ -106,6 +162,8 @@ void write_runtime_state(JsonWriter& j, const Runtime& rt) {
     j.value(rt.ended());
     j.key("power_saving");
     j.value(rt.power_saving());
+    j.key("reduced_motion");
+    j.value(rt.reduced_motion());
     j.key("display");
     j.begin_object();
     j.key("width");
@@ -129,6 +187,9 @@ void write_runtime_state(JsonWriter& j, const Runtime& rt) {
     if (const Globals* g = rt.globals())
         write_vars(j, rt, [&](const VarSink& out) { g->read_vars(out); });
     j.end_object();
+
+    j.key("targets");
+    write_targets(j, rt.targets());
 }
 
 std::string dump_json(const Runtime& rt, const DumpRecords& records) {
@@ -157,6 +218,8 @@ std::string dump_json(const Runtime& rt, const DumpRecords& records) {
         j.value(records.sdk->hold_fraction());
         j.end_object();
     }
+    j.key("focus");
+    j.value(static_cast<long long>(records.focus));
     j.key("version");
     j.value(app_version());
     j.end_object();

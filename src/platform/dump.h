@@ -21,17 +21,23 @@ struct DumpRecords {
     const std::vector<SdkCall>* sdk_calls = nullptr;
     // What the simulated SDK shows over the app, for the dump's "ads".
     const SimSdk* sdk = nullptr;
+    uint64_t focus = 0;  // the keyboard's focused target, 0 for none
 };
 
 // Writes the runtime's state into an open JSON object: frame, screen,
-// starting, ended, power_saving, display, elements, voices and globals.
+// starting, ended, power_saving, reduced_motion, display, elements, voices, globals and
+// targets (what a screen reader finds, in reading order).
 void write_runtime_state(JsonWriter& json, const Runtime& rt);
 // Writes one variable's value as the dump shows it (a sound by its name).
 void write_var(JsonWriter& json, const Runtime& rt, const VarValue& value);
+// Writes targets as an array of {id, role, label, value, amount, on, area}.
+void write_targets(JsonWriter& json, const std::vector<Target>& targets);
+// The targets alone, as the web page's screen-reader layer reads them.
+std::string targets_json(const std::vector<Target>& targets);
 // The whole dump on one line: the runtime's state, then links, shares, sdk,
 // ads (what the SDK shows: banner, interstitial, consent_form and how far a
-// held choice of the form has filled, consent_hold from 0 to 1) and the
-// build's version.
+// held choice of the form has filled, consent_hold from 0 to 1), the
+// keyboard's focus and the build's version.
 std::string dump_json(const Runtime& rt, const DumpRecords& records);
 
 }  // namespace plat

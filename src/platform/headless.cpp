@@ -15,6 +15,7 @@ HeadlessSession::HeadlessSession(const Options& options, const App& app,
     HostSetup setup;
     setup.decoder = backend.decoder;
     setup.sdk_auto = options.sdk_auto;
+    setup.reduced_motion = options.reduced_motion;
     setup.share = &shares_;
     setup.links = &links_;
     if (!options.store.empty()) {
@@ -104,6 +105,9 @@ bool HeadlessSession::step(const Command& c, bool draw, int& status) {
         case Command::Op::Back:
             input_.frame.back = true;
             break;
+        case Command::Op::Key:
+            host_->key(Key(c.a));
+            break;
         case Command::Op::DisplayHeight:
             input_.frame.display_height = c.a;
             break;
@@ -162,7 +166,8 @@ int HeadlessSession::run_text(const std::string& text) {
 
 std::string HeadlessSession::dump_json() const {
     return plat::dump_json(host_->runtime(), DumpRecords{&links_.urls, &shares_.texts,
-                                                         &host_->sdk().calls(), &host_->sdk()});
+                                                         &host_->sdk().calls(), &host_->sdk(),
+                                                         host_->focus()});
 }
 
 bool HeadlessSession::screenshot(const std::string& path, std::string& why) {

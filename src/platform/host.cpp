@@ -33,6 +33,7 @@ Host::Host(const App& app, const std::string& assets_dir, const HostSetup& setup
     sdk_.set_store(store_);
     mixer_.set_sounds_arrive_later(setup.sounds_arrive_later);
     rt_ = std::make_unique<Runtime>(host_services(mixer_, sdk_, setup.share, setup.links));
+    rt_->set_reduced_motion(setup.reduced_motion);
     app.build(*rt_, assets_dir);
 }
 
@@ -53,10 +54,21 @@ bool Host::step(const StepInput& input, Canvas* target) {
     // What the SDK shows over the app takes the presses on it, and the back
     // key while its interstitial is up.
     auto overlay_takes = [this](double x, double y) { return sdk_.take_press(x, y); };
-    if (input.pointer)
-        input.pointer->take(frame, overlay_takes);
-    else if (frame.went_down && overlay_takes(frame.pointer_x, frame.pointer_y))
-        frame.went_down = false;
+    take_keys();
+    if (!keyed_.empty()) {
+        // A key's press and release go first; the pointer's events wait.
+        keyed_.take(frame, overlay_takes);
+    } else {
+        if (input.pointer)
+            input.pointer->take(frame, overlay_takes);
+        else if (frame.went_down && overlay_takes(frame.pointer_x, frame.pointer_y))
+            frame.went_down = false;
+        if (frame.went_down) {
+            // The pointer is in use again: the focus and its ring go.
+            ring_shown_ = false;
+            keyboard_.clear();
+        }
+    }
     sdk_.track_pointer(frame.pointer_x, frame.pointer_y, frame.went_up);
     if (frame.back && sdk_.take_back()) frame.back = false;
     if (output_) output_->tick(input.now_seconds);
@@ -68,6 +80,7 @@ bool Host::step(const StepInput& input, Canvas* target) {
     if (canvas) canvas->clear(kBlack);
     rt_->frame(frame, canvas);
     if (canvas) sdk_.draw_overlay(*canvas);
+    if (canvas && ring_shown_) draw_focus_ring(*canvas);
     sdk_.tick();
     if (share_) {
         share_->tick();
@@ -108,6 +121,68 @@ long Host::quiet_frames(long limit) const {
     for (long due : {rt_->frames_to_next_timer(), sdk_.frames_to_next_delivery()})
         if (due >= 0) quiet = std::min(quiet, due - 1);
     return std::max(0L, quiet);
+}
+
+// The keys that came move the focus; the first that asks for a press queues
+// it and its release, and the keys after it wait until both have been
+// taken, so that each press acts on what the one before it left
+void Host::take_keys() {
+    if (keys_.empty() || !keyed_.empty()) return;
+    const std::vector<Target> shown = targets();
+    size_t used = 0;
+    while (used < keys_.size()) {
+        const Key k = keys_[used++];
+        if (k == Key::Tab || k == Key::ShiftTab) ring_shown_ = true;
+        if (std::optional<Point> at = keyboard_.key(k, shown)) {
+            press_at(*at);
+            break;
+        }
+    }
+    keys_.erase(keys_.begin(), keys_.begin() + long(used));
+}
+
+// A press at the target's centre, in the next frame
+void Host::activate(uint64_t target_id) {
+    if (std::optional<Point> at = keyboard_.activate(target_id, targets())) press_at(*at);
+}
+
+// A press and its release there, for the next two frames
+void Host::press_at(Point at) {
+    keyed_.push({PointerEvent::Down, at.x, at.y});
+    keyed_.push({PointerEvent::Up, at.x, at.y});
+}
+
+std::vector<Target> Host::targets() const {
+    std::vector<Target> over;
+    sdk_.describe(over);
+    return over.empty() ? rt_->targets() : over;
+}
+
+uint64_t Host::focus() const {
+    const std::vector<Target> shown = targets();
+    const Target* t = keyboard_.focused(shown);
+    return t ? t->id : 0;
+}
+
+// A dark ring with a white one inside round the focused target: one of the
+// two stands out on any background
+void Host::draw_focus_ring(Canvas& canvas) {
+    const std::vector<Target> shown = targets();
+    const Target* t = keyboard_.focused(shown);
+    if (!t) return;
+    auto ring = [&](double grow, double width) {
+        const Rect r{t->area.left - grow, t->area.top - grow, t->area.right + grow,
+                     t->area.bottom + grow};
+        canvas.fill_rect(r.left, r.top, r.right, r.top + width);
+        canvas.fill_rect(r.left, r.bottom - width, r.right, r.bottom);
+        canvas.fill_rect(r.left, r.top, r.left + width, r.bottom);
+        canvas.fill_rect(r.right - width, r.top, r.right, r.bottom);
+    };
+    canvas.set_color(Color{20, 20, 60, 255});
+    ring(0, 3);
+    canvas.set_color(kWhite);
+    ring(-3, 2);
+    canvas.set_color(kBlack);
 }
 
 // A short message over the middle of the screen

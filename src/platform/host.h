@@ -20,6 +20,7 @@
 #include "platform/device_store.h"
 #include "platform/draw_list.h"
 #include "platform/driver.h"
+#include "platform/keyboard.h"
 #include "platform/pointer_queue.h"
 #include "platform/runtime.h"
 #include "platform/sdk.h"
@@ -38,6 +39,7 @@ struct HostSetup {
     // What the device keeps between runs (not owned); null: kept in memory
     // for this run only.
     DeviceStore* store = nullptr;
+    bool reduced_motion = false;   // the system asks for reduced motion
     // Set: the sound files are fetched when first wanted
     // (Mixer::take_wanted), not read as the app registers them; this gives
     // their lengths meanwhile (Mixer::set_sounds_arrive_later).
@@ -90,6 +92,17 @@ public:
     // (cleared) or the backdrop changed. False when the backdrop went away:
     // the letterbox is to be cleared to its plain colour again.
     bool continue_backdrop(Canvas& canvas, bool cleared);
+    // A key for the next frame: it moves the focus ring, or becomes a press
+    // at a target (keyboard.h).
+    void key(Key k) { keys_.push_back(k); }
+    // A screen reader's activation of a target: a press at its centre in the
+    // next frame, as a tap there would be.
+    void activate(uint64_t target_id);
+    // What the screen shows a screen reader, in reading order: the SDK's
+    // overlay's buttons while one is shown over the app, else the app's.
+    std::vector<Target> targets() const;
+    // The focused target's identity, 0 when nothing on the screen has it.
+    uint64_t focus() const;
     // Holds or releases every voice and the output while the app is away.
     void set_background(bool background);
     // The frames from now in which, while no input comes, nothing the host
@@ -110,6 +123,9 @@ public:
 
 private:
     void draw_toast(Canvas& canvas, const std::string& text);
+    void take_keys();
+    void press_at(Point at);
+    void draw_focus_ring(Canvas& canvas);
 
     std::string first_screen_;
     DeviceStore memory_store_;  // the store where the driver gives none
@@ -121,6 +137,10 @@ private:
     AudioOutput* output_ = nullptr;
     DrawList draw_list_;
     ArtCall edged_;  // the backdrop the letterbox continues (art null: none)
+    Keyboard keyboard_;
+    std::vector<Key> keys_;    // keys that came since the last frame
+    PointerQueue keyed_;       // the presses that keys and activations ask for
+    bool ring_shown_ = false;  // Tab moved the focus; a pointer press clears both
     float audio_[kSamplesPerFrame * Mixer::kChannels] = {};
 };
 

@@ -16,6 +16,19 @@ Rect Element::bbox() const {
     return Rect{left, top, left + a.w, top + a.h};
 }
 
+// The art's rectangle grown by the kind's reach
+Rect Element::press_area() const {
+    Rect r = bbox();
+    const Margins& m = kind_->reach;
+    return Rect{r.left - m.left, r.top - m.top, r.right + m.right, r.bottom + m.bottom};
+}
+
+// One button where the kind takes presses and has a spoken name
+void Element::describe(std::vector<Target>& out) const {
+    if (!kind_->has(kOnPress) || kind_->art.empty() || kind_->spoken.empty()) return;
+    out.push_back(make_target(target_id(0), Target::Role::Button, kind_->spoken, press_area()));
+}
+
 // Draws the kind's art at the element's position.
 void Element::draw_self(Canvas& canvas) {
     if (!kind_->art.empty()) canvas.draw_art(kind_->art, 0, x, y);
@@ -343,7 +356,7 @@ void Runtime::frame(const FrameInput& input, Canvas* canvas) {
         for (Element* e : front) {
             if (ended_) break;
             if (!e->alive_) continue;
-            if (e->bbox().contains(input_.pointer_x, input_.pointer_y)) e->on_press();
+            if (e->press_area().contains(input_.pointer_x, input_.pointer_y)) e->on_press();
         }
     }
 
@@ -407,6 +420,22 @@ std::vector<const Element*> Runtime::elements() const {
     std::vector<const Element*> out;
     for (auto& e : elements_)
         if (e->alive_) out.push_back(e.get());
+    return out;
+}
+
+// Every live element's targets, in reading order
+std::vector<Target> Runtime::targets() const {
+    std::vector<Target> out;
+    for (auto& e : elements_)
+        if (e->alive_) e->describe(out);
+    // What reaches off the screen is found, and pressed, on it.
+    for (Target& t : out) {
+        t.area.left = std::max(t.area.left, 0.0);
+        t.area.top = std::max(t.area.top, 0.0);
+        t.area.right = std::min(t.area.right, double(kScreenWidth));
+        t.area.bottom = std::min(t.area.bottom, double(kScreenHeight));
+    }
+    reading_order(out);
     return out;
 }
 

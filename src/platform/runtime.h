@@ -44,6 +44,7 @@
 #include "platform/audio/mixer.h"
 #include "platform/canvas.h"
 #include "platform/sdk.h"
+#include "platform/targets.h"
 #include "platform/types.h"
 
 namespace plat {
@@ -64,12 +65,15 @@ enum Handler : uint32_t {
 };
 
 // A named class of elements: its handlers, its art (whose rectangle, placed
-// with its origin at the element's position, is the press area), a default
-// depth and optionally a parent kind, whose handlers its own can run first
-// (Element::run_parent).
+// with its origin at the element's position and grown by reach, is the
+// press area), a default depth and optionally a parent kind, whose handlers
+// its own can run first (Element::run_parent). A kind that takes presses
+// and has a spoken name is a button to a screen reader and the keyboard.
 struct Kind {
     std::string name;
     Art art;
+    Margins reach;       // the press area beyond the art, on each side
+    std::string spoken;  // what a screen reader calls its elements
     int depth = 0;
     const Kind* parent = nullptr;
     uint32_t handlers = 0;  // which handlers the kind has (Handler bits)
@@ -109,8 +113,10 @@ public:
     const Kind& kind() const { return *kind_; }
     bool alive() const { return alive_; }
     uint64_t serial() const { return serial_; }
-    // The press area: the kind's art rectangle placed at the element.
+    // The kind's art rectangle placed at the element.
     Rect bbox() const;
+    // The press area: bbox() grown by the kind's reach.
+    Rect press_area() const;
 
     // Handlers; a kind has those that its class overrides (handlers_of).
     virtual void on_create() {}
@@ -123,6 +129,10 @@ public:
     virtual void on_sdk(const Notification&) {}
     // The element's own variables, by name, from its class's table (read_var_table).
     virtual void read_vars(const VarSink&) const {}
+    // What a screen reader and the keyboard find in the element: by default
+    // one button, its press area, where its kind takes presses and has a
+    // spoken name.
+    virtual void describe(std::vector<Target>& out) const;
 
 protected:
     Runtime& rt() const { return *rt_; }
@@ -133,6 +143,8 @@ protected:
     void run_parent(Handler h);
     // Arms the element's countdown: its timer handler runs when it runs out.
     void set_timer(double frames);
+    // The identity of one of the element's targets (part 0 to 15).
+    uint64_t target_id(int part) const { return serial_ * 16 + uint64_t(part); }
 
     // The pointer as this element sees it: an element created during this
     // frame's presses sees neither that press nor that frame's release.
@@ -247,6 +259,13 @@ public:
     const FrameInput& input() const { return input_; }
     // Live elements in creation order.
     std::vector<const Element*> elements() const;
+    // What the live elements show a screen reader and the keyboard, in
+    // reading order (reading_order).
+    std::vector<Target> targets() const;
+    // The system asks for reduced motion: decorations stand still and
+    // nothing flashes.
+    void set_reduced_motion(bool reduced) { reduced_motion_ = reduced; }
+    bool reduced_motion() const { return reduced_motion_; }
 
 private:
     friend class Element;
@@ -313,6 +332,7 @@ private:
     bool screen_requested_ = false;
     bool ended_ = false;
     bool power_saving_ = true;
+    bool reduced_motion_ = false;
     uint64_t frame_ = 0;
     uint64_t next_serial_ = 1;
     Step step_ = Step::Idle;

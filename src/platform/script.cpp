@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/keyboard.h"
 #include "platform/number.h"
 
 namespace plat {
@@ -63,6 +64,17 @@ bool parse_line(const std::vector<std::string_view>& w, Command& c, std::string&
     if (op == "up") return c.op = Command::Op::Up, want(1);
     if (op == "back") return c.op = Command::Op::Back, want(1);
     if (op == "dump") return c.op = Command::Op::Dump, want(1);
+    if (op == "key") {
+        c.op = Command::Op::Key;
+        if (!want(2)) return false;
+        std::optional<Key> k = key_named(w[1]);
+        if (!k) {
+            error = "'key' needs tab, shift-tab, enter, space, left or right";
+            return false;
+        }
+        c.a = int(*k);
+        return true;
+    }
     if (op == "quit") return c.op = Command::Op::Quit, want(1);
     if (op == "screenshot") {
         c.op = Command::Op::Screenshot;

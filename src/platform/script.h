@@ -1,6 +1,7 @@
 // The headless driver's script: one command a line.
 //
 //   frames N | down X Y | move X Y | up | tap X Y | back | display-height H
+//   key tab|shift-tab|enter|space|left|right
 //   sdk new TYPE [key=value ...] | sdk old TYPE [key=value ...]
 //   sdk old-status TEXT | sdk loaded true|false | sdk consent STATUS TYPE
 //   dump | screenshot FILE | quit
@@ -26,6 +27,7 @@ struct Command {
         Up,
         Tap,
         Back,
+        Key,
         DisplayHeight,
         SdkNew,
         SdkOld,
@@ -41,7 +43,7 @@ struct Command {
     int line = 0;
     long long count = 0;  // frames
     double x = 0, y = 0;  // pointer
-    int a = 0, b = 0;     // display height; consent status and type
+    int a = 0, b = 0;     // display height; consent status and type; a key (plat::Key)
     bool flag = false;    // sdk loaded
     std::string text;     // notification type, status text, file
     std::vector<std::pair<std::string, std::string>> entries;  // key=value

@@ -212,6 +212,20 @@ void SimSdk::draw_consent_form(Canvas& c) const {
     }
 }
 
+// The form's two buttons, or the interstitial's close button
+void SimSdk::describe(std::vector<Target>& out) const {
+    // Identities below any element's (an element's are its serial times 16).
+    auto button = [&](uint64_t id, const char* label, Rect area) {
+        out.push_back(make_target(id, Target::Role::Button, label, area));
+    };
+    if (consent_form_shown_) {
+        button(1, "Setuju", kConsentButton);
+        button(2, "Tidak setuju", kDeclineButton);
+    } else if (interstitial_shown()) {
+        button(3, "Tutup iklan", kCloseButton);
+    }
+}
+
 // The form takes every press, and one on either of its buttons starts that
 // button's hold (track_pointer answers once it is full); the interstitial
 // takes every press and closes on its close button; for a moment after

@@ -31,6 +31,7 @@
 #include "platform/canvas.h"
 #include "platform/device_store.h"
 #include "platform/sdk.h"
+#include "platform/targets.h"
 #include "platform/types.h"
 
 namespace plat {
@@ -140,6 +141,10 @@ public:
     void track_pointer(double x, double y, bool went_up);
     // How far the held choice has filled, 0 to 1 (0: none held).
     double hold_fraction() const { return holding_ ? double(hold_frames_) / kHoldFrames : 0; }
+    // The buttons of the overlay shown over the app, for a screen reader
+    // and the keyboard (none when no overlay is shown); their identities
+    // stand apart from any element's.
+    void describe(std::vector<Target>& out) const;
     // The back key: true when it closed the interstitial, so that it does
     // not reach the app.
     bool take_back();

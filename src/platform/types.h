@@ -22,6 +22,11 @@ struct Rect {
     }
 };
 
+// How far a press area reaches beyond its art on each side, in screen pixels.
+struct Margins {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // The screen every app draws on: 480 x 640 pixels, scaled to the window.
 inline constexpr int kScreenWidth = 480;
 inline constexpr int kScreenHeight = 640;

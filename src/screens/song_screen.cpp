@@ -117,9 +117,35 @@ Layout button_layout(int n) {
 
 // ---------------------------------------------------------------- looks
 
+// The list entries' size; the full list's rows stand 31 to 33 pixels apart.
+constexpr double kEntryWidth = 225, kEntryHeight = 28;
+
+// An entry's press area reaches halfway to its neighbours above and below in
+// the full list, a hair short of touching them, so that the rows are as tall
+// as their spacing; the short list's rows stand further apart. It reaches
+// 5.9 pixels to each side, short of the other column 12 pixels away.
+plat::Margins entry_reach(int n) {
+    // Above the first row (the home button's area ends 3 pixels above it),
+    // and below the last.
+    constexpr double kEnd = 2.5;
+    constexpr double kSide = 5.9;
+    constexpr size_t rows = std::size(kFullList);
+    for (size_t i = 0; i < rows; ++i) {
+        if (kFullList[i].left != n && kFullList[i].right != n) continue;
+        auto half_gap = [](const ListRow& above, const ListRow& below) {
+            return (below.y - above.y - kEntryHeight) / 2 - 0.05;
+        };
+        double top = i == 0 ? kEnd : half_gap(kFullList[i - 1], kFullList[i]);
+        double bottom = i + 1 == rows ? kEnd : half_gap(kFullList[i], kFullList[i + 1]);
+        return plat::Margins{kSide, top, kSide, bottom};
+    }
+    return {};
+}
+
 // A list entry: a pill with the song's number and title.
 Look entry_look(int n, const Catalogue& catalogue) {
-    Look l = image_look("entry_" + std::to_string((n - 1) % 4 + 1) + ".svg", 225, 28, kDepthButton);
+    Look l = image_look("entry_" + std::to_string((n - 1) % 4 + 1) + ".svg", kEntryWidth,
+                        kEntryHeight, kDepthButton, entry_reach(n));
     // Two digits in a smaller size, so that they stand clear of the badge's ring.
     l.art.texts.push_back(ArtText{std::to_string(n), n < 10 ? "entry_number" : "entry_number_2",
                                   kInk, 2, -1, 24, 28, HAlign::Center});
@@ -139,6 +165,9 @@ Color title_color(const std::string& theme) {
         if (t == theme) return plat::kWhite;
     return kInk;
 }
+
+// Where a page's number and title stand, from its top.
+constexpr double kHeadingTop = 34, kHeadingBottom = 140;
 
 // A song's page: its theme's picture, the number, the title and the lyrics.
 Look page_look(int n, const Catalogue& catalogue) {
@@ -209,7 +238,7 @@ private:
 // o_N: the page of song n; it starts its song once, in its first update.
 class SongPage : public plat::Element {
 public:
-    explicit SongPage(int n) : n_(n) {}
+    SongPage(std::string heading, int n) : heading_(std::move(heading)), n_(n) {}
     void on_create() override { sound1check = false; }
     void on_update() override {
         if (!sound1check) {
@@ -218,10 +247,17 @@ public:
         }
     }
     void read_vars(const plat::VarSink& out) const override;
+    // A screen reader reads the page's number and title as one heading.
+    void describe(std::vector<plat::Target>& out) const override {
+        out.push_back(
+            plat::make_target(target_id(0), plat::Target::Role::Heading, heading_,
+                              plat::Rect{x, y + kHeadingTop, x + 480, y + kHeadingBottom}));
+    }
 
     bool sound1check = false;
 
 private:
+    std::string heading_;  // "Lagu 7: Ka'bah Rumah Allah"
     int n_;
 };
 
@@ -323,30 +359,45 @@ const SongScreenKinds& register_song_screen_kinds(plat::Runtime& rt, AppState& a
     const Catalogue& catalogue = app.catalogue;
     k.players = players;
     // 38 wide: the short list's home button at x 442 ends at the screen's edge.
+    // Its press area reaches to the screen's top and right edges, and left to
+    // a fingertip's width, stopping short of the entries' row below it.
     k.home = &add_kind<HomeButton>(
-        rt, app, {"object34", image_look("home.svg", 38, 38, kDepthButton), kByHapusObjek});
+        rt, app,
+        {"object34", image_look("home.svg", 38, 38, kDepthButton, {21, 1, 5, 2}), kByHapusObjek,
+         "Kembali ke awal"});
+    // The song screen's buttons reach down a fingertip's height from the
+    // player's seek band (which ends 6.5 pixels below its bar, at 539.5),
+    // and their 56 pixels grow to 59 across.
     k.list_button = &add_kind<ListButton>(
-        rt, app, {"object7", image_look("list.svg", 56, 46, kDepthButton), kByHapusObjek},
+        rt, app,
+        {"object7", image_look("list.svg", 56, 46, kDepthButton, {1.5, 5, 1.5, 8}), kByHapusObjek,
+         "Daftar lagu"},
         std::ref(*s));
     for (size_t i = 0; i < kDecorationCount; ++i) {
         const Decoration& d = kDecorations[i];
         s->decorations[i] = &add_kind<plat::Element>(
             rt, app, {d.kind, image_look(d.file, d.w, d.h, kDepthDecoration), d.cleared_by});
     }
-    const Look previous = image_look("prev.svg", 56, 46, kDepthButton);
-    const Look next = image_look("next.svg", 56, 46, kDepthButton);
+    const plat::Margins below_the_band{1.5, 0, 1.5, 13};
+    const Look previous = image_look("prev.svg", 56, 46, kDepthButton, below_the_band);
+    const Look next = image_look("next.svg", 56, 46, kDepthButton, below_the_band);
     for (int n = 1; n <= kSongCount; ++n) {
         const size_t i = size_t(n - 1);
-        KindDescription entry{family_name("j", n), entry_look(n, catalogue), kByHapusObjek};
+        KindDescription entry{family_name("j", n), entry_look(n, catalogue), kByHapusObjek,
+                              catalogue.song(n).title};
         k.entries[i] = n == 1 ? &add_kind<FirstListEntry>(rt, app, entry, std::ref(*s), n)
                               : &add_kind<ListEntry>(rt, app, entry, std::ref(*s), n);
         k.pages[i] = &add_kind<SongPage>(
-            rt, app, {family_name("o_", n), page_look(n, catalogue), kByHapusObjek}, n);
-        KindDescription back{family_name("o_back", n), previous, kByHapusObjek};
+            rt, app, {family_name("o_", n), page_look(n, catalogue), kByHapusObjek},
+            "Lagu " + std::to_string(n) + ": " + catalogue.song(n).title, n);
+        // Song 1's previous button shows the short list.
+        KindDescription back{family_name("o_back", n), previous, kByHapusObjek,
+                             n == 1 ? "Daftar lagu pendek" : "Lagu sebelumnya"};
         k.previous[i] = n == 2 ? &add_kind<SecondPreviousButton>(rt, app, back, std::ref(*s), n)
                                : &add_kind<PreviousButton>(rt, app, back, std::ref(*s), n);
-        k.next[i] = &add_kind<NextButton>(rt, app, {family_name("o_next", n), next, kByHapusObjek},
-                                          std::ref(*s), n);
+        k.next[i] = &add_kind<NextButton>(
+            rt, app, {family_name("o_next", n), next, kByHapusObjek, "Lagu berikutnya"},
+            std::ref(*s), n);
     }
     Screens& screens = *s;
     app.open_song_screen = [&screens](plat::Runtime& rt, int n, Layout layout) {

@@ -102,17 +102,28 @@ TitleKinds register_title_kinds(plat::Runtime& rt, AppState& app) {
     const auto menus = std::cref(*m);
     TitleKinds t;
     t.start = &add_kind<StartButton>(
-        rt, app, {"o_main", image_look("start.svg", 200, 200, kDepthButton), kByHapusObjek});
+        rt, app,
+        {"o_main", image_look("start.svg", 200, 200, kDepthButton), kByHapusObjek, "Mulai"});
     const plat::Kind& songs = add_kind<SongsButton>(
-        rt, app, {"olagu", image_look("songs.svg", 218, 180, kDepthButton), kByHapusObjek});
+        rt, app,
+        {"olagu", image_look("songs.svg", 218, 180, kDepthButton), kByHapusObjek, "Daftar lagu"});
     t.games = &add_kind<GamesButton>(
-        rt, app, {"ogame", image_look("games.svg", 218, 180, kDepthButton), kByHapusObjek}, menus);
+        rt, app,
+        {"ogame", image_look("games.svg", 218, 180, kDepthButton), kByHapusObjek, "Permainan"},
+        menus);
     const plat::Kind& games_back = add_kind<GamesBackButton>(
-        rt, app, {"object109", image_look("back.svg", 60, 44, kDepthButton), kByHapusObjek}, menus);
+        rt, app,
+        {"object109", image_look("back.svg", 60, 44, kDepthButton, reach_to_finger(60, 44)),
+         kByHapusObjek, "Kembali"},
+        menus);
     const plat::Kind& back_to_title = add_kind<BackToTitleButton>(
-        rt, app, {"exitgame", image_look("back_title.svg", 60, 44, kDepthButton), kByHapusObjek});
-    t.exit =
-        &add_kind<ExitButton>(rt, app, {"exit_game", image_look("exit.svg", 48, 48, kDepthButton)});
+        rt, app,
+        {"exitgame", image_look("back_title.svg", 60, 44, kDepthButton, reach_to_finger(60, 44)),
+         kByHapusObjek, "Kembali ke awal"});
+    t.exit = &add_kind<ExitButton>(
+        rt, app,
+        {"exit_game", image_look("exit.svg", 48, 48, kDepthButton, reach_to_finger(48, 48)), 0,
+         "Keluar"});
 
     const plat::Kind& games_background =
         add_kind<plat::Element>(rt, app, background("o_backgr1", "backgr_games.svg"));

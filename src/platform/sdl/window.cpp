@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "platform/host.h"
 #include "platform/log.h"
@@ -48,6 +49,7 @@ public:
         setup.decoder = make_sndfile_decoder;
         setup.threaded_mixer = true;
         setup.sdk_auto = options.sdk_auto;
+        setup.reduced_motion = options.reduced_motion;
         setup.record_sdk_calls = false;
         setup.share = &share_;
         setup.links = &links_;
@@ -218,6 +220,7 @@ private:
                         ev.key.keysym.sym == SDLK_AC_BACK)
                         back_ = true;
                     if (ev.key.keysym.sym == SDLK_F11) toggle_fullscreen();
+                    if (std::optional<Key> k = app_key(ev.key.keysym)) host_->key(*k);
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                 case SDL_MOUSEBUTTONUP:
@@ -238,6 +241,25 @@ private:
                 default:
                     break;
             }
+        }
+    }
+
+    // The keys that move the focus ring and press (keyboard.h).
+    static std::optional<Key> app_key(const SDL_Keysym& k) {
+        switch (k.sym) {
+            case SDLK_TAB:
+                return (k.mod & KMOD_SHIFT) ? Key::ShiftTab : Key::Tab;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER:
+                return Key::Enter;
+            case SDLK_SPACE:
+                return Key::Space;
+            case SDLK_LEFT:
+                return Key::Left;
+            case SDLK_RIGHT:
+                return Key::Right;
+            default:
+                return std::nullopt;
         }
     }
 

@@ -16,6 +16,7 @@
 #include "platform/frame_pacer.h"
 #include "platform/headless.h"
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/pointer_queue.h"
 #include "platform/web/web_audio_output.h"
 #include "platform/web/web_canvas.h"
@@ -77,6 +78,8 @@ enum class Redraw { Changed, ChangedWhole, EveryFrameWhole };
 // The platform's own state: the songs' lengths, announced by the page
 // before their files come.
 std::map<std::string, SoundInfo> g_announced;
+// The page asks for reduced motion (prefers-reduced-motion).
+bool g_reduced_motion = false;
 
 // The app running in the page.
 class WebDriver {
@@ -91,6 +94,7 @@ public:
         setup.decoder = make_stb_vorbis_decoder;
         setup.sdk_auto = sdk_auto;
         setup.record_sdk_calls = false;
+        setup.reduced_motion = g_reduced_motion;
         setup.sounds_arrive_later = [](const std::string& path) {
             auto it = g_announced.find(path);
             return it == g_announced.end() ? SoundInfo{} : it->second;
@@ -179,6 +183,28 @@ public:
         }
     }
     const DrawList::Stats& draw_stats() const { return host_->draw_list().stats(); }
+    // What the screen shows a screen reader, and where the screen stands in
+    // the canvas: {"view": [scale, x, y], "targets": [...]}, in canvas pixels.
+    const char* targets() {
+        JsonWriter j;
+        j.begin_object();
+        j.key("view");
+        j.begin_array();
+        j.value(scale_);
+        j.value(off_x_);
+        j.value(off_y_);
+        j.end_array();
+        j.key("targets");
+        write_targets(j, host_->targets());
+        j.end_object();
+        targets_ = j.str();
+        return targets_.c_str();
+    }
+    // A screen reader's activation, and the keyboard's keys the page leaves
+    // to the app: presses in the next frames.
+    void activate(uint64_t id) { host_->activate(id); }
+    void key(Key k) { host_->key(k); }
+    void set_reduced_motion(bool reduced) { host_->runtime().set_reduced_motion(reduced); }
     const char* dump() {
         dump_ = dump_json(host_->runtime(), DumpRecords{nullptr, nullptr, nullptr, &host_->sdk()});
         return dump_.c_str();
@@ -299,6 +325,7 @@ private:
     int rate_frames_ = 0;
     bool back_ = false, background_ = false, awake_ = false, ended_ = false;
     std::string dump_;
+    std::string targets_;
     std::map<uint32_t, std::string> paths_;  // sound id: its file
     std::vector<AudioHandle> held_;          // sounds whose files are held, oldest first
     double sign_x_, sign_y_, sign_size_;     // the waiting sign, in screen pixels
@@ -377,6 +404,20 @@ EMSCRIPTEN_KEEPALIVE double web_draw_stats(int which) {
     if (!g_driver) return 0;
     const plat::DrawList::Stats& s = g_driver->draw_stats();
     return double(which == 0 ? s.frames : which == 1 ? s.drawn : s.partial);
+}
+EMSCRIPTEN_KEEPALIVE const char* web_targets() {
+    return g_driver ? g_driver->targets() : "{\"view\":[1,0,0],\"targets\":[]}";
+}
+EMSCRIPTEN_KEEPALIVE void web_activate(double target_id) {
+    if (g_driver) g_driver->activate(uint64_t(target_id));
+}
+// key: a plat::Key's number (Tab 0, ShiftTab 1, Enter 2, Space 3, Left 4, Right 5).
+EMSCRIPTEN_KEEPALIVE void web_key(int key) {
+    if (g_driver && key >= 0 && key <= int(plat::Key::Right)) g_driver->key(plat::Key(key));
+}
+EMSCRIPTEN_KEEPALIVE void web_reduced_motion(int reduced) {
+    plat::g_reduced_motion = reduced != 0;
+    if (g_driver) g_driver->set_reduced_motion(reduced != 0);
 }
 EMSCRIPTEN_KEEPALIVE const char* web_dump() {
     return g_driver ? g_driver->dump() : "{}";
