@@ -71,7 +71,7 @@ bool Host::step(const StepInput& input, Canvas* target) {
     }
     sdk_.track_pointer(frame.pointer_x, frame.pointer_y, frame.went_up);
     if (frame.back && sdk_.take_back()) frame.back = false;
-    if (output_) output_->tick(input.now_seconds);
+    output_->tick(input.now_seconds);
     Canvas* canvas = nullptr;
     if (target) {
         draw_list_.begin(*target);
@@ -86,12 +86,7 @@ bool Host::step(const StepInput& input, Canvas* target) {
         share_->tick();
         if (canvas) draw_toast(*canvas, share_->toast());
     }
-    if (output_) {
-        output_->after_frame();
-    } else {
-        mixer_.pump();
-        mixer_.mix(audio_, kSamplesPerFrame);
-    }
+    output_->after_frame();
     return canvas && draw_list_.finish();
 }
 
@@ -197,12 +192,9 @@ void Host::draw_toast(Canvas& canvas, const std::string& text) {
     canvas.set_valign(VAlign::Top);
 }
 
-// Holds the output, or the voices of the virtual clock
+// Holds the output and its voices
 void Host::set_background(bool background) {
-    if (output_)
-        output_->set_paused(background);
-    else
-        mixer_.set_suspended(background);
+    output_->set_paused(background);
 }
 
 }  // namespace plat
