@@ -371,7 +371,7 @@ private:
     void move_on() {
         audio().stop(snd);
         play = false;
-        app_.open_song_screen(rt(), song_after(n_), Layout::A);
+        app_.open_song_screen(rt(), song_after(n_), Layout::Standard);
     }
 
     AppState& app_;
@@ -447,10 +447,11 @@ Family register_player_kinds(plat::Runtime& rt, AppState& app) {
     add_player_sprites(rt);
     Family players{};
     for (int n = 1; n <= kSongCount; ++n)
-        players[size_t(n - 1)] = &add_kind<Player>(
-            rt, app,
-            {family_name("oPlayer_Tavlin", n), Look{plat::Art{}, kDepthPlayer}, kByHapusObjek},
-            std::ref(app), n);
+        players[size_t(n - 1)] =
+            &add_kind<Player>(rt, app,
+                              {family_name("oPlayer_Tavlin", n), Look{plat::Art{}, kDepthPlayer},
+                               kClearedWithContents},
+                              std::ref(app), n);
     return players;
 }
 
