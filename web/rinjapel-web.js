@@ -965,12 +965,10 @@
     lastNow = Math.max(lastNow, now);
     const t0 = performance.now();
     art.drew = false;
+    const drawnBefore = Module._web_draw_stats(1);
     const wait = Module._web_animation_frame(lastNow, canvasSize.w, canvasSize.h);
     callbacks++;
-    // The screen reader's layer follows what the frame shows (it compares
-    // the screen's buttons with the last it laid out, and stops there when
-    // nothing changed).
-    a11y?.afterFrame();
+    if (Module._web_draw_stats(1) !== drawnBefore) a11y?.afterFrame(); // the screen-reader layer follows a drawn frame
     frameTimes.push(performance.now() - t0);
     if (art.checkFirst()) firstFrameShown();
     if (frameTimes.length > 600) frameTimes.shift();

@@ -44,61 +44,61 @@ public:
 
     // Sets the fields in their fixed order; starts no voice.
     void on_create() override {
-        snd = audio().find_sound(sound_name(n_));
-        current = n_ - 1;
+        controlled = audio().find_sound(sound_name(n_));
+        song_index = n_ - 1;
         length = 0;
         position = 0;
-        sounds_config(rt(), sound);
-        x_play_button = kPlayButtonX;
-        y_play_button = kPlayButtonY;
-        x_loop_button = 45;
-        y_loop_button = 569;
-        size_info_x = 300;
-        x_bar = x - 220;
-        y_bar = y;
-        size_bar_x = size_info_x - 120;
-        size_bar_y = 0.25;
-        btn = x_bar;
+        sounds_config(rt(), songs);
+        play_x = kPlayButtonX;
+        play_y = kPlayButtonY;
+        loop_x = 45;
+        loop_y = 569;
+        info_width = 300;
+        bar_x = x - 220;
+        bar_y = y;
+        bar_length = info_width - 120;
+        bar_half_height = 0.25;
+        knob_x = bar_x;
         play = true;
         loop = false;
-        mouse_xprevious = 0;
-        mouse_hspeed = 0;
+        pointer_x_before = 0;
+        pointer_moved_by = 0;
         knob = Knob::FollowsPointer;
-        spr_button = "sBtn_Tavlin";
-        spr_play = "sBtn_Play_Tavlin";
-        spr_loop = "sLoop_tavlin";
+        knob_sprite = "sBtn_Tavlin";
+        play_sprite = "sBtn_Play_Tavlin";
+        loop_sprite = "sLoop_tavlin";
     }
 
     // Reads the song and the pointer, keeps the voice in step with play,
     // and handles the play and loop buttons, presses on the bar and drags.
     void on_update() override {
         plat::Mixer& mx = audio();
-        length = mx.length(sound[current]);
+        length = mx.length(songs[song_index]);
         if (pointer_went_up()) knob = Knob::FollowsPlayback;  // a drag ends
         upkeep_in_update();
 
-        position = mx.position(snd);
+        position = mx.position(controlled);
         // The player's own looping voice reads lower than it had already
         // reached, with loop off and not paused: it went round from its end
         // to its beginning since the last reading, so the song has ended.
-        wrapped = snd.is_voice() && !loop && !mx.is_paused(snd) && position < reached;
+        wrapped = controlled.is_voice() && !loop && !mx.is_paused(controlled) && position < reached;
         reached = position;
 
         mouse_mov();
         hit_tests();
 
-        img_play = play ? 1 : 0;
-        if (colli_btn_play && pointer_went_down()) {
+        play_frame = play ? 1 : 0;
+        if (over_play && pointer_went_down()) {
             play = !play;
             if (play) start_if_silent();
         }
-        img_loop = loop ? 1 : 0;
-        if (colli_btn_loop && pointer_went_down()) loop = !loop;
+        loop_frame = loop ? 1 : 0;
+        if (over_loop && pointer_went_down()) loop = !loop;
 
-        if (pointer_went_down() && colli_area0) press_on_bar();
+        if (pointer_went_down() && over_bar) press_on_bar();
         // The knob's fraction before the drag moves it: a drag jumps to where
         // the knob stood in the previous update.
-        p = (btn - x_bar) / size_bar_x;
+        knob_fraction = (knob_x - bar_x) / bar_length;
         switch (knob) {
             case Knob::FollowsPointer:
                 follow_pointer();
@@ -114,31 +114,32 @@ public:
     // are drawn even in the frame in which the move on destroyed the player.
     void on_draw(plat::Canvas& canvas) override {
         canvas.set_color(kBarColor);
-        canvas.fill_rect(x_bar, y_bar - size_bar_y, x_bar + size_bar_x, y_bar + size_bar_y);
+        canvas.fill_rect(bar_x, bar_y - bar_half_height, bar_x + bar_length,
+                         bar_y + bar_half_height);
         canvas.set_color(kPlayedColor);
-        canvas.fill_rect(x_bar, y_bar - size_bar_y, btn, y_bar + size_bar_y);
+        canvas.fill_rect(bar_x, bar_y - bar_half_height, knob_x, bar_y + bar_half_height);
 
         canvas.set_font("font0");
         canvas.set_valign(plat::VAlign::Middle);
         canvas.set_color(kTotalTimeColor);
-        canvas.draw_text(x_bar + size_bar_x + 10, y_bar, time_text(length));
+        canvas.draw_text(bar_x + bar_length + 10, bar_y, time_text(length));
         canvas.set_color(kPlayedTimeColor);
-        canvas.draw_text(x_bar - 50, y_bar, time_text(position));
+        canvas.draw_text(bar_x - 50, bar_y, time_text(position));
         canvas.set_color(plat::kBlack);
         canvas.set_valign(plat::VAlign::Top);
         canvas.set_font("");
 
         upkeep_in_draw();
 
-        canvas.draw_art(rt().sprite(spr_button), 0, btn, y_bar);
-        canvas.draw_art(rt().sprite(spr_play), img_play, x_play_button, y_play_button);
-        canvas.draw_art(rt().sprite(spr_loop), img_loop, x_loop_button, y_loop_button);
+        canvas.draw_art(rt().sprite(knob_sprite), 0, knob_x, bar_y);
+        canvas.draw_art(rt().sprite(play_sprite), play_frame, play_x, play_y);
+        canvas.draw_art(rt().sprite(loop_sprite), loop_frame, loop_x, loop_y);
     }
 
     // Silences every voice of the song and sets it back to its beginning.
     void on_destroy() override {
-        audio().stop(sound[current]);
-        audio().set_position(sound[current], 0);
+        audio().stop(songs[song_index]);
+        audio().set_position(songs[song_index], 0);
     }
 
     // The fields by their names, for the dump: kPlayerVars.
@@ -151,7 +152,7 @@ public:
         using Role = plat::Target::Role;
         const std::string times = time_text(position) + " dari " + time_text(length);
         out.push_back(plat::make_target(target_id(0), Role::Text, times,
-                                        plat::Rect{x_bar - 50, y_bar - 8, x_bar - 6, y_bar + 8}));
+                                        plat::Rect{bar_x - 50, bar_y - 8, bar_x - 6, bar_y + 8}));
 
         plat::Target seek = plat::make_target(target_id(1), Role::Slider, "Posisi lagu", band());
         seek.value = times;
@@ -171,23 +172,24 @@ public:
         out.push_back(std::move(play_button));
     }
 
-    // The fields, in the order in which the create handler sets them.
-    plat::AudioHandle snd;  // the song's sound, or the player's own voice of it
-    int current = 0;        // the song index, N - 1
-    double length = 0;      // seconds, read in every update
-    double position = 0;    // seconds, read once in every update
-    SongTable sound{};
-    double x_play_button = 0, y_play_button = 0;
-    double x_loop_button = 0, y_loop_button = 0;
-    double size_info_x = 0;
-    double x_bar = 0, y_bar = 0;  // the bar's left end and centre line
-    double size_bar_x = 0;        // the bar's length
-    double size_bar_y = 0;        // half the bar's height
-    double btn = 0;               // the knob's x
+    // The fields, in the order in which the create handler sets them; the
+    // dump names them as kPlayerVars says.
+    plat::AudioHandle controlled;  // the song's sound, or the player's own voice of it
+    int song_index = 0;            // the song index, N - 1
+    double length = 0;             // seconds, read in every update
+    double position = 0;           // seconds, read once in every update
+    SongTable songs{};             // every song's sound, by index
+    double play_x = 0, play_y = 0;
+    double loop_x = 0, loop_y = 0;
+    double info_width = 0;        // the width of the bar with its two times
+    double bar_x = 0, bar_y = 0;  // the bar's left end and centre line
+    double bar_length = 0;        // the bar's length
+    double bar_half_height = 0;   // half the bar's height
+    double knob_x = 0;            // the knob's x
     bool play = false;            // the song should sound
     bool loop = false;            // at the end, go on from the beginning
-    double mouse_xprevious = 0;
-    double mouse_hspeed = 0;
+    double pointer_x_before = 0;  // the pointer's x in the previous update
+    double pointer_moved_by = 0;  // how far it moved since, along x
     // What the knob follows: the pointer while it is dragged (and in the
     // player's first update, which puts it under the pointer), else the
     // playback. A press on the bar, away from its left end, starts a drag;
@@ -196,14 +198,14 @@ public:
     // it as a0, true while the knob follows the pointer.
     enum class Knob { FollowsPointer, FollowsPlayback };
     Knob knob = Knob::FollowsPlayback;
-    std::string spr_button, spr_play, spr_loop;
+    std::string knob_sprite, play_sprite, loop_sprite;  // the sprites' names
 
     // Working values, set in every update before they are read.
-    bool colli_area0 = false, colli_btn_play = false, colli_btn_loop = false;
-    int img_play = 0, img_loop = 0;
-    double p = 0;      // the knob's fraction of the bar
-    double avoid = 0;  // the point to jump to, in seconds
-    double p2 = 0;     // the fraction of the song played
+    bool over_bar = false, over_play = false, over_loop = false;  // the pointer is over them
+    int play_frame = 0, loop_frame = 0;                           // the buttons' images: 1 while on
+    double knob_fraction = 0;                                     // the knob's fraction of the bar
+    double seek_to = 0;          // the point to jump to, in seconds
+    double played_fraction = 0;  // the fraction of the song played
 
     // How far the player's own voice is known to have come: the last reading,
     // or where a jump or a new voice put it since. A reading lower than this
@@ -214,24 +216,24 @@ public:
 private:
     plat::Mixer& audio() const { return rt().audio(); }
 
-    // Sets mouse_hspeed to how far the pointer's x moved since the previous
+    // Sets pointer_moved_by to how far the pointer's x moved since the previous
     // update, and remembers the pointer's x.
     void mouse_mov() {
-        mouse_hspeed = std::abs(pointer_x() - mouse_xprevious);
-        mouse_xprevious = pointer_x();
+        pointer_moved_by = std::abs(pointer_x() - pointer_x_before);
+        pointer_x_before = pointer_x();
     }
 
     // Which of the bar's band and the two buttons the pointer is over.
     void hit_tests() {
         const double px = pointer_x(), py = pointer_y();
-        colli_area0 = band().contains(px, py);
-        colli_btn_play = play_area().contains(px, py);
-        colli_btn_loop = loop_area().contains(px, py);
+        over_bar = band().contains(px, py);
+        over_play = play_area().contains(px, py);
+        over_loop = loop_area().contains(px, py);
     }
 
     // The bar's press band.
     plat::Rect band() const {
-        return plat::Rect{x_bar, y_bar - kBandAbove, x_bar + size_bar_x, y_bar + kBandBelow};
+        return plat::Rect{bar_x, bar_y - kBandAbove, bar_x + bar_length, bar_y + kBandBelow};
     }
     // A button's press area: its sprite's centred image grown by
     // kButtonReach, or on the right by `right` instead.
@@ -241,26 +243,22 @@ private:
         return plat::Rect{bx - a.ox - r, by - a.oy - r, bx + a.ox + right, by + a.oy + r};
     }
     // The play button's reaches 150 pixels further right than the image.
-    plat::Rect play_area() const {
-        return button_area(spr_play, x_play_button, y_play_button, 150);
-    }
-    plat::Rect loop_area() const {
-        return button_area(spr_loop, x_loop_button, y_loop_button, kButtonReach);
-    }
+    plat::Rect play_area() const { return button_area(play_sprite, play_x, play_y, 150); }
+    plat::Rect loop_area() const { return button_area(loop_sprite, loop_x, loop_y, kButtonReach); }
     // Where on the bar a press seeks to a point of the song.
     double bar_x_at(double seconds) const {
-        if (length <= 0) return x_bar;
-        return x_bar + size_bar_x * std::clamp(seconds, 0.0, length) / length;
+        if (length <= 0) return bar_x;
+        return bar_x + bar_length * std::clamp(seconds, 0.0, length) / length;
     }
 
     // A press on the bar jumps there and starts a drag; a press at its left
     // end starts the song over instead.
     void press_on_bar() {
-        btn = pointer_x();
-        p = (btn - x_bar) / size_bar_x;
-        avoid = length * p;
-        if (avoid != 0) {
-            jump(length * p);
+        knob_x = pointer_x();
+        knob_fraction = (knob_x - bar_x) / bar_length;
+        seek_to = length * knob_fraction;
+        if (seek_to != 0) {
+            jump(length * knob_fraction);
             knob = Knob::FollowsPointer;
         } else {
             start_over();
@@ -271,11 +269,11 @@ private:
     // jumps to where the knob stood. A song whose length reads 0 has no point
     // to seek to: its knob stays at the bar's left end.
     void follow_pointer() {
-        btn = length > 0 ? std::clamp(pointer_x(), x_bar, x_bar + size_bar_x) : x_bar;
-        avoid = length * p;
-        if (mouse_hspeed != 0) {
-            if (avoid != 0) {
-                jump(length * p);
+        knob_x = length > 0 ? std::clamp(pointer_x(), bar_x, bar_x + bar_length) : bar_x;
+        seek_to = length * knob_fraction;
+        if (pointer_moved_by != 0) {
+            if (seek_to != 0) {
+                jump(length * knob_fraction);
             } else {
                 start_over();
                 knob = Knob::FollowsPlayback;
@@ -290,8 +288,8 @@ private:
     // The knob at the part of the song played; no division by a length of
     // 0: such a song shows as played to 0.
     void follow_playback() {
-        p2 = length > 0 ? position / length : 0;
-        btn = x_bar + size_bar_x * p2;
+        played_fraction = length > 0 ? position / length : 0;
+        knob_x = bar_x + bar_length * played_fraction;
     }
 
     // Whether this update's reading is at the song's end: in its last partial
@@ -304,38 +302,38 @@ private:
     // Every voice of the song stops, and a looping voice of the player's own
     // starts from the beginning.
     void start_over() {
-        audio().set_position(sound[current], 0);
-        audio().stop(snd);
-        snd = audio().start(sound[current], 0, true);
-        reached = audio().position(snd);
+        audio().set_position(songs[song_index], 0);
+        audio().stop(controlled);
+        controlled = audio().start(songs[song_index], 0, true);
+        reached = audio().position(controlled);
     }
 
     // Starts a looping voice of the player's own when nothing of the song sounds.
     void start_if_silent() {
-        if (audio().is_playing(sound[current])) return;
-        snd = audio().start(sound[current], 0, true);
-        reached = audio().position(snd);
+        if (audio().is_playing(songs[song_index])) return;
+        controlled = audio().start(songs[song_index], 0, true);
+        reached = audio().position(controlled);
     }
 
     // Stops every voice of the song at its end; the player holds the sound again.
     void stop_at_the_end() {
-        snd = sound[current];
-        audio().set_position(snd, 0);
-        audio().stop(snd);
+        controlled = songs[song_index];
+        audio().set_position(controlled, 0);
+        audio().stop(controlled);
         play = false;
     }
 
     // Makes what the player controls jump to a point of the song.
     void jump(double seconds) {
-        audio().set_position(snd, seconds);
-        reached = audio().position(snd);
+        audio().set_position(controlled, seconds);
+        reached = audio().position(controlled);
     }
 
     // The update's upkeep, with the previous update's reading: the voice
     // follows play, and the song stops at its end.
     void upkeep_in_update() {
         if (!play) {
-            if (audio().is_playing(snd)) audio().pause(snd);
+            if (audio().is_playing(controlled)) audio().pause(controlled);
             return;
         }
         upkeep_while_playing(std::floor(position) >= std::floor(length),
@@ -355,8 +353,8 @@ private:
     // loop says, and never moves on, so the other songs are left alone.
     template <class End>
     void upkeep_while_playing(bool reached_end, End end) {
-        if (audio().is_paused(snd)) {
-            audio().resume(snd);
+        if (audio().is_paused(controlled)) {
+            audio().resume(controlled);
         } else if (length == 0) {
             stop_at_the_end();
         } else if (loop) {
@@ -369,9 +367,9 @@ private:
     // Builds the screen of the next song by number, with layout A; this
     // destroys the player, whose draw runs on to its end.
     void move_on() {
-        audio().stop(snd);
+        audio().stop(controlled);
         play = false;
-        app_.open_song_screen(rt(), song_after(n_), Layout::A);
+        app_.open_song_screen(rt(), song_after(n_), Layout::Standard);
     }
 
     AppState& app_;
@@ -380,38 +378,40 @@ private:
 
 // The player's fields, in the order in which the create handler sets them.
 constexpr plat::Var<Player> kPlayerVars[] = {
-    plat::var<&Player::snd>("snd"),
-    plat::var<&Player::current>("current"),
+    plat::var<&Player::controlled>("snd"),
+    plat::var<&Player::song_index>("current"),
     plat::var<&Player::length>("length"),
     plat::var<&Player::position>("position"),
-    plat::var<&Player::sound>("sound"),
-    plat::var<&Player::x_play_button>("x_play_button"),
-    plat::var<&Player::y_play_button>("y_play_button"),
-    plat::var<&Player::x_loop_button>("x_loop_button"),
-    plat::var<&Player::y_loop_button>("y_loop_button"),
-    plat::var<&Player::size_info_x>("size_info_x"),
-    plat::var<&Player::x_bar>("x_bar"),
-    plat::var<&Player::y_bar>("y_bar"),
-    plat::var<&Player::size_bar_x>("size_bar_x"),
-    plat::var<&Player::size_bar_y>("size_bar_y"),
-    plat::var<&Player::btn>("btn"),
+    plat::var<&Player::songs>("sound"),
+    plat::var<&Player::play_x>("x_play_button"),
+    plat::var<&Player::play_y>("y_play_button"),
+    plat::var<&Player::loop_x>("x_loop_button"),
+    plat::var<&Player::loop_y>("y_loop_button"),
+    plat::var<&Player::info_width>("size_info_x"),
+    plat::var<&Player::bar_x>("x_bar"),
+    plat::var<&Player::bar_y>("y_bar"),
+    plat::var<&Player::bar_length>("size_bar_x"),
+    plat::var<&Player::bar_half_height>("size_bar_y"),
+    plat::var<&Player::knob_x>("btn"),
     plat::var<&Player::play>("play"),
     plat::var<&Player::loop>("loop"),
-    plat::var<&Player::mouse_xprevious>("mouse_xprevious"),
-    plat::var<&Player::mouse_hspeed>("mouse_hspeed"),
+    plat::var<&Player::pointer_x_before>("mouse_xprevious"),
+    plat::var<&Player::pointer_moved_by>("mouse_hspeed"),
     {"a0",
-     [](const Player& p) -> plat::VarValue { return p.knob == Player::Knob::FollowsPointer; }},
-    plat::var<&Player::spr_button>("spr_button"),
-    plat::var<&Player::spr_play>("spr_play"),
-    plat::var<&Player::spr_loop>("spr_loop"),
-    plat::var<&Player::colli_area0>("colli_area0"),
-    plat::var<&Player::colli_btn_play>("colli_btn_play"),
-    plat::var<&Player::colli_btn_loop>("colli_btn_loop"),
-    plat::var<&Player::img_play>("img_play"),
-    plat::var<&Player::img_loop>("img_loop"),
-    plat::var<&Player::p>("p"),
-    plat::var<&Player::avoid>("avoid"),
-    plat::var<&Player::p2>("p2"),
+     [](const Player& self) -> plat::VarValue {
+         return self.knob == Player::Knob::FollowsPointer;
+     }},
+    plat::var<&Player::knob_sprite>("spr_button"),
+    plat::var<&Player::play_sprite>("spr_play"),
+    plat::var<&Player::loop_sprite>("spr_loop"),
+    plat::var<&Player::over_bar>("colli_area0"),
+    plat::var<&Player::over_play>("colli_btn_play"),
+    plat::var<&Player::over_loop>("colli_btn_loop"),
+    plat::var<&Player::play_frame>("img_play"),
+    plat::var<&Player::loop_frame>("img_loop"),
+    plat::var<&Player::knob_fraction>("p"),
+    plat::var<&Player::seek_to>("avoid"),
+    plat::var<&Player::played_fraction>("p2"),
     plat::var<&Player::reached>("reached"),
     plat::var<&Player::wrapped>("wrapped"),
 };
@@ -447,10 +447,11 @@ Family register_player_kinds(plat::Runtime& rt, AppState& app) {
     add_player_sprites(rt);
     Family players{};
     for (int n = 1; n <= kSongCount; ++n)
-        players[size_t(n - 1)] = &add_kind<Player>(
-            rt, app,
-            {family_name("oPlayer_Tavlin", n), Look{plat::Art{}, kDepthPlayer}, kByHapusObjek},
-            std::ref(app), n);
+        players[size_t(n - 1)] =
+            &add_kind<Player>(rt, app,
+                              {family_name("oPlayer_Tavlin", n), Look{plat::Art{}, kDepthPlayer},
+                               kClearedWithContents},
+                              std::ref(app), n);
     return players;
 }
 

@@ -28,8 +28,9 @@ struct AppGlobals {
 inline constexpr const char* kTitleScreen = "cover";
 inline constexpr const char* kSongsScreen = "rm_main";
 
-// Where the previous and next buttons of a song screen stand.
-enum class Layout { A, B };
+// Where the previous and next buttons of a song screen stand: song 1's
+// screen has them a little lower and its previous button further right.
+enum class Layout { Standard, FirstSong };
 
 // How any feature opens a song's screen without knowing the screens
 // feature: the screens feature fills it in when it registers its kinds.

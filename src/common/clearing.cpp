@@ -13,9 +13,9 @@ void destroy_all(plat::Runtime& rt, const std::vector<const plat::Kind*>& kinds)
 }  // namespace
 
 void ClearingLists::add(const plat::Kind& kind, uint32_t cleared_by) {
-    if (cleared_by & kByHapusObjek) hapus_objek.push_back(&kind);
-    if (cleared_by & kByBunga) bunga.push_back(&kind);
-    if (cleared_by & kByBackgr) backgr.push_back(&kind);
+    if (cleared_by & kClearedWithContents) hapus_objek.push_back(&kind);
+    if (cleared_by & kClearedWithDecorations) bunga.push_back(&kind);
+    if (cleared_by & kClearedWithBackgrounds) backgr.push_back(&kind);
 }
 
 void hapus_objek(plat::Runtime& rt, const ClearingLists& lists) {

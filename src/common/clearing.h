@@ -11,9 +11,9 @@ namespace rinjapel {
 
 // The clearing scripts that remove a kind, as bits.
 enum ClearedBy : uint32_t {
-    kByHapusObjek = 1u << 0,
-    kByBunga = 1u << 1,
-    kByBackgr = 1u << 2,
+    kClearedWithContents = 1u << 0,     // by hapus_objek: a screen's contents
+    kClearedWithDecorations = 1u << 1,  // by bunga: the decorations
+    kClearedWithBackgrounds = 1u << 2,  // by backgr: the backgrounds
 };
 
 // The kinds each clearing script destroys, by reference.

@@ -63,7 +63,7 @@ OutreachKinds register_outreach_kinds(plat::Runtime& rt, AppState& app) {
     k.share = &add_kind<ShareButton>(
         rt, app,
         {"o_share", image_look("share.svg", 48, 48, kDepthButton, reach_to_finger(48, 48)),
-         kByHapusObjek, "Bagikan aplikasi ini"});
+         kClearedWithContents, "Bagikan aplikasi ini"});
     for (int i = 1; i <= kPromoCount; ++i) {
         std::string_view package = kPromoPackages[size_t(i - 1)];
         KindDescription about{family_name("o_promo", i),

@@ -107,7 +107,7 @@ bool Host::step(const StepInput& input, Canvas* target) {
         frame.back = false;
     corner_.tick(frame);
     mixer_.set_suspended(background_ || corner_.asleep());
-    if (output_) output_->tick(input.now_seconds);
+    output_->tick(input.now_seconds);
     Canvas* canvas = nullptr;
     if (target) {
         draw_list_.begin(*target);
@@ -127,12 +127,7 @@ bool Host::step(const StepInput& input, Canvas* target) {
         corner_.draw(*rt_, *canvas);
         check_.draw(*canvas);
     }
-    if (output_) {
-        output_->after_frame();
-    } else {
-        mixer_.pump();
-        mixer_.mix(audio_, kSamplesPerFrame);
-    }
+    output_->after_frame();
     return canvas && draw_list_.finish();
 }
 
@@ -249,12 +244,11 @@ std::optional<NowPlaying> Host::now_playing() const {
     return media_.now_playing(*rt_);
 }
 
-// Holds the output, or the voices of the virtual clock
+// Holds the output and its voices while the app is away (and the voices
+// while the parent's sleep timer has run out)
 void Host::set_background(bool background) {
-    if (output_)
-        output_->set_paused(background);
-    else
-        background_ = background;
+    background_ = background;
+    output_->set_paused(background);
     mixer_.set_suspended(background_ || corner_.asleep());
 }
 

@@ -17,6 +17,7 @@
 
 #include "platform/audio/audio_output.h"
 #include "platform/audio/mixer.h"
+#include "platform/audio/null_audio_output.h"
 #include "platform/canvas.h"
 #include "platform/device_store.h"
 #include "platform/draw_list.h"
@@ -74,7 +75,7 @@ struct StepInput {
 
 class Host {
 public:
-    static constexpr int kSamplesPerFrame = Mixer::kOutputRate / kNominalFrameRate;  // 800
+    static constexpr int kSamplesPerFrame = NullAudioOutput::kSamplesPerFrame;  // 800
 
     // Builds the app on a new runtime; start() shows its first screen.
     Host(const App& app, const std::string& assets_dir, const HostSetup& setup);
@@ -82,9 +83,9 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // Plays through output from now on (not owned). Without one, each step
-    // mixes one frame's samples itself, on a virtual clock.
-    void set_audio_output(AudioOutput* output) { output_ = output; }
+    // Plays through output from now on (not owned). Without one (null),
+    // each step mixes one frame's samples on its frame clock (NullAudioOutput).
+    void set_audio_output(AudioOutput* output) { output_ = output ? output : &frame_clock_; }
     // Shows the app's first screen.
     void start();
     // Runs one frame: the runtime, the SDK's delays and what it shows, the
@@ -131,7 +132,7 @@ public:
 
     // The samples of the last step when no output plays them
     // (kSamplesPerFrame interleaved stereo samples).
-    const float* frame_audio() const { return audio_; }
+    const float* frame_audio() const { return frame_clock_.frame_audio(); }
     Runtime& runtime() { return *rt_; }
     const Runtime& runtime() const { return *rt_; }
     Mixer& mixer() { return mixer_; }
@@ -166,15 +167,15 @@ private:
     std::unique_ptr<CheckedLinks> checked_links_;
     ShareFacility* share_;
     std::unique_ptr<Runtime> rt_;
-    AudioOutput* output_ = nullptr;
-    bool background_ = false;  // away, on the virtual clock: the mixer holds every voice
+    NullAudioOutput frame_clock_{mixer_, NullAudioOutput::Clock::Frames};
+    AudioOutput* output_ = &frame_clock_;
+    bool background_ = false;  // away: the mixer holds every voice
     DrawList draw_list_;
     ArtCall edged_;  // the backdrop the letterbox continues (art null: none)
     Keyboard keyboard_;
     std::vector<Key> keys_;    // keys that came since the last frame
     PointerQueue keyed_;       // the presses that keys and activations ask for
     bool ring_shown_ = false;  // Tab moved the focus; a pointer press clears both
-    float audio_[kSamplesPerFrame * Mixer::kChannels] = {};
 };
 
 }  // namespace plat

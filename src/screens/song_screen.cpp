@@ -48,8 +48,8 @@ constexpr Point kShortListHome{442, 1};
 struct ButtonLayout {
     Point back, next;
 };
-constexpr ButtonLayout kLayoutA{{105, 540}, {310, 540}};
-constexpr ButtonLayout kLayoutB{{120, 545}, {310, 545}};
+constexpr ButtonLayout kStandardButtons{{105, 540}, {310, 540}};
+constexpr ButtonLayout kFirstSongButtons{{120, 545}, {310, 545}};
 
 // The song screen's fixed elements.
 constexpr Point kListButton{217, 545};
@@ -65,10 +65,15 @@ struct Decoration {
     uint32_t cleared_by;
 };
 constexpr Decoration kDecorations[] = {
-    {"obintang", "deco_stars.svg", 72, 40, {40, 0}, kByHapusObjek | kByBunga},
-    {"obunga", "deco_flower.svg", 36, 36, {40, 330}, kByHapusObjek | kByBunga},
-    {"rame", "deco_bunting.svg", 64, 34, {17, 497}, kByBunga},
-    {"kacamata", "deco_glasses.svg", 56, 30, {395, 491}, kByBunga},
+    {"obintang", "deco_stars.svg", 72, 40, {40, 0}, kClearedWithContents | kClearedWithDecorations},
+    {"obunga",
+     "deco_flower.svg",
+     36,
+     36,
+     {40, 330},
+     kClearedWithContents | kClearedWithDecorations},
+    {"rame", "deco_bunting.svg", 64, 34, {17, 497}, kClearedWithDecorations},
+    {"kacamata", "deco_glasses.svg", 56, 30, {395, 491}, kClearedWithDecorations},
 };
 constexpr size_t kDecorationCount = std::size(kDecorations);
 
@@ -114,7 +119,7 @@ void show_short_list(plat::Runtime& rt, const Screens& s) {
 
 // The layout a button opens song n with: song 1 with layout B.
 Layout button_layout(int n) {
-    return n == 1 ? Layout::B : Layout::A;
+    return n == 1 ? Layout::FirstSong : Layout::Standard;
 }
 
 // ---------------------------------------------------------------- looks
@@ -441,7 +446,7 @@ private:
 
 void open_song_screen(plat::Runtime& rt, AppState& app, const SongScreenKinds& kinds, int n,
                       Layout layout) {
-    const ButtonLayout& at = layout == Layout::A ? kLayoutA : kLayoutB;
+    const ButtonLayout& at = layout == Layout::Standard ? kStandardButtons : kFirstSongButtons;
     const size_t i = size_t(n - 1);
     hapus_objek(rt, app.clearing);
     rt.create(*kinds.list_button, kListButton.x, kListButton.y);
@@ -489,15 +494,15 @@ const SongScreenKinds& register_song_screen_kinds(plat::Runtime& rt, AppState& a
     // a fingertip's width, stopping short of the entries' row below it.
     k.home = &add_kind<HomeButton>(
         rt, app,
-        {"object34", image_look("home.svg", 38, 38, kDepthButton, {21, 1, 5, 2}), kByHapusObjek,
-         "Kembali ke awal"});
+        {"object34", image_look("home.svg", 38, 38, kDepthButton, {21, 1, 5, 2}),
+         kClearedWithContents, "Kembali ke awal"});
     // The song screen's buttons reach down a fingertip's height from the
     // player's seek band (which ends 6.5 pixels below its bar, at 539.5),
     // and their 56 pixels grow to 59 across.
     k.list_button = &add_kind<ListButton>(
         rt, app,
-        {"object7", image_look("list.svg", 56, 46, kDepthButton, {1.5, 5, 1.5, 8}), kByHapusObjek,
-         "Daftar lagu"},
+        {"object7", image_look("list.svg", 56, 46, kDepthButton, {1.5, 5, 1.5, 8}),
+         kClearedWithContents, "Daftar lagu"},
         std::ref(*s));
     for (size_t i = 0; i < kDecorationCount; ++i) {
         const Decoration& d = kDecorations[i];
@@ -509,21 +514,21 @@ const SongScreenKinds& register_song_screen_kinds(plat::Runtime& rt, AppState& a
     const Look next = image_look("next.svg", 56, 46, kDepthButton, below_the_band);
     for (int n = 1; n <= kSongCount; ++n) {
         const size_t i = size_t(n - 1);
-        KindDescription entry{family_name("j", n), entry_look(n, catalogue), kByHapusObjek,
+        KindDescription entry{family_name("j", n), entry_look(n, catalogue), kClearedWithContents,
                               catalogue.song(n).title};
         k.entries[i] = n == 1 ? &add_kind<FirstListEntry>(rt, app, entry, std::ref(*s), n)
                               : &add_kind<ListEntry>(rt, app, entry, std::ref(*s), n);
         k.pages[i] = &add_kind<SongPage>(
-            rt, app, {family_name("o_", n), page_look(n, catalogue), kByHapusObjek},
+            rt, app, {family_name("o_", n), page_look(n, catalogue), kClearedWithContents},
             "Lagu " + std::to_string(n) + ": " + catalogue.song(n).title, n,
             std::cref(catalogue.song(n)), std::cref(s->tune_sign));
         // Song 1's previous button shows the short list.
-        KindDescription back{family_name("o_back", n), previous, kByHapusObjek,
+        KindDescription back{family_name("o_back", n), previous, kClearedWithContents,
                              n == 1 ? "Daftar lagu pendek" : "Lagu sebelumnya"};
         k.previous[i] = n == 2 ? &add_kind<SecondPreviousButton>(rt, app, back, std::ref(*s), n)
                                : &add_kind<PreviousButton>(rt, app, back, std::ref(*s), n);
         k.next[i] = &add_kind<NextButton>(
-            rt, app, {family_name("o_next", n), next, kByHapusObjek, "Lagu berikutnya"},
+            rt, app, {family_name("o_next", n), next, kClearedWithContents, "Lagu berikutnya"},
             std::ref(*s), n);
     }
     Screens& screens = *s;

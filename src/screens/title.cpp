@@ -82,7 +82,7 @@ public:
 
 // A background: the whole screen, behind everything unless given a depth.
 KindDescription background(const char* kind, const char* file, int depth = kDepthBackground) {
-    return {kind, image_look(file, 480, 640, depth), kByBackgr};
+    return {kind, image_look(file, 480, 640, depth), kClearedWithBackgrounds};
 }
 
 // The title screen's background, with the app's name on the plaque at its
@@ -103,23 +103,24 @@ TitleKinds register_title_kinds(plat::Runtime& rt, AppState& app) {
     TitleKinds t;
     t.start = &add_kind<StartButton>(
         rt, app,
-        {"o_main", image_look("start.svg", 200, 200, kDepthButton), kByHapusObjek, "Mulai"});
-    const plat::Kind& songs = add_kind<SongsButton>(
-        rt, app,
-        {"olagu", image_look("songs.svg", 218, 180, kDepthButton), kByHapusObjek, "Daftar lagu"});
-    t.games = &add_kind<GamesButton>(
-        rt, app,
-        {"ogame", image_look("games.svg", 218, 180, kDepthButton), kByHapusObjek, "Permainan"},
-        menus);
+        {"o_main", image_look("start.svg", 200, 200, kDepthButton), kClearedWithContents, "Mulai"});
+    const plat::Kind& songs =
+        add_kind<SongsButton>(rt, app,
+                              {"olagu", image_look("songs.svg", 218, 180, kDepthButton),
+                               kClearedWithContents, "Daftar lagu"});
+    t.games = &add_kind<GamesButton>(rt, app,
+                                     {"ogame", image_look("games.svg", 218, 180, kDepthButton),
+                                      kClearedWithContents, "Permainan"},
+                                     menus);
     const plat::Kind& games_back = add_kind<GamesBackButton>(
         rt, app,
         {"object109", image_look("back.svg", 60, 44, kDepthButton, reach_to_finger(60, 44)),
-         kByHapusObjek, "Kembali"},
+         kClearedWithContents, "Kembali"},
         menus);
     const plat::Kind& back_to_title = add_kind<BackToTitleButton>(
         rt, app,
         {"exitgame", image_look("back_title.svg", 60, 44, kDepthButton, reach_to_finger(60, 44)),
-         kByHapusObjek, "Kembali ke awal"});
+         kClearedWithContents, "Kembali ke awal"});
     t.exit = &add_kind<ExitButton>(
         rt, app,
         {"exit_game", image_look("exit.svg", 48, 48, kDepthButton, reach_to_finger(48, 48)), 0,
@@ -142,7 +143,7 @@ TitleKinds register_title_kinds(plat::Runtime& rt, AppState& app) {
     t.stars = &add_kind<plat::Element>(
         rt, app,
         {"bintang", image_look("title_stars.svg", 96, 64, kDepthDecoration),
-         kByHapusObjek | kByBunga});
+         kClearedWithContents | kClearedWithDecorations});
 
     m->games_menu = {{&games_background, 0, 0}, {levels[0], 17, 130}, {levels[1], 17, 258},
                      {levels[2], 17, 387},      {&sticker, 17, 410},  {&games_back, 210, 540}};

@@ -13,6 +13,7 @@
 #include "platform/host.h"
 #include "platform/log.h"
 #include "platform/pointer_queue.h"
+#include "platform/screen_fit.h"
 #include "platform/sdl/desktop.h"
 #include "platform/sdl/desktop_services.h"
 #include "platform/sdl/display_wait.h"
@@ -92,8 +93,8 @@ public:
     int run() {
         const double period = 1.0 / kNominalFrameRate;
         double next = seconds_now();
-        double rate_start = next;
-        int rate_frames = 0;
+        FrameRateMeter rate;
+        rate.start(next);
         long long frames_run = 0;
         while (!quit_ && !host_->runtime().ended() && frames_run != max_frames_) {
             double now = seconds_now();
@@ -115,13 +116,8 @@ public:
             if (now < next) continue;  // woken early by an event: it waits in the queue
             frame(now);
             ++frames_run;
-            // Measure the rate over each second.
-            ++rate_frames;
-            if (now - rate_start >= 1.0) {
-                input_.frame.measured_fps = rate_frames / (now - rate_start);
-                rate_frames = 0;
-                rate_start = now;
-            }
+            rate.count(now);  // measured over each second
+            input_.frame.measured_fps = rate.rate();
             next += period;
             if (seconds_now() - next > 0.25) next = seconds_now();  // a long stall: no racing
         }
@@ -144,8 +140,8 @@ private:
         SDL_GetWindowSize(window_, &ww, &wh);
         SDL_GetRendererOutputSize(renderer_, &pw, &ph);
         double dpi = ww > 0 ? double(pw) / ww : 1;
-        sx = (wx * dpi - off_x_) / scale_;
-        sy = (wy * dpi - off_y_) / scale_;
+        sx = fit_.screen_x(wx * dpi);
+        sy = fit_.screen_y(wy * dpi);
     }
 
     static double seconds_now() {
@@ -156,14 +152,9 @@ private:
     void layout() {
         int pw = 0, ph = 0;
         SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-        const View v = letterbox(pw, ph);
-        if (!(v == View{scale_, off_x_, off_y_}) || pw != input_.frame.display_width ||
-            ph != input_.frame.display_height)
-            redraw_ = true;
-        scale_ = v.scale;
-        off_x_ = v.off_x;
-        off_y_ = v.off_y;
-        canvas_->set_view(scale_, off_x_, off_y_);
+        if (fit_.fit(pw, ph)) redraw_ = true;
+        const View& v = fit_.view();
+        canvas_->set_view(v.scale, v.off_x, v.off_y);
         input_.frame.display_height = ph;
         input_.frame.display_width = pw;
     }
@@ -368,7 +359,7 @@ private:
     std::unique_ptr<SdlAudioOutput> audio_;
     StepInput input_;
     PointerQueue pointer_;
-    double scale_ = 1, off_x_ = 0, off_y_ = 0;
+    ScreenFit fit_;  // the screen letterboxed in the window
     bool back_ = false;
     bool quit_ = false;
     bool background_ = false;

@@ -18,6 +18,7 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/pointer_queue.h"
+#include "platform/screen_fit.h"
 #include "platform/web/web_audio_output.h"
 #include "platform/web/web_canvas.h"
 #include "platform/web/web_js.h"
@@ -45,10 +46,6 @@ constexpr long kQuietBeforeWaiting = 4;
 // Song files held in memory at once; beyond that the one that came longest
 // ago and that no voice plays gives its file back, fetched again if wanted.
 constexpr size_t kHeldSoundFiles = 4;
-
-uint32_t pack(Color c) {
-    return (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
-}
 
 // The offscreen picture of a script run: surface 1, scale device pixels to
 // a screen pixel, saved by the page under the screenshot's name.
@@ -143,13 +140,13 @@ public:
     // An input is about to come: the frames owed until now run first
     // (undrawn), so that the input comes in the frame of its time.
     void catch_up(double now_ms) {
-        if (!background_ && !ended_ && width_ > 0) run_due(now_ms, false);
+        if (!background_ && !ended_ && fit_.width() > 0) run_due(now_ms, false);
         input_waits_ = true;
         quiet_ = 0;
     }
 
     void pointer(int type, double x, double y) {
-        const double sx = (x - off_x_) / scale_, sy = (y - off_y_) / scale_;
+        const double sx = fit_.screen_x(x), sy = fit_.screen_y(y);
         PointerEvent::Type t = type == 0   ? PointerEvent::Down
                                : type == 1 ? PointerEvent::Move
                                            : PointerEvent::Up;
@@ -231,9 +228,9 @@ public:
         j.begin_object();
         j.key("view");
         j.begin_array();
-        j.value(scale_);
-        j.value(off_x_);
-        j.value(off_y_);
+        j.value(fit_.view().scale);
+        j.value(fit_.view().off_x);
+        j.value(fit_.view().off_y);
         j.end_array();
         j.key("targets");
         write_targets(j, host_->targets());
@@ -297,21 +294,17 @@ private:
         if (waiting == waiting_ && !(waiting && sign_moved_)) return;
         waiting_ = waiting;
         sign_moved_ = false;
-        rj_sound_waiting(waiting ? 1 : 0, off_x_ + sign_x_ * scale_, off_y_ + sign_y_ * scale_,
-                         sign_size_ * scale_);
+        const View& v = fit_.view();
+        rj_sound_waiting(waiting ? 1 : 0, v.off_x + sign_x_ * v.scale, v.off_y + sign_y_ * v.scale,
+                         sign_size_ * v.scale);
     }
 
     // The screen letterboxed in the canvas, as in the window.
     void layout(int width, int height) {
-        if (width == width_ && height == height_) return;
+        if (!fit_.fit(width, height)) return;
         redraw_ = true;  // a resized canvas has lost its pixels
-        width_ = width;
-        height_ = height;
-        const ScreenView v = letterbox(width, height);
-        scale_ = v.scale;
-        off_x_ = v.off_x;
-        off_y_ = v.off_y;
-        canvas_->set_view(scale_, off_x_, off_y_);
+        const View& v = fit_.view();
+        canvas_->set_view(v.scale, v.off_x, v.off_y);
         sign_moved_ = true;
         input_.frame.display_width = width;
         input_.frame.display_height = height;
@@ -324,16 +317,11 @@ private:
         input_.frame.back = back_;
         back_ = false;
         input_.now_seconds = now;
-        ++rate_frames_;
-        if (rate_start_ < 0) rate_start_ = now;
-        if (now - rate_start_ >= 1.0) {
-            input_.frame.measured_fps = rate_frames_ / (now - rate_start_);
-            rate_frames_ = 0;
-            rate_start_ = now;
-        }
+        rate_.count(now);
+        input_.frame.measured_fps = rate_.rate();
         const bool whole = draw && (redraw_ || redraw_every_frame_);
         if (whole) {
-            rj_letterbox(pack(kLetterbox));
+            rj_letterbox(pack_rgba(kLetterbox));
             host_->force_redraw();
             redraw_ = false;
         }
@@ -368,17 +356,15 @@ private:
     std::unique_ptr<WebAudioOutput> audio_;
     StepInput input_;
     PointerQueue pointer_;
-    int width_ = 0, height_ = 0;
     bool redraw_ = true;  // the next frame drawn is drawn whole, with its letterbox
     bool redraw_every_frame_;
-    double scale_ = 1, off_x_ = 0, off_y_ = 0;
+    ScreenFit fit_;  // the screen letterboxed in the canvas
     FramePacer pacer_;
     int catch_up_ = FramePacer::kMaxCatchUp;  // the frames a callback may owe
     long quiet_ = 0;                          // frames run since one drew or an input came
     bool held_down_ = false;                  // a finger (or button) is down
     bool input_waits_ = false;                // an input came that no frame has taken yet
-    double rate_start_ = -1;
-    int rate_frames_ = 0;
+    FrameRateMeter rate_;                     // the frames run in each second
     bool back_ = false, background_ = false, awake_ = false, ended_ = false;
     std::string dump_;
     std::string targets_;
