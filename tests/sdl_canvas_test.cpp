@@ -16,6 +16,7 @@
 #include "app/screen_data.h"
 #include "audio/player.h"
 #include "harness.h"
+#include "log_capture.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -144,9 +145,9 @@ TEST(SdlCanvas, AnIconIsCheckedAsArtAndScaledToAnIconsSize) {
             EXPECT_EQ(px[1], 255) << k.file << ": green kept";
             SDL_FreeSurface(icon);
         }
-        ::testing::internal::CaptureStderr();
+        testlog::start();
         EXPECT_EQ(c.load_icon("icon/huge.png", 256), nullptr);
-        const std::string err = ::testing::internal::GetCapturedStderr();
+        const std::string err = testlog::finish();
         EXPECT_NE(err.find("is 16384 x 16384 pixels, too large"), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
