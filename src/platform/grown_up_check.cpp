@@ -62,9 +62,12 @@ void GrownUpCheck::ask(Action action) {
     new_number();
 }
 
-// A new number from 10 to 99, nothing typed
+// A new number from 10 to 99, nothing typed: taken from the generator's own
+// output, which every standard library gives alike, so that a seeded check
+// asks the same numbers in every build (a distribution's mapping is each
+// library's own)
 void GrownUpCheck::new_number() {
-    number_ = std::uniform_int_distribution<int>(10, 99)(rng_);
+    number_ = 10 + int(rng_() % 90);
     words_ = indonesian_number(number_);
     entered_.clear();
 }
