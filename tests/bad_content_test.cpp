@@ -168,6 +168,17 @@ void to_list(AppSession& app) {
     ASSERT_TRUE(stands(app, "object34")) << "no way to a song list";
 }
 
+// Starts the app on the fixture, opens song 2's page from a song list and
+// takes a screenshot of it in the fixture's folder; its path.
+std::string song_2_shot(AppSession& app, const std::string& dir) {
+    app.run("frames 1\n");
+    to_list(app);
+    tap_kind(app, "j2");
+    const std::string shot = dir + "/shot.png";
+    EXPECT_EQ(app.session().run_text("frames 1\nscreenshot " + shot + "\n"), 0);
+    return shot;
+}
+
 // Opens song n's screen from the full list and checks that the song plays:
 // a voice of its own sound, with a length, moving on.
 void expect_plays(AppSession& app, int n) {
@@ -581,12 +592,7 @@ TEST_P(BeyondBounds, IsNamedOnceAndThePageDraws) {
     testlog::start();
     {
         AppSession app(fixture.dir());
-        app.run("frames 1\n");
-        to_list(app);
-        tap_kind(app, "j2");
-        const std::string shot = fixture.dir() + "/shot.png";
-        EXPECT_EQ(app.session().run_text("frames 1\nscreenshot " + shot + "\n"), 0);
-        EXPECT_TRUE(fs::exists(shot));
+        EXPECT_TRUE(fs::exists(song_2_shot(app, fixture.dir())));
         for (int other : {2, 20}) expect_plays(app, other);
     }
     std::string err = testlog::finish();
@@ -612,11 +618,7 @@ std::vector<uint32_t> song_2_page(const std::function<void(std::vector<std::stri
     FixtureAssets fixture;
     fixture.set_file_bytes("songs/catalogue.tsv", catalogue_with_song_2(edit));
     AppSession app(fixture.dir());
-    app.run("frames 1\n");
-    to_list(app);
-    tap_kind(app, "j2");
-    const std::string shot = fixture.dir() + "/shot.png";
-    EXPECT_EQ(app.session().run_text("frames 1\nscreenshot " + shot + "\n"), 0);
+    const std::string shot = song_2_shot(app, fixture.dir());
     SDL_Surface* png = IMG_Load(shot.c_str());
     if (!png) return {};
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_RGBA32, 0);
