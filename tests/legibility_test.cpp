@@ -23,6 +23,7 @@
 #include "platform/grown_up_check.h"
 #include "platform/overlay_draw.h"
 #include "platform/parents_corner.h"
+#include "platform/sim_sdk.h"
 #include "screens/song_screen.h"
 #include "temp_dir.h"
 
@@ -448,6 +449,30 @@ namespace {
 // corner): every pair of text and face colours it uses reaches 4.5:1, and
 // every control is at least 48 CSS pixels each way on a phone 390 CSS
 // pixels wide, where the 480-pixel screen is shown 390 wide.
+// What the ad SDK draws over the app (the banner, the test interstitial,
+// the consent form): every pair of text and face colours reaches 4.5:1.
+TEST(Legibility, TheAdSdksTextsReachFourAndAHalfToOne) {
+    namespace a = plat::sdk_look;
+    struct Pair {
+        const char* what;
+        plat::Color text, face;
+    };
+    for (Pair p : {Pair{"the banner's label", a::kAdYellow, a::kAdInk},
+                   Pair{"the banner's text", a::kAdInk, a::kAdYellow},
+                   Pair{"the interstitial's title", a::kAdYellow, a::kAdNight},
+                   Pair{"the interstitial's lines", plat::kWhite, a::kAdNight},
+                   Pair{"the form's lines", a::kAdInk, plat::kWhite},
+                   Pair{"the form's title", a::kAdInk, a::kAdYellow},
+                   Pair{"Setuju", plat::kWhite, a::kAdGreen},
+                   Pair{"Setuju, held", plat::kWhite, a::kAdGreenHeld},
+                   Pair{"Tidak setuju", plat::kWhite, a::kAdGrey},
+                   Pair{"Tidak setuju, held", plat::kWhite, a::kAdGreyHeld}}) {
+        const double c = contrast(luminance(p.text.r, p.text.g, p.text.b),
+                                  luminance(p.face.r, p.face.g, p.face.b));
+        EXPECT_GE(c, 4.5) << p.what;
+    }
+}
+
 TEST(Legibility, TheCheckAndTheCornerReachFourAndAHalfToOneWithControlsOf48CssPixels) {
     namespace o = plat::overlay;
     struct Pair {

@@ -21,13 +21,7 @@ constexpr int kConsentObtained = 3;
 constexpr int kConsentPersonalised = 2;
 constexpr int kConsentDeclined = 3;
 
-constexpr Color kAdInk{33, 33, 33, 255};
-constexpr Color kAdYellow{255, 214, 64, 255};
-constexpr Color kAdNight{28, 32, 54, 255};
-constexpr Color kAdGreen{46, 160, 90, 255};
-constexpr Color kAdGrey{150, 150, 160, 255};
-constexpr Color kAdGreenHeld{20, 90, 48, 255};
-constexpr Color kAdGreyHeld{70, 70, 82, 255};
+using namespace sdk_look;
 
 // The longer texts of the interstitial and the consent form, made once so
 // that drawing them each frame makes no string.

@@ -36,6 +36,19 @@
 
 namespace plat {
 
+// The colours the simulated SDK draws its overlays in: every text on them
+// reads at 4.5:1 or more (the form's choices are white on green and on
+// grey, each darker while held).
+namespace sdk_look {
+inline constexpr Color kAdInk{33, 33, 33, 255};
+inline constexpr Color kAdYellow{255, 214, 64, 255};
+inline constexpr Color kAdNight{28, 32, 54, 255};
+inline constexpr Color kAdGreen{22, 110, 58, 255};
+inline constexpr Color kAdGrey{92, 92, 104, 255};
+inline constexpr Color kAdGreenHeld{10, 60, 30, 255};
+inline constexpr Color kAdGreyHeld{45, 45, 55, 255};
+}  // namespace sdk_look
+
 // One recorded call: which interface, which call, its arguments as text.
 struct SdkCall {
     std::string api;  // "new" or "old"
