@@ -458,7 +458,7 @@ std::unique_ptr<plat::HeadlessSession> start_app(const AppSetup& setup) {
     o.assets = setup.assets;
     o.sdk_auto = setup.sdk_auto;
     o.grown_up_check = false;  // the app's rules are checked; the grown-up check has its own
-    testlog::start();  // the fixture's missing song is named each start
+    testlog::start();          // the fixture's missing song is named each start
     auto s = std::make_unique<plat::HeadlessSession>(o, rinjapel::make_app(true),
                                                      plat::desktop_headless_backend());
     testlog::finish();

@@ -382,7 +382,7 @@ TEST_F(RuntimeTest, TimersCountFramesAndFireOnce) {
         screen(name, {{name, 0, 0}});
         rt.start(name);
         int fired_in = -1, fires = 0;
-        std::vector<long> ahead;  // frames_to_next_timer() before each frame
+        std::vector<long> ahead;        // frames_to_next_timer() before each frame
         for (int f = 0; f < 12; ++f) {  // frame 0 starts the screen
             ahead.push_back(rt.frames_to_next_timer());
             size_t before = log.size();
