@@ -60,13 +60,17 @@ before(async () => {
     web.forward(req, res, port, (r) => {
       res.writeHead(r.statusCode, r.headers);
       if (req.url !== state.cut) return r.pipe(res);
-      // Half the song, then the connection drops: fewer bytes than announced.
+      // Half the song, then the connection closes: fewer bytes than
+      // announced. The socket is ended, not destroyed, so that what was
+      // written reaches the browser before the close however busy the
+      // machine (a destroyed socket drops what it had not sent yet).
       const half = Number(r.headers['content-length']) / 2;
       let sent = 0;
       r.on('data', (c) => {
-        if (sent < half) res.write(c);
+        if (sent >= half) return;
+        res.write(c);
         sent += c.length;
-        if (sent >= half) { r.destroy(); res.destroy(); }
+        if (sent >= half) { r.destroy(); res.socket.end(); }
       });
     });
   });
