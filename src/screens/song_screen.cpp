@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -352,7 +353,10 @@ public:
         }
     }
     void on_draw(plat::Canvas& canvas) override {
-        if (lyrics_fit(canvas, lyrics_)) {
+        // Measured once, by the first canvas whose fonts give widths (the
+        // words' widths in screen pixels do not change with the scale).
+        if (!lyrics_fit_ && canvas.text_width("a") > 0) lyrics_fit_ = lyrics_fit(canvas, lyrics_);
+        if (lyrics_fit_.value_or(true)) {
             draw_self(canvas);
             draw_lyrics(canvas, lyrics_, lit_now(), tune_sign_, widths_);
             return;
@@ -383,8 +387,9 @@ private:
     const Song& song_;
     const plat::Art& tune_sign_;
     LyricsText lyrics_;
-    plat::Art fitted_;            // the page with its lyrics fitted, where they do not fit
-    std::vector<double> widths_;  // room for a line's word widths while drawing
+    std::optional<bool> lyrics_fit_;  // whether they show whole on the card, once measured
+    plat::Art fitted_;                // the page with its lyrics fitted, where they do not fit
+    std::vector<double> widths_;      // room for a line's word widths while drawing
 };
 
 constexpr plat::Var<SongPage> kSongPageVars[] = {
