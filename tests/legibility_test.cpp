@@ -449,45 +449,45 @@ namespace {
 // corner): every pair of text and face colours it uses reaches 4.5:1, and
 // every control is at least 48 CSS pixels each way on a phone 390 CSS
 // pixels wide, where the 480-pixel screen is shown 390 wide.
-// What the ad SDK draws over the app (the banner, the test interstitial,
-// the consent form): every pair of text and face colours reaches 4.5:1.
-TEST(Legibility, TheAdSdksTextsReachFourAndAHalfToOne) {
-    namespace a = plat::sdk_look;
-    struct Pair {
-        const char* what;
-        plat::Color text, face;
-    };
-    for (Pair p : {Pair{"the banner's label", a::kAdYellow, a::kAdInk},
-                   Pair{"the banner's text", a::kAdInk, a::kAdYellow},
-                   Pair{"the interstitial's title", a::kAdYellow, a::kAdNight},
-                   Pair{"the interstitial's lines", plat::kWhite, a::kAdNight},
-                   Pair{"the form's lines", a::kAdInk, plat::kWhite},
-                   Pair{"the form's title", a::kAdInk, a::kAdYellow},
-                   Pair{"Setuju", plat::kWhite, a::kAdGreen},
-                   Pair{"Setuju, held", plat::kWhite, a::kAdGreenHeld},
-                   Pair{"Tidak setuju", plat::kWhite, a::kAdGrey},
-                   Pair{"Tidak setuju, held", plat::kWhite, a::kAdGreyHeld}}) {
+// A text colour on the face it is set on, named for the message.
+struct ColourPair {
+    const char* what;
+    plat::Color text, face;
+};
+
+// Every pair reads at 4.5:1 or more.
+void expect_readable(std::initializer_list<ColourPair> pairs) {
+    for (const ColourPair& p : pairs) {
         const double c = contrast(luminance(p.text.r, p.text.g, p.text.b),
                                   luminance(p.face.r, p.face.g, p.face.b));
         EXPECT_GE(c, 4.5) << p.what;
     }
 }
 
+// What the ad SDK draws over the app (the banner, the test interstitial,
+// the consent form): every pair of text and face colours reaches 4.5:1.
+TEST(Legibility, TheAdSdksTextsReachFourAndAHalfToOne) {
+    namespace a = plat::sdk_look;
+    expect_readable({{"the banner's label", a::kAdYellow, a::kAdInk},
+                     {"the banner's text", a::kAdInk, a::kAdYellow},
+                     {"the interstitial's title", a::kAdYellow, a::kAdNight},
+                     {"the interstitial's lines", plat::kWhite, a::kAdNight},
+                     {"the form's lines", a::kAdInk, plat::kWhite},
+                     {"the form's title", a::kAdInk, a::kAdYellow},
+                     {"Setuju", plat::kWhite, a::kAdGreen},
+                     {"Setuju, held", plat::kWhite, a::kAdGreenHeld},
+                     {"Tidak setuju", plat::kWhite, a::kAdGrey},
+                     {"Tidak setuju, held", plat::kWhite, a::kAdGreyHeld}});
+}
+
 TEST(Legibility, TheCheckAndTheCornerReachFourAndAHalfToOneWithControlsOf48CssPixels) {
     namespace o = plat::overlay;
-    struct Pair {
-        const char* what;
-        plat::Color text, face;
-    };
-    for (Pair p : {Pair{"text on the card", o::kInk, o::kPaper}, Pair{"a key", o::kInk, o::kKey},
-                   Pair{"OK and a chosen setting", plat::kWhite, o::kGo},
-                   Pair{"the wrong-answer line", o::kAlert, o::kPaper},
-                   Pair{"a locked key", o::kLockedInk, o::kLockedKey},
-                   Pair{"the close button", o::kInk, plat::kWhite}}) {
-        const double c = contrast(luminance(p.text.r, p.text.g, p.text.b),
-                                  luminance(p.face.r, p.face.g, p.face.b));
-        EXPECT_GE(c, 4.5) << p.what;
-    }
+    expect_readable({{"text on the card", o::kInk, o::kPaper},
+                     {"a key", o::kInk, o::kKey},
+                     {"OK and a chosen setting", plat::kWhite, o::kGo},
+                     {"the wrong-answer line", o::kAlert, o::kPaper},
+                     {"a locked key", o::kLockedInk, o::kLockedKey},
+                     {"the close button", o::kInk, plat::kWhite}});
     using plat::GrownUpCheck;
     using plat::ParentsCorner;
     std::vector<std::pair<std::string, plat::Rect>> controls = {

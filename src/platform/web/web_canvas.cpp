@@ -206,9 +206,9 @@ std::string WebCanvas::css_at(const std::string& name, double k) {
 
 // A font's CSS at a share of its size (a font the page could not load
 // falls back to the browser's own sans-serif).
-std::string WebCanvas::css_of(const FontSpec& spec, double k) const {
-    const int px = std::max(1, int(std::lround(spec.size * scale_ * k)));
-    return std::to_string(px) + "px \"" + family_of(spec.file) + "\", sans-serif";
+std::string WebCanvas::css_of(const FontSpec& font, double k) const {
+    const int px = std::max(1, int(std::lround(font.size * scale_ * k)));
+    return std::to_string(px) + "px \"" + family_of(font.file) + "\", sans-serif";
 }
 
 // Composes one frame of an art with its texts; a missing image gives a plain

@@ -61,7 +61,7 @@ private:
 
     const FontCss& font(const std::string& name);
     std::string css_at(const std::string& name, double k);
-    std::string css_of(const FontSpec& spec, double k) const;
+    std::string css_of(const FontSpec& font, double k) const;
     const TextExtent& extent(const FontCss& f, const std::string& text);
     double text_top(double y, const FontCss& f) const;
     void compose(int id, int w, int h, const Art& art, int frame);
