@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "platform/sim_sdk.h"
 
 namespace {
 
@@ -129,7 +130,8 @@ TEST_P(EdgeTaps, ATapJustInsideAnEdgeActsAndOneJustOutsideDoesNot) {
         const bool list = std::string(screen.name).find("list") != std::string::npos;
         int index = 0;
         for (const json& t : targets_of(screen)) {
-            if (!pressable(t) || (list && index++ % 2 == 1)) continue;
+            // A target held for a time (the parent's corner) does nothing on a tap.
+            if (!pressable(t) || t.contains("hold") || (list && index++ % 2 == 1)) continue;
             const std::string label = t["label"];
             SCOPED_TRACE(label);
             const double l = t["area"][0], tp = t["area"][1], r = t["area"][2], b = t["area"][3];
@@ -311,3 +313,73 @@ TEST(Keyboard, KeysWithNothingToPressDoNothing) {
 }
 
 }  // namespace
+
+// Tab until the target with this label has the focus; fails the test when
+// no target on the screen carries it.
+void focus_on(AppSession& s, const std::string& label) {
+    for (int i = 0; i < 40; ++i) {
+        const json d = s.dump();
+        for (const json& t : d["targets"])
+            if (t["label"] == label && t["id"] == d["focus"]) return;
+        s.run("key tab\nframes 1\n");
+    }
+    ADD_FAILURE() << "no target \"" << label << "\" reached by Tab";
+}
+
+// The consent form asks for a press held a second, and then the grown-up
+// check: a keyboard (and a screen reader's activation, which presses the
+// same way) holds the choice as long, and reaches every key of the check.
+TEST(Keyboard, AnswersTheConsentFormAndTheGrownUpCheckWithKeysAlone) {
+    AppSession s(harness::built_assets(), true);
+    s.run(kTitle);
+    plat::SimSdk& sdk = s.session().sdk();
+    sdk.new_api().show_consent_form();
+    focus_on(s, "Tidak setuju");
+    s.run("key enter\nframes 30\n");
+    EXPECT_NEAR(sdk.hold_fraction(), 0.5, 0.05);  // the choice fills as under a finger
+    EXPECT_FALSE(s.dump()["check"]["shown"]);
+    s.run("frames 31\n");
+    json d = s.dump();
+    ASSERT_TRUE(d["check"]["shown"]);
+    // The check reads its question with the number in words.
+    const std::string words = d["check"]["words"];
+    bool question_read = false;
+    for (const json& t : d["targets"])
+        question_read |= std::string(t["label"]).find(words) != std::string::npos;
+    EXPECT_TRUE(question_read);
+    for (char digit : std::to_string(int(d["check"]["number"]))) {
+        focus_on(s, std::string(1, digit));
+        s.run("key enter\nframes 2\n");
+    }
+    EXPECT_EQ(s.dump()["check"]["entered"], std::to_string(int(d["check"]["number"])));
+    focus_on(s, "OK");
+    s.run("key enter\nframes 2\n");
+    EXPECT_FALSE(sdk.consent_form_shown());
+    EXPECT_EQ(s.dump()["globals"]["ConsentType"], 3);  // declined
+}
+
+// The parent's corner: its icon on the title is found and held by a key for
+// its two seconds, then the check; its page's choices are toggles that
+// keys reach and press.
+TEST(Keyboard, OpensTheParentsCornerAndChoosesASetting) {
+    AppSession s(harness::built_assets(), false);
+    s.run(kTitle);
+    focus_on(s, "Pojok Orang Tua");
+    s.run("key enter\nframes 60\n");
+    EXPECT_FALSE(s.dump()["check"]["shown"]);  // a second is not enough
+    // Passed, the check takes every press for a moment (a storm of taps
+    // after it goes nowhere).
+    s.run("frames 62\ncheck answer\nframes 30\n");
+    ASSERT_TRUE(s.session().host().corner().open());
+    focus_on(s, "Batas volume 60%");
+    s.run("key enter\nframes 2\n");
+    EXPECT_EQ(s.session().host().corner().settings().volume_percent, 60);
+    bool chosen_said = false;
+    const json d = s.dump();
+    for (const json& t : d["targets"])
+        if (t["label"] == "Batas volume 60%") chosen_said = t["on"] == true;
+    EXPECT_TRUE(chosen_said);
+    focus_on(s, "Tutup");
+    s.run("key enter\nframes 2\n");
+    EXPECT_FALSE(s.session().host().corner().open());
+}

@@ -43,6 +43,7 @@ std::vector<Seen> frames_of(const std::vector<PointerEvent>& events,
 constexpr auto D = PointerEvent::Down;
 constexpr auto M = PointerEvent::Move;
 constexpr auto U = PointerEvent::Up;
+constexpr auto H = PointerEvent::Hold;
 
 TEST(PointerQueue, APressAndItsReleaseNeverShareAFrame) {
     const struct {
@@ -68,6 +69,9 @@ TEST(PointerQueue, APressAndItsReleaseNeverShareAFrame) {
         {"moves alone: one frame at the last point",
          {{M, 1, 2}, {M, 3, 4}},
          {{false, false, 3, 4}}},
+        {"a key's press held two frames: the release comes in the third after it",
+         {{D, 7, 8}, {H, 7, 8}, {H, 7, 8}, {U, 7, 8}},
+         {{true, false, 7, 8}, {false, false, 7, 8}, {false, false, 7, 8}, {false, true, 7, 8}}},
     };
     for (const auto& c : cases) EXPECT_EQ(frames_of(c.events), c.frames) << c.name;
 }

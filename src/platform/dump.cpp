@@ -138,6 +138,11 @@ void write_targets(JsonWriter& j, const std::vector<Target>& targets) {
             j.key("on");
             j.value(t.on);
         }
+        if (t.hold_frames > 0) {
+            // Seconds a press must stay down to count.
+            j.key("hold");
+            j.value(double(t.hold_frames) / kNominalFrameRate);
+        }
         j.key("area");
         write_rect(j, t.area);
         j.end_object();
@@ -151,7 +156,7 @@ std::string targets_json(const std::vector<Target>& targets) {
     return j.str();
 }
 
-void write_runtime_state(JsonWriter& j, const Runtime& rt) {
+void write_runtime_state(JsonWriter& j, const Runtime& rt, const std::vector<Target>* targets) {
     j.key("frame");
     j.value(static_cast<long long>(rt.frames_run()));
     j.key("screen");
@@ -189,7 +194,7 @@ void write_runtime_state(JsonWriter& j, const Runtime& rt) {
     j.end_object();
 
     j.key("targets");
-    write_targets(j, rt.targets());
+    write_targets(j, targets ? *targets : rt.targets());
 }
 
 // The grown-up check: whether it is on and shown, its number and words,
@@ -245,7 +250,7 @@ void write_corner(JsonWriter& j, const ParentsCorner& corner) {
 std::string dump_json(const Runtime& rt, const DumpRecords& records) {
     JsonWriter j;
     j.begin_object();
-    write_runtime_state(j, rt);
+    write_runtime_state(j, rt, records.targets);
     j.key("links");
     write_texts(j, records.links);
     j.key("shares");

@@ -26,12 +26,17 @@ struct DumpRecords {
     uint64_t focus = 0;                     // the keyboard's focused target, 0 for none
     const GrownUpCheck* check = nullptr;    // the grown-up check's state, where there is one
     const ParentsCorner* corner = nullptr;  // the parent's corner's, where there is one
+    // What a screen reader finds over the whole screen, the platform's
+    // overlays included; null: the runtime's own targets.
+    const std::vector<Target>* targets = nullptr;
 };
 
 // Writes the runtime's state into an open JSON object: frame, screen,
 // starting, ended, power_saving, reduced_motion, display, elements, voices, globals and
-// targets (what a screen reader finds, in reading order).
-void write_runtime_state(JsonWriter& json, const Runtime& rt);
+// targets (what a screen reader finds, in reading order: the runtime's, or
+// the ones given).
+void write_runtime_state(JsonWriter& json, const Runtime& rt,
+                         const std::vector<Target>* targets = nullptr);
 // Writes one variable's value as the dump shows it (a sound by its name).
 void write_var(JsonWriter& json, const Runtime& rt, const VarValue& value);
 // Writes targets as an array of {id, role, label, value, amount, on, area}.

@@ -193,6 +193,27 @@ void GrownUpCheck::draw(Canvas& c) const {
     draw_keypad(c);
 }
 
+// The title, the question with its number in words, the digits typed, a
+// wrong answer or the lock, then the keys in the keypad's order and X
+void GrownUpCheck::describe(std::vector<Target>& out) const {
+    if (!shown_) return;
+    uint64_t id = kOverlayTargetIds;
+    out.push_back(make_target(id++, Target::Role::Heading, kTitle, Rect{56, 56, 370, 100}));
+    out.push_back(
+        make_target(id++, Target::Role::Text, kPrompt + " " + words_, Rect{40, 120, 440, 200}));
+    std::string typed = "Diketik: " + (entered_.empty() ? std::string("belum ada") : entered_);
+    if (lock_frames_ > 0)
+        typed += ". Terkunci. Tunggu " + std::to_string(locked_seconds()) + " detik.";
+    else if (said_wrong_)
+        typed += ". " + kWrong;
+    out.push_back(make_target(id++, Target::Role::Text, typed, Rect{165, 216, 315, 320}));
+    for (int slot = 0; slot <= Ok; ++slot) {
+        const int key = slot == 9 ? Delete : slot == 10 ? 0 : slot == 11 ? Ok : slot + 1;
+        out.push_back(make_target(id++, Target::Role::Button, key_label(key), key_rect(key)));
+    }
+    out.push_back(make_target(id, Target::Role::Button, "Tutup", kCloseButton));
+}
+
 // Twelve big keys; grey while locked
 void GrownUpCheck::draw_keypad(Canvas& c) const {
     const bool locked = lock_frames_ > 0;

@@ -17,9 +17,11 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/sdk.h"
+#include "platform/targets.h"
 #include "platform/types.h"
 
 namespace plat {
@@ -63,6 +65,9 @@ public:
     void close();
     // Draws it over the app while shown.
     void draw(Canvas& canvas) const;
+    // What a screen reader and the keyboard find on it while shown: the
+    // question, what is typed, the keys and the close button.
+    void describe(std::vector<Target>& out) const;
 
     // What a script or a test reads, and how a script answers it.
     bool shown() const { return shown_; }

@@ -180,10 +180,11 @@ int HeadlessSession::run_text(const std::string& text) {
 }
 
 std::string HeadlessSession::dump_json() const {
+    const std::vector<Target> shown = host_->targets();
     return plat::dump_json(
         host_->runtime(),
         DumpRecords{&links_.urls, &shares_.texts, &host_->sdk().calls(), &host_->sdk(),
-                    host_->focus(), &host_->check(), &host_->corner()});
+                    host_->focus(), &host_->check(), &host_->corner(), &shown});
 }
 
 bool HeadlessSession::screenshot(const std::string& path, std::string& why) {

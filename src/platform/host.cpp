@@ -116,7 +116,6 @@ bool Host::step(const StepInput& input, Canvas* target) {
     if (canvas) canvas->clear(kBlack);
     rt_->frame(frame, canvas);
     if (canvas) sdk_.draw_overlay(*canvas);
-    if (canvas && ring_shown_) draw_focus_ring(*canvas);
     sdk_.tick();
     if (share_) {
         share_->tick();
@@ -126,6 +125,8 @@ bool Host::step(const StepInput& input, Canvas* target) {
     if (canvas) {
         corner_.draw(*rt_, *canvas);
         check_.draw(*canvas);
+        // The ring goes on top, round whatever the focus is on.
+        if (ring_shown_) draw_focus_ring(*canvas);
     }
     output_->after_frame();
     return canvas && draw_list_.finish();
@@ -157,8 +158,8 @@ void Host::take_keys() {
     while (used < keys_.size()) {
         const Key k = keys_[used++];
         if (k == Key::Tab || k == Key::ShiftTab) ring_shown_ = true;
-        if (std::optional<Point> at = keyboard_.key(k, shown)) {
-            press_at(*at);
+        if (std::optional<KeyPress> p = keyboard_.key(k, shown)) {
+            press_at(*p);
             break;
         }
     }
@@ -167,19 +168,30 @@ void Host::take_keys() {
 
 // A press at the target's centre, in the next frame
 void Host::activate(uint64_t target_id) {
-    if (std::optional<Point> at = keyboard_.activate(target_id, targets())) press_at(*at);
+    if (std::optional<KeyPress> p = keyboard_.activate(target_id, targets())) press_at(*p);
 }
 
-// A press and its release there, for the next two frames
-void Host::press_at(Point at) {
+// A press there in the next frame, held as many frames as it asks, then its
+// release
+void Host::press_at(KeyPress press) {
+    const Point at = press.at;
     keyed_.push({PointerEvent::Down, at.x, at.y});
+    for (int i = 0; i < press.hold_frames; ++i) keyed_.push({PointerEvent::Hold, at.x, at.y});
     keyed_.push({PointerEvent::Up, at.x, at.y});
 }
 
+// What stands on top is what can be found: the grown-up check, then the
+// parent's corner's page, then the SDK's overlays, else the app's screen
+// with the corner's icon
 std::vector<Target> Host::targets() const {
     std::vector<Target> over;
-    sdk_.describe(over);
-    return over.empty() ? rt_->targets() : over;
+    check_.describe(over);
+    if (over.empty() && corner_.open()) corner_.describe(*rt_, over);
+    if (over.empty()) sdk_.describe(over);
+    if (!over.empty()) return over;
+    std::vector<Target> shown = rt_->targets();
+    corner_.describe(*rt_, shown);
+    return shown;
 }
 
 uint64_t Host::focus() const {
@@ -213,6 +225,7 @@ void Host::draw_focus_ring(Canvas& canvas) {
 // shows or a voice plays
 long Host::quiet_frames(long limit) const {
     if (share_ && !share_->toast().empty()) return 0;
+    if (!keys_.empty() || !keyed_.empty()) return 0;  // a key's press is under way
     for (const VoiceInfo& v : mixer_.voices())
         if (!v.paused) return 0;
     long quiet = limit;

@@ -126,8 +126,9 @@ public:
     void set_background(bool background);
     // The frames from now in which, while no input comes, nothing the host
     // knows of will change: no armed timer runs out, no notification of the
-    // SDK is delivered, no toast shows and no voice plays. 0 where something
-    // may change in the next frame; at most limit.
+    // SDK is delivered, no toast shows, no key's press is under way and no
+    // voice plays. 0 where something may change in the next frame; at most
+    // limit.
     long quiet_frames(long limit) const;
 
     // The samples of the last step when no output plays them
@@ -147,7 +148,7 @@ public:
 private:
     void draw_toast(Canvas& canvas, const std::string& text);
     void take_keys();
-    void press_at(Point at);
+    void press_at(KeyPress press);
     void draw_focus_ring(Canvas& canvas);
 
     std::string first_screen_;

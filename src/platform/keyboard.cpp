@@ -4,13 +4,14 @@ namespace plat {
 
 namespace {
 
-Point centre(const Target& t) {
-    return Point{t.centre_x(), t.centre_y()};
+// A press at the target's centre, held as long as the target asks.
+KeyPress centre(const Target& t) {
+    return KeyPress{Point{t.centre_x(), t.centre_y()}, t.hold_frames};
 }
 
 // A press that moves a slider a step back or on, on its centre line.
-Point slider_step(const Target& t, bool on) {
-    return Point{on ? t.step_on_x : t.step_back_x, t.centre_y()};
+KeyPress slider_step(const Target& t, bool on) {
+    return KeyPress{Point{on ? t.step_on_x : t.step_back_x, t.centre_y()}};
 }
 
 }  // namespace
@@ -48,7 +49,7 @@ void Keyboard::move(int step, const std::vector<Target>& targets) {
 }
 
 // Tab moves, Enter and Space press, the arrows step a slider
-std::optional<Point> Keyboard::key(Key k, const std::vector<Target>& targets) {
+std::optional<KeyPress> Keyboard::key(Key k, const std::vector<Target>& targets) {
     const Target* f = focused(targets);
     switch (k) {
         case Key::Tab:
@@ -79,7 +80,7 @@ std::optional<Point> Keyboard::key(Key k, const std::vector<Target>& targets) {
 
 // The target's centre, and the focus moves to it; a slider moves only by
 // its steps
-std::optional<Point> Keyboard::activate(uint64_t id, const std::vector<Target>& targets) {
+std::optional<KeyPress> Keyboard::activate(uint64_t id, const std::vector<Target>& targets) {
     const Target* t = find_target(targets, id);
     if (!t || !t->pressable()) return std::nullopt;
     focus_ = id;

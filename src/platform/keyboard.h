@@ -2,12 +2,11 @@
 // targets in reading order, and keys that become presses.
 //
 // A key acts only as a press would: Enter or Space presses the focused
-// target at its centre (a slider only moves by its steps); with no focus,
-// or on a slider, Space presses the target that asks for it (a player's
-// play button); Left and Right press the focused slider,
-// or else the screen's first one, where it moves a step back or on. The
-// press goes through the same queue as the pointer's, so every rule of a
-// press holds (an overlay takes it, the release comes in the next frame).
+// target at its centre, held as long as the target asks (a slider only moves by its steps); with no
+// focus, or on a slider, Space presses the target that asks for it (a player's play button); Left
+// and Right press the focused slider, or else the screen's first one, where it moves a step back or
+// on. The press goes through the same queue as the pointer's, so every rule of a press holds (an
+// overlay takes it, the release comes in the next frame).
 #pragma once
 
 #include <optional>
@@ -28,14 +27,21 @@ struct Point {
     double x = 0, y = 0;
 };
 
+// A press that a key asks for: where, and how many frames it stays down
+// before its release (0: the release comes in the next frame).
+struct KeyPress {
+    Point at;
+    int hold_frames = 0;
+};
+
 class Keyboard {
 public:
     // What a key does on a screen showing targets: it moves the focus, or
     // asks for a press at a point.
-    std::optional<Point> key(Key k, const std::vector<Target>& targets);
+    std::optional<KeyPress> key(Key k, const std::vector<Target>& targets);
     // Where a press on target id lands (a screen reader's activation), and
     // the focus goes there.
-    std::optional<Point> activate(uint64_t id, const std::vector<Target>& targets);
+    std::optional<KeyPress> activate(uint64_t id, const std::vector<Target>& targets);
     // The focused target, or null: none yet, or its element is gone.
     const Target* focused(const std::vector<Target>& targets) const;
     uint64_t focus_id() const { return focus_; }

@@ -145,7 +145,7 @@ bool ParentsCorner::take_press(const Runtime& rt, double x, double y) {
         press_main(x, y);
         return true;
     }
-    if (covered_ || screen_.empty() || rt.screen() != screen_ || rt.screen_starting()) return false;
+    if (!icon_shown(rt) || rt.screen_starting()) return false;
     if (!kIcon.contains(x, y)) return false;
     holding_ = true;
     hold_frames_ = 0;
@@ -212,7 +212,7 @@ void ParentsCorner::tick(const FrameInput& frame) {
 void ParentsCorner::draw(const Runtime& rt, Canvas& c) const {
     if (page_ == Page::Main) return draw_main(c);
     if (page_ == Page::About) return draw_about(c);
-    if (covered_ || screen_.empty() || rt.screen() != screen_) return;
+    if (!icon_shown(rt)) return;
     // The icon: a small light tile with its label, filling green while held.
     overlay::framed(c, overlay::kInk, overlay::kPaper, kIcon, 2);
     if (hold_frames_ > 0) {
@@ -234,6 +234,61 @@ void ParentsCorner::draw(const Runtime& rt, Canvas& c) const {
     const double w = c.text_width(kIconLabel);
     overlay::text(c, "entry_number_2", overlay::kInk, (kIcon.left + kIcon.right) / 2 - w / 2,
                   kIcon.bottom - 14, kIconLabel);
+}
+
+// The icon stands on its screen unless the SDK's overlay covers it
+bool ParentsCorner::icon_shown(const Runtime& rt) const {
+    return !covered_ && !screen_.empty() && rt.screen() == screen_;
+}
+
+// The page's controls in the order they are drawn, each with what it says;
+// the choices are toggles, on where chosen
+void ParentsCorner::describe(const Runtime& rt, std::vector<Target>& out) const {
+    uint64_t id = kOverlayTargetIds + 64;
+    auto add = [&](Target::Role role, std::string label, Rect area, bool on = false) {
+        out.push_back(make_target(id++, role, std::move(label), area));
+        out.back().on = on;
+    };
+    if (page_ == Page::None) {
+        if (!icon_shown(rt)) return;
+        add(Target::Role::Button, kHeading, kIcon);
+        out.back().hold_frames = kHoldFrames;
+        return;
+    }
+    if (page_ == Page::About) {
+        add(Target::Role::Heading, "Tentang Rinjapel", Rect{24, 20, 380, 60});
+        add(Target::Role::Button, "Tutup", kClose);
+        double y = 96;
+        for (const std::string& line : about_) {
+            add(Target::Role::Text, line.rfind("# ", 0) == 0 ? line.substr(2) : line,
+                Rect{24, y - 18, 456, y + 6});
+            y += 24;
+        }
+        return;
+    }
+    add(Target::Role::Heading, kHeading, Rect{24, 20, 380, 60});
+    add(Target::Role::Button, "Tutup", kClose);
+    for (int i = 0; i < int(std::size(kSleepChoices)); ++i)
+        add(Target::Role::Toggle,
+            "Pengatur tidur: " +
+                (i == 0 ? std::string("mati") : std::to_string(kSleepChoices[i]) + " menit"),
+            sleep_button(i), kSleepChoices[i] == sleep_minutes_);
+    for (int i = 0; i < int(std::size(kVolumeChoices)); ++i)
+        add(Target::Role::Toggle, "Batas volume " + std::to_string(kVolumeChoices[i]) + "%",
+            volume_button(i), kVolumeChoices[i] == settings_.volume_percent);
+    if (songs_.kept) {
+        const SongsOnDevice::Kept k = songs_.kept();
+        add(Target::Role::Text,
+            "Tersimpan " + std::to_string(k.kept) + " dari " + std::to_string(k.total) + " lagu",
+            Rect{24, 300, 456, 352});
+        add(Target::Role::Button, "Unduh semua sekarang", kDownloadAll);
+        add(Target::Role::Toggle, "Hanya Wi-Fi", kWifiOnly, settings_.wifi_only);
+    }
+    if (songs_.set_keep_playing)
+        add(Target::Role::Toggle, "Lagu terus main saat layar terkunci", kKeepPlaying,
+            settings_.keep_playing);
+    add(Target::Role::Button, "Privasi iklan", kPrivacy);
+    add(Target::Role::Button, "Tentang", kAbout);
 }
 
 void ParentsCorner::draw_main(Canvas& c) const {

@@ -21,6 +21,7 @@
 #include "platform/device_store.h"
 #include "platform/grown_up_check.h"
 #include "platform/runtime.h"
+#include "platform/targets.h"
 #include "platform/types.h"
 
 namespace plat {
@@ -97,6 +98,9 @@ public:
     // sleep timer and its fade.
     void tick(const FrameInput& frame);
     void draw(const Runtime& rt, Canvas& canvas) const;
+    // What a screen reader and the keyboard find of it: the open page's
+    // controls, or the icon (held as a finger must) where it shows.
+    void describe(const Runtime& rt, std::vector<Target>& out) const;
 
     bool open() const { return page_ != Page::None; }
     // Whether the sleep timer has run out and the sound is held.
@@ -120,6 +124,7 @@ private:
     void apply_gain();
     void draw_main(Canvas& c) const;
     void draw_about(Canvas& c) const;
+    bool icon_shown(const Runtime& rt) const;
 
     Mixer& mixer_;
     GrownUpCheck& check_;

@@ -13,6 +13,7 @@ void PointerQueue::take(FrameInput& input, const PressFilter& taken_by_overlay) 
         x_ = e.x;
         y_ = e.y;
         if (e.type == PointerEvent::Move) continue;
+        if (e.type == PointerEvent::Hold) break;
         if (e.type == PointerEvent::Down)
             input.went_down = !(taken_by_overlay && taken_by_overlay(e.x, e.y));
         else

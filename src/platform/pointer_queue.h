@@ -18,9 +18,10 @@
 
 namespace plat {
 
-// A pointer event in screen pixels.
+// A pointer event in screen pixels. Hold stands for a frame in which the
+// button stays as it is (a key's press held down).
 struct PointerEvent {
-    enum Type { Down, Move, Up } type;
+    enum Type { Down, Move, Up, Hold } type;
     double x, y;
 };
 
@@ -33,8 +34,8 @@ public:
     void push(PointerEvent e) { pending_.push_back(e); }
     bool empty() const { return pending_.empty(); }
     // Moves this frame's events into input: the moves, then at most one
-    // change of the button (a press or a release); later events wait for the
-    // next frames. The input's pointer is the last point reported, whether or
+    // change of the button (a press or a release) or one held frame; later
+    // events wait for the next frames. The input's pointer is the last point reported, whether or
     // not an event came this frame.
     void take(FrameInput& input, const PressFilter& taken_by_overlay);
 

@@ -191,12 +191,15 @@ void SimSdk::draw_consent_form(Canvas& c) const {
 // The form's two buttons, or the interstitial's close button
 void SimSdk::describe(std::vector<Target>& out) const {
     // Identities below any element's (an element's are its serial times 16).
-    auto button = [&](uint64_t id, const char* label, Rect area) {
+    auto button = [&](uint64_t id, const char* label, Rect area, int hold_frames = 0) {
         out.push_back(make_target(id, Target::Role::Button, label, area));
+        out.back().hold_frames = hold_frames;
     };
     if (consent_form_shown_) {
-        button(1, "Setuju", kConsentButton);
-        button(2, "Tidak setuju", kDeclineButton);
+        // A key or a screen reader's activation holds the choice as a
+        // finger must.
+        button(1, "Setuju", kConsentButton, kHoldFrames);
+        button(2, "Tidak setuju", kDeclineButton, kHoldFrames);
     } else if (interstitial_shown()) {
         button(3, "Tutup iklan", kCloseButton);
     }

@@ -28,11 +28,18 @@ struct Target {
     double step_back_x = 0, step_on_x = 0;
     // Space presses it when no target has the keyboard's focus.
     bool space_presses = false;
+    // A press must stay down this many frames to count (0: a tap does); a
+    // key or an activation holds its press that long.
+    int hold_frames = 0;
 
     bool pressable() const { return role != Role::Text && role != Role::Heading; }
     double centre_x() const { return (area.left + area.right) / 2; }
     double centre_y() const { return (area.top + area.bottom) / 2; }
 };
+
+// The identities of the platform's own overlays (the grown-up check, the
+// parent's corner) start here, above any element's.
+constexpr uint64_t kOverlayTargetIds = uint64_t(1) << 48;
 
 // A target of a role with a label over an area; the rest as by default.
 inline Target make_target(uint64_t id, Target::Role role, std::string label, Rect area) {

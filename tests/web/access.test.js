@@ -140,6 +140,41 @@ describe('the screen reader and keyboard layer', () => {
     }
   });
 
+  // What a finger must hold (the parent's corner two seconds, a consent
+  // choice one) a screen reader's activation holds as long; the grown-up
+  // check's question and keypad are in the layer, so the check is passed
+  // by activations alone.
+  test('a screen reader opens the parent\'s corner, passes the check and answers the consent form', async (t) => {
+    if (shared.skip) return t.skip(shared.skip);
+    const { page, errors } = await web.openPage(shared.browser, shared.url, web.DEVICES.phone, '?sdk=manual');
+    const dump = () => page.evaluate(() => window.rinjapelDump());
+    const passCheck = async () => {
+      const d = await waitFor(page, (x) => x.check.shown, 'the grown-up check');
+      const ax = await tree(page);
+      assert.ok(ax.some((n) => n.name?.includes(d.check.words)), 'the question with its number in words');
+      for (const digit of String(d.check.number)) await activate(page, digit);
+      await activate(page, 'OK');
+      await waitFor(page, (x) => !x.check.shown, 'the check passed');
+      await sleep(500); // the check takes every press for a moment after it closes
+    };
+    try {
+      await activate(page, 'Pojok Orang Tua');
+      await passCheck();
+      assert.ok((await dump()).corner.open, 'the corner\'s page is open');
+      await activate(page, 'Privasi iklan');
+      await waitFor(page, (x) => x.ads.consent_form, 'the consent form');
+      await sleep(500); // the corner's page, closing, takes every press for a moment
+      await activate(page, 'Tidak setuju');
+      await passCheck();
+      const d = await dump();
+      assert.equal(d.ads.consent_form, false);
+      assert.equal(d.globals.ConsentType, 3);
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+    }
+  });
+
   test('the system\'s reduced motion reaches the app', async (t) => {
     if (shared.skip) return t.skip(shared.skip);
     const page = await shared.browser.newPage();

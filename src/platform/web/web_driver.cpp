@@ -252,9 +252,10 @@ public:
     }
     void set_reduced_motion(bool reduced) { host_->runtime().set_reduced_motion(reduced); }
     const char* dump() {
+        const std::vector<Target> shown = host_->targets();
         dump_ = dump_json(host_->runtime(),
                           DumpRecords{nullptr, nullptr, nullptr, &host_->sdk(), host_->focus(),
-                                      &host_->check(), &host_->corner()});
+                                      &host_->check(), &host_->corner(), &shown});
         return dump_.c_str();
     }
 
