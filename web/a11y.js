@@ -117,6 +117,9 @@ window.RinjapelA11y = (() => {
         const id = String(t.id);
         let el = shown.get(id);
         if (!el || el.dataset.role !== t.role) {
+          // An element whose target took another role goes; the place to
+          // insert at moves past it first.
+          if (el && el === before) before = el.nextSibling;
           el?.remove();
           el = make(t);
           shown.set(id, el);

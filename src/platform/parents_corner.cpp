@@ -244,17 +244,18 @@ bool ParentsCorner::icon_shown(const Runtime& rt) const {
 // The page's controls in the order they are drawn, each with what it says;
 // the choices are toggles, on where chosen
 void ParentsCorner::describe(const Runtime& rt, std::vector<Target>& out) const {
-    uint64_t id = kOverlayTargetIds + 64;
+    if (page_ == Page::None) {
+        if (!icon_shown(rt)) return;
+        out.push_back(make_target(kOverlayTargetIds + 64, Target::Role::Button, kHeading, kIcon));
+        out.back().hold_frames = kHoldFrames;
+        return;
+    }
+    // The page's own identities, none the icon's.
+    uint64_t id = kOverlayTargetIds + 65;
     auto add = [&](Target::Role role, std::string label, Rect area, bool on = false) {
         out.push_back(make_target(id++, role, std::move(label), area));
         out.back().on = on;
     };
-    if (page_ == Page::None) {
-        if (!icon_shown(rt)) return;
-        add(Target::Role::Button, kHeading, kIcon);
-        out.back().hold_frames = kHoldFrames;
-        return;
-    }
     if (page_ == Page::About) {
         add(Target::Role::Heading, "Tentang Rinjapel", Rect{24, 20, 380, 60});
         add(Target::Role::Button, "Tutup", kClose);
