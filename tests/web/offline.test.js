@@ -60,17 +60,21 @@ before(async () => {
     web.forward(req, res, port, (r) => {
       res.writeHead(r.statusCode, r.headers);
       if (req.url !== state.cut) return r.pipe(res);
-      // Half the song, then the connection closes: fewer bytes than
-      // announced. The socket is ended, not destroyed, so that what was
-      // written reaches the browser before the close however busy the
-      // machine (a destroyed socket drops what it had not sent yet).
+      // Half the song, a stall, then the connection closes: fewer bytes
+      // than announced, as a phone's network drops. The socket is ended,
+      // not destroyed, so that what was written reaches the browser; and
+      // the stall lets the worker read it before the close, however busy
+      // the machine (a body that breaks off drops what was not yet read).
       const half = Number(r.headers['content-length']) / 2;
       let sent = 0;
       r.on('data', (c) => {
         if (sent >= half) return;
         res.write(c);
         sent += c.length;
-        if (sent >= half) { r.destroy(); res.socket.end(); }
+        if (sent >= half) {
+          r.destroy();
+          setTimeout(() => res.socket?.end(), 1500);
+        }
       });
     });
   });
