@@ -343,6 +343,49 @@ TEST_F(SongtoolTest, TimesEachSungWordThroughASlowing) {
     EXPECT_EQ(lit(5.0), 7);
 }
 
+// Where the sound's energy jumps: the middles of 5 ms hops that hold more
+// than three times the energy of the loudest of the four before (a jump
+// over two hops counted once), in seconds.
+std::vector<double> energy_onsets(const Sound& s) {
+    constexpr int kHop = 240;
+    std::vector<double> energy;
+    for (sf_count_t at = 0; at + kHop <= s.info.frames; at += kHop) {
+        double e = 0;
+        for (sf_count_t i = 2 * at; i < 2 * (at + kHop); ++i) e += s.samples[i] * s.samples[i];
+        energy.push_back(e);
+    }
+    std::vector<double> out;
+    for (std::size_t h = 4; h < energy.size(); ++h) {
+        const double before = *std::max_element(energy.begin() + h - 4, energy.begin() + h);
+        const double t = (h + 0.5) * kHop / kRate;
+        if (energy[h] > 3 * before && energy[h] > 1e-3 && (out.empty() || t - out.back() > 0.02)) {
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
+TEST_F(SongtoolTest, TheRenderedNotesStrikeOnTheSlowingBeat) {
+    std::string text = kSlowingScore;
+    text.erase(text.find("channel 10"), text.find("section") - text.find("channel 10"));
+    const Rendering run = render(text);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    // The notes after the first (which the file's fade-in hides) are heard
+    // a moment after their slowing beat, the last at 4.6 s, where at an even
+    // 120 the music would have ended; and each lasts its slowing beat, 0.52
+    // s growing to 0.84 s (at an even 120 all would last 0.5 s), give or
+    // take a 5 ms hop and the players' 4 ms either way.
+    const std::vector<double> onsets = energy_onsets(decode(run.out));
+    ASSERT_EQ(onsets.size(), 7u);
+    for (int k = 1; k < 8; ++k) {
+        EXPECT_NEAR(onsets[k - 1], slowing_beat(k) + 0.0125, 0.0125) << "note " << k;
+        if (k > 1) {
+            EXPECT_NEAR(onsets[k - 1] - onsets[k - 2], slowing_beat(k) - slowing_beat(k - 1), 0.013)
+                << "note " << k;
+        }
+    }
+}
+
 TEST_F(SongtoolTest, PlaysTheSameEveryTimeAndFadesOnlyTheLastNotesDecay) {
     const Rendering first = render(kTinyScore);
     ASSERT_EQ(first.status, 0) << first.errors;
