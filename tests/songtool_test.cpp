@@ -738,7 +738,7 @@ TEST(Scores, ArrangementsDifferInKeyBassOpeningAndEnding) {
     std::map<std::string, int> keys;
     std::set<int> basses;
     // What the first and the last section of the form hold: a melody, a
-    // written bass line, chords, words.
+    // written bass line, chords, words; and whether the last slows.
     std::set<std::string> openings, endings;
     auto voices = [](const songtool::Section& s) {
         return std::string(s.melody.empty() ? "-" : "m") + (s.has_bass ? "b" : "-") +
@@ -751,12 +751,14 @@ TEST(Scores, ArrangementsDifferInKeyBassOpeningAndEnding) {
             if (c.part == songtool::Part::Bass) basses.insert(c.program);
         }
         openings.insert(voices(score.sections[score.form.front()]));
-        endings.insert(voices(score.sections[score.form.back()]));
+        const songtool::Section& last = score.sections[score.form.back()];
+        endings.insert(voices(last) + (last.rit_tempo > 0 ? "r" : "-"));
     }
     for (const auto& [key, count] : keys) EXPECT_LE(count, 6) << "songs in " << key;
     EXPECT_GE(basses.size(), 2u) << "more than one bass sound";
     EXPECT_GE(openings.size(), 4u) << "chords, the bass alone, a phrase of the tune, straight in";
-    EXPECT_GE(endings.size(), 2u) << "an outro, a tag, the last sung chord left to ring";
+    EXPECT_GE(endings.size(), 3u)
+        << "an outro or a tag, the last sung chord left to ring, a slowing";
 }
 
 TEST(RenderedSongs, EachHasItsWordsTimedBesideItAsItsScoreSingsThem) {
