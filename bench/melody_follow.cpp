@@ -6,15 +6,19 @@
 // prints one Markdown table row: of the frames where the score's melody
 // sounds, the share the tracker hears as pitched (voiced), and of those the
 // share within a semitone of the melody's note (followed), an octave off
-// (an octave error), or elsewhere (the bass, a chord tone, noise); then
-// the followed and octave shares again with the band under the tune's
-// lowest note (A3) filtered out, which tells a tune the bass outweighs from
-// one that is buried in its own register.
+// (an octave error), or elsewhere (the bass, a chord tone, noise); then the
+// followed share in the melody channels played alone (FluidSynth, as
+// songtool plays them): what the tracker can follow at best, as YIN hears no
+// steady pitch in a glockenspiel's clang; and the followed and octave shares
+// again in the mix with the band under the tune's lowest note (A3) filtered
+// out, which tells a tune the bass outweighs from one buried in its own
+// register.
 // The tracker is aubio's YIN (Debian's libaubio-dev) on the mix's two
 // channels averaged, 2048-frame windows every 512 frames (10.7 ms).
 #include <aubio/aubio.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -23,8 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "arrange.h"
 #include "master.h"
 #include "score.h"
+#include "synth.h"
 
 namespace {
 
@@ -62,9 +68,8 @@ std::vector<Sounding> melody_notes(const songtool::Score& score) {
     return out;
 }
 
-// The stereo file's frames, its two channels averaged; with above_hz, under
-// two second-order high-passes at that frequency first (the bass taken out).
-std::vector<float> read_mono(const char* path, double above_hz, int& rate) {
+// The stereo file's frames; none if it cannot be read.
+songtool::StereoBuffer read_stereo(const char* path) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path, SFM_READ, &info);
     if (file == nullptr || info.channels != 2) {
@@ -75,16 +80,34 @@ std::vector<float> read_mono(const char* path, double above_hz, int& rate) {
                                  std::vector<float>(static_cast<std::size_t>(info.frames * 2))};
     sf_readf_float(file, sound.samples.data(), info.frames);
     sf_close(file);
+    return sound;
+}
+
+// The sound's two channels averaged; with above_hz, under two second-order
+// high-passes at that frequency first (the bass taken out).
+std::vector<float> mono(songtool::StereoBuffer sound, double above_hz) {
     if (above_hz > 0) {
         songtool::high_pass(sound, above_hz);
         songtool::high_pass(sound, above_hz);
     }
-    std::vector<float> mono(sound.frames());
-    for (std::size_t i = 0; i < mono.size(); ++i) {
-        mono[i] = (sound.samples[2 * i] + sound.samples[2 * i + 1]) / 2;
+    std::vector<float> out(sound.frames());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = (sound.samples[2 * i] + sound.samples[2 * i + 1]) / 2;
     }
-    rate = info.samplerate;
-    return mono;
+    return out;
+}
+
+// The score's melody channels played alone, as long as the song's file.
+songtool::StereoBuffer melody_alone(const songtool::Score& score,
+                                    const songtool::StereoBuffer& mix) {
+    std::vector<songtool::NoteEvent> events = songtool::arrange(score, mix.rate);
+    std::erase_if(events, [&](const songtool::NoteEvent& e) {
+        return std::none_of(score.channels.begin(), score.channels.end(), [&](const auto& c) {
+            return c.number - 1 == e.channel && c.part == songtool::Part::Melody;
+        });
+    });
+    return songtool::play_events(score.channels, events, static_cast<int64_t>(mix.frames()),
+                                 mix.rate, MELODY_FOLLOW_SOUNDFONT);
 }
 
 // Counts of the melody's frames by what the tracker heard in them.
@@ -136,8 +159,9 @@ double percent(int part, int whole) {
 }  // namespace
 
 // Prints the song's row: number and title, melody frames voiced, followed,
-// an octave off, elsewhere (shares of the voiced frames), then followed and
-// an octave off with the band under the tune filtered out.
+// an octave off, elsewhere (shares of the voiced frames), followed in the
+// melody alone, then followed and an octave off in the mix with the band
+// under the tune filtered out.
 int main(int argc, char** argv) {
     if (argc != 4) {
         std::cerr << "usage: melody_follow N SCORE.txt SOUND.ogg\n";
@@ -152,19 +176,20 @@ int main(int argc, char** argv) {
         std::cerr << "melody_follow: " << argv[2] << ":" << e.line() << ": " << e.what() << "\n";
         return 1;
     }
-    int rate = 0;
-    const std::vector<float> mix = read_mono(argv[3], 0, rate);
-    const std::vector<float> treble = read_mono(argv[3], kUnderTheTune, rate);
-    if (mix.empty()) {
+    const songtool::StereoBuffer sound = read_stereo(argv[3]);
+    if (sound.samples.empty()) {
         std::cerr << "melody_follow: cannot read " << argv[3] << " (a stereo sound file)\n";
         return 1;
     }
     const std::vector<Sounding> notes = melody_notes(score);
-    const Tally t = track(mix, rate, notes);
-    const Tally high = track(treble, rate, notes);
-    std::printf("| %s %s | %.0f %% | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.1f %% |\n", argv[1],
-                score.title.c_str(), percent(t.voiced, t.melody), percent(t.followed, t.voiced),
-                percent(t.octave, t.voiced), percent(t.voiced - t.followed - t.octave, t.voiced),
-                percent(high.followed, high.voiced), percent(high.octave, high.voiced));
+    const Tally t = track(mono(sound, 0), sound.rate, notes);
+    const Tally alone = track(mono(melody_alone(score, sound), 0), sound.rate, notes);
+    const Tally high = track(mono(sound, kUnderTheTune), sound.rate, notes);
+    std::printf("| %s %s | %.0f %% | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %.1f %% |\n",
+                argv[1], score.title.c_str(), percent(t.voiced, t.melody),
+                percent(t.followed, t.voiced), percent(t.octave, t.voiced),
+                percent(t.voiced - t.followed - t.octave, t.voiced),
+                percent(alone.followed, alone.voiced), percent(high.followed, high.voiced),
+                percent(high.octave, high.voiced));
     return 0;
 }

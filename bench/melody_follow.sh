@@ -3,8 +3,10 @@
 # pitch tracker runs over the shipped mix, and the table gives the share of
 # the melody's voiced frames where the tracked pitch is within a semitone of
 # the score's note, an octave off, or elsewhere; then the median and the worst
-# song, in the whole mix and with the band under the tune's lowest note
-# filtered out (which tells a tune the bass outweighs from a buried one).
+# song, in the whole mix, in the melody channels played alone (what the
+# tracker can follow at best) and in the mix with the band under the tune's
+# lowest note filtered out (which tells a tune the bass outweighs from a
+# buried one).
 # Needs Debian's libaubio-dev when the build is configured
 # (apt-get install libaubio-dev), which builds build/bench/melody_follow.
 # Run after a build:
@@ -19,10 +21,10 @@ fi
 songs=$(ls assets/scores/song_*.txt | wc -l)
 rows=$(seq 1 "$songs" | xargs -P4 -I{} "$tool" {} assets/scores/song_{}.txt \
     "$build/assets/songs/sound_{}.ogg" | sort -t' ' -k2 -n)
-echo "| song | melody frames voiced | followed (within a semitone) | an octave off | elsewhere | followed, the band under A3 filtered out | an octave off, so |"
-echo "|---|---|---|---|---|---|---|"
+echo "| song | melody frames voiced | followed (within a semitone) | an octave off | elsewhere | followed in the melody alone | followed, the band under A3 filtered out | an octave off, so |"
+echo "|---|---|---|---|---|---|---|---|"
 echo "$rows"
-# A followed column (field 4 or 7 of a row), sorted: its middle and its
+# A followed column (field 4, 7 or 8 of a row), sorted: its middle and its
 # lowest, with the song that scores it.
 summary() {
     echo "$rows" | awk -F'|' -v f="$1" '{ v = $f; gsub(/[ %]/, "", v); s = $2; gsub(/^ +| +$/, "", s); print v "|" s }' |
@@ -35,4 +37,5 @@ summary() {
 }
 echo
 summary 4 "followed in the whole mix"
-summary 7 "followed, the band under A3 filtered out"
+summary 7 "followed in the melody alone"
+summary 8 "followed, the band under A3 filtered out"
