@@ -26,6 +26,7 @@
 #include "arrange.h"
 #include "common/song_count.h"
 #include "score.h"
+#include "singing.h"
 
 namespace fs = std::filesystem;
 
@@ -41,7 +42,7 @@ constexpr double kPeakCeilingDbtp = -1.0;
 constexpr const char* kTinyScore = R"(# a tiny song
 title  Tiny
 tempo  120
-key    G
+key    D
 length 4.15
 channel 1  melody 10 velocity 100             # glockenspiel
 channel 2  chords 25 velocity 40 pan 0.3 strum
@@ -323,7 +324,7 @@ struct BadScore {
     const char* name;
     int line;
     const char* text;
-    int reported_line;
+    int reported_line;  // 0 for a fault of the whole melody
     const char* complaint;
 };
 
@@ -354,9 +355,9 @@ TEST_P(BadScoreTest, IsNamedInOneLineWithItsLineNumber) {
     EXPECT_FALSE(fs::exists(run.out));
     ASSERT_FALSE(run.errors.empty());
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
-    EXPECT_NE(run.errors.find("score.txt:" + std::to_string(bad.reported_line) + ": "),
-              std::string::npos)
-        << run.errors;
+    // A fault of the whole melody has no one line to name.
+    const std::string at = bad.reported_line > 0 ? ":" + std::to_string(bad.reported_line) : "";
+    EXPECT_NE(run.errors.find("score.txt" + at + ": "), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find(bad.complaint), std::string::npos) << run.errors;
 }
 
@@ -391,7 +392,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadScore{"HoldBeforeAnySyllable", 12, "words  _ Bin-tang", 12, "'_' must follow"},
         BadScore{"TempoOutOfRange", 3, "tempo  0", 3, "tempo '0'"},
         BadScore{"UnknownKey", 4, "key    H", 4, "bad key 'H'"},
-        BadScore{"UnknownKeyword", 2, "titel  Tiny", 2, "unknown keyword 'titel'"}),
+        BadScore{"UnknownKeyword", 2, "titel  Tiny", 2, "unknown keyword 'titel'"},
+        // What a child could not sing: a prefix or a small word on the long
+        // C5 of the second bar, or a melody out of a young voice's range.
+        BadScore{"PrefixOnALongNote", 12, "words  Bin-tang ke-cil, ber-ki-lau-_", 12,
+                 "'ber' of 'berkilau' (an unstressed prefix) is sung 2.5 beats in bar 2 of "
+                 "section 'A': give the long note a stressed syllable"},
+        BadScore{"SmallWordOnALongNote", 12, "words  Bin-tang ke-cil, dan ber-ki-lau", 12,
+                 "'dan' of 'dan' (a small word) is sung 2.5 beats"},
+        BadScore{"MelodyTooLow", 13,
+                 "melody F3/4 E4/8 F#4/8 G4/4. R/8 | C5/2+8 R/8 B4/8t A4/8t G4/8t", 0,
+                 "the melody runs G3..D5, below A3"},
+        BadScore{"MelodyTooWide", 13,
+                 "melody G#3/4 E4/8 F#4/8 G4/4. R/8 | D5/2+8 R/8 B4/8t A4/8t G4/8t", 0,
+                 "the melody runs A#3..E5, 18 semitones (at most 17)"}),
     [](const ::testing::TestParamInfo<BadScore>& info) { return info.param.name; });
 
 // The seconds a score's "length" line asks for, or -1.
@@ -499,27 +513,80 @@ songtool::Score parse(int n) {
     return songtool::parse_score(read_text(score_file(n)));
 }
 
-// The lowest and highest note the melody sings in song n, as it sounds.
-std::pair<int, int> melody_range(const songtool::Score& score) {
-    int low = 128, high = -1;
-    for (const auto& section : score.sections) {
-        for (const auto& note : section.melody) {
-            low = std::min(low, note.pitch + score.transpose);
-            high = std::max(high, note.pitch + score.transpose);
-        }
-    }
-    return {low, high};
-}
-
-TEST(Scores, EachMelodyLiesWithinAChildsVoiceA3ToE5) {
+TEST(Scores, EachMelodyLiesWithinAChildsVoiceA3ToE5OverAnOctaveAndAFourthAtMost) {
     constexpr int kA3 = 57, kE5 = 76;
     for (int n = 1; n <= rinjapel::kSongCount; ++n) {
         SCOPED_TRACE("song " + std::to_string(n));
-        const auto [low, high] = melody_range(parse(n));
-        EXPECT_GE(low, kA3);
-        EXPECT_LE(high, kE5);
+        const songtool::Score score = parse(n);
+        const songtool::Range range = songtool::melody_range(score);
+        EXPECT_GE(range.low, kA3);
+        EXPECT_LE(range.high, kE5);
+        EXPECT_LE(range.high - range.low, 17);
+        EXPECT_EQ(songtool::range_fault(score), "");
     }
 }
+
+TEST(Scores, EachSingsItsStressedSyllablesNotAPrefixOrASmallWordOnTheLongNotes) {
+    for (int n = 1; n <= rinjapel::kSongCount; ++n) {
+        SCOPED_TRACE("song " + std::to_string(n));
+        for (const songtool::MissetSyllable& m : songtool::misset_syllables(parse(n))) {
+            ADD_FAILURE() << "song_" << n << ".txt:" << m.score_line << ": "
+                          << songtool::describe(m);
+        }
+    }
+}
+
+// A line of words on a bar or two of melody, and the syllables that sit
+// badly on it, each with what it is: "Se prefix", "dan small".
+struct Setting {
+    const char* name;
+    const char* words;
+    const char* melody;
+    const char* misset;  // space-separated; "" when every syllable sits well
+};
+
+// Names a case by its name in test output.
+void PrintTo(const Setting& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class SettingTest : public ::testing::TestWithParam<Setting> {};
+
+TEST_P(SettingTest, FindsTheUnstressedSyllablesOnLongNotes) {
+    const Setting& s = GetParam();
+    const std::string text = std::string("title  T\ntempo  120\nlength 9\nchannel 1 melody 1\n") +
+                             "section A\nwords  " + s.words + "\nmelody " + s.melody + "\nform A\n";
+    std::string found;
+    for (const songtool::MissetSyllable& m :
+         songtool::misset_syllables(songtool::parse_score(text))) {
+        found += (found.empty() ? "" : " ") + m.syllable + (m.small_word ? " small" : " prefix");
+    }
+    EXPECT_EQ(found, s.misset);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Songtool, SettingTest,
+    ::testing::Values(
+        // Indonesian stresses the next-to-last syllable, the last where that one is a schwa.
+        Setting{"PrefixOnTheDownbeat", "Se-be-lum, ya", "C4/2 D4/4 E4/4 | F4/1", "Se prefix"},
+        Setting{"PrefixOnThePickUps", "Se-be-lum", "R/2 C4/4 D4/4 | E4/1", ""},
+        Setting{"DiOfATwoSyllableWordIsStressed", "di-a ya-_", "C4/2 D4/4 E4/4 | F4/1", ""},
+        Setting{"DiAsAPrefix", "di-ja-ga-_", "C4/2 D4/4 E4/4 | F4/1", "di prefix"},
+        Setting{"SchwaPrefixOfATwoSyllableWord", "ke-cil ya-_", "C4/2 D4/4 E4/4 | F4/1",
+                "ke prefix"},
+        Setting{"SmallWord", "dan ka-mi-_", "C4/2 D4/4 E4/4 | F4/1", "dan small"},
+        Setting{"TheLastSyllableOfASmallWord", "ya de-ngan-_", "C4/4 D4/4 E4/2 | F4/1",
+                "ngan small"},
+        Setting{"HeldOverTwoNotes", "me-_-ra-ngi-_", "C4/4 D4/4 E4/4 F4/4 | G4/1", "me prefix"},
+        Setting{"ADottedQuarterOnTheDownbeat", "ke-cil-_ ya", "C4/4. D4/8 E4/2 | F4/1",
+                "ke prefix"},
+        Setting{"ADottedQuarterOffTheDownbeat", "ya ke-cil-_ ya", "D4/4 C4/4. E4/8 F4/4 | G4/1",
+                ""},
+        Setting{"CapitalsAndCommasAsAnyLetters", "Ter-se-nyum, ya", "C4/2 D4/4 E4/4 | F4/1",
+                "Ter prefix"},
+        Setting{"ThePrefixOfARepeatedWordsHalf", "ku-pu--ber-ma-in-_",
+                "C4/4 D4/4 E4/2 | F4/4 G4/4 A4/2", "ber prefix"}),
+    [](const ::testing::TestParamInfo<Setting>& info) { return info.param.name; });
 
 TEST(Scores, EachHasMelodyChordsAndBassAndNeighboursSoundDifferent) {
     using songtool::Part;

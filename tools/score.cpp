@@ -449,11 +449,28 @@ void Parser::read_words(const std::vector<std::string_view>& words) {
     Section& section = score_.sections.back();
     const int line_index = static_cast<int>(section.words.size());
     int word_index = -1;
+    std::size_t spoken_from = section.syllables.size();  // the spoken word's first syllable
+    // Closes the spoken word begun at spoken_from: each of its syllables learns the whole.
+    auto end_spoken = [&] {
+        std::string whole;
+        int count = 0;
+        for (std::size_t s = spoken_from; s < section.syllables.size(); ++s) {
+            if (section.syllables[s].held) continue;
+            whole += section.syllables[s].text;
+            ++count;
+        }
+        for (std::size_t s = spoken_from; s < section.syllables.size(); ++s) {
+            section.syllables[s].spoken = whole;
+            section.syllables[s].count = count;
+        }
+        spoken_from = section.syllables.size();
+    };
     for (std::size_t i = 1; i < words.size(); ++i) {
         const std::string_view word = words[i];
         if (word != "_" && !line.empty()) line += ' ';
         if (word != "_" || word_index < 0) ++word_index;
         std::size_t pos = 0;
+        int index = 0;
         while (pos <= word.size()) {
             std::size_t dash = word.find('-', pos);
             if (dash == std::string_view::npos) dash = word.size();
@@ -461,24 +478,46 @@ void Parser::read_words(const std::vector<std::string_view>& words) {
             if (piece.empty()) {
                 throw ScoreError(line_, "an empty syllable in '" + std::string(word) + "'");
             }
+            SyllableAt at;
+            at.line = line_index;
+            at.word = word_index;
+            at.score_line = line_;
             if (piece == "_") {
                 if (syllables_ == 0 || held_) {
                     throw ScoreError(line_,
                                      "'_' must follow a syllable (it holds one over two notes)");
                 }
                 held_ = true;
+                // A held note belongs to the syllable it holds, and so to its spoken word.
+                const SyllableAt& before = section.syllables.back();
+                at.held = true;
+                at.text = before.text;
+                at.index = before.index;
+                at.spoken = before.spoken;
+                at.count = before.count;
+                if (word == "_") {
+                    section.syllables.push_back(at);
+                    ++syllables_;
+                    spoken_from = section.syllables.size();
+                    break;
+                }
             } else {
                 line += piece;
                 held_ = false;
+                at.text = std::string(piece);
+                at.index = index++;
             }
             ++syllables_;
-            section.syllables.push_back({line_index, word_index});
+            section.syllables.push_back(at);
             pos = dash + 1;
             if (word.substr(dash, 2) == "--") {
                 line += '-';
                 ++pos;
+                end_spoken();
+                index = 0;
             }
         }
+        if (word != "_") end_spoken();
     }
     section.words.push_back(line);
     words_line_ = line_;

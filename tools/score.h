@@ -53,10 +53,19 @@ struct Chord {
 
 // Where one syllable of a section's words stands: its "words" line of the
 // section and its word in that line, both counted from 0, as the page shows
-// them (words parted by spaces).
+// them (words parted by spaces); and what it sings, for judging how it sits
+// on its note.
 struct SyllableAt {
     int line = 0;
     int word = 0;
+    int score_line = 0;  // the score's line that holds it, counted from 1
+    bool held = false;   // "_": the syllable before, held over this note
+    std::string text;    // the syllable as written; for a held note, the one held
+    // The spoken word it belongs to (a page word such as "warna-warni" is two
+    // spoken words), its syllables joined, and its place among them.
+    std::string spoken;
+    int index = 0;  // its syllable in the spoken word, from 0
+    int count = 1;  // syllables of the spoken word
 };
 
 struct Section {
