@@ -80,6 +80,11 @@ struct Section {
     std::vector<std::string> words;
     // One entry a melody note while the section has words: the syllable it sings.
     std::vector<SyllableAt> syllables;
+    // A slowing (ritardando): from tick rit_start of the section to its end
+    // the beat slows evenly from the song's tempo to rit_tempo; 0 for none.
+    // The next section is played at the song's tempo again.
+    double rit_tempo = 0;
+    int rit_start = 0;
 };
 
 struct Score {
@@ -108,8 +113,9 @@ private:
 // Reads a score from its text; throws ScoreError naming the first fault.
 Score parse_score(const std::string& text);
 
-// Seconds one tick lasts at the score's tempo.
-double seconds_per_tick(const Score& score);
+// Seconds from the song's start to tick of the form (every section in
+// playing order), at the score's tempo and through its slowings.
+double seconds_at(const Score& score, int tick);
 
 // Ticks the whole form lasts, every section in playing order.
 int form_ticks(const Score& score);
