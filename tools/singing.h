@@ -37,7 +37,7 @@ struct MissetSyllable {
 std::vector<MissetSyllable> misset_syllables(const Score& score);
 
 // A line naming a misset syllable for a message: "'Se' of 'sebelum' (an
-// unstressed prefix) is sung 2 beats on bar 1 of section 'L'".
+// unstressed prefix) is sung 2 beats in bar 1 of section 'L'".
 std::string describe(const MissetSyllable& misset);
 
 // The note name of a MIDI number: 57 is "A3".

@@ -13,10 +13,10 @@
 // is refused. The file is exactly the score's length long. Beside it,
 // OUT's name with ".words" for ".ogg" gets the time of each sung word.
 // A score a young child could not sing (a melody out of its voice, an
-// unstressed syllable on a long note) is refused too. A score that cannot be
-// played is named in one line on stderr, with its line number where it has one, and the exit status
-// is 1 (2 for wrong arguments); OUT is then left alone. The score format is described in
-// tools/README.md.
+// unstressed syllable on a long note) is refused too. A score that cannot
+// be played or sung is named in one line on stderr, with its line number
+// where it has one, and the exit status is 1 (2 for wrong arguments); OUT
+// is then left alone. The score format is described in tools/README.md.
 
 #include <sndfile.h>
 
