@@ -9,9 +9,10 @@
 # buried one).
 # Needs Debian's libaubio-dev when the build is configured
 # (apt-get install libaubio-dev), which builds build/bench/melody_follow.
-# Run after a build:
+# Run after a build, from anywhere (BUILD_DIR is taken from the checkout's top):
 #   bench/melody_follow.sh [BUILD_DIR]
 set -euo pipefail
+cd "$(dirname "$0")/.."
 build="${1:-build}"
 tool="$build/bench/melody_follow"
 if [ ! -x "$tool" ]; then
