@@ -3,10 +3,11 @@
 //   songinfo N SCORE.txt SOUND.ogg
 //
 // Prints a Markdown row: the song's number and title, the instruments of
-// its channels, key, melody range, tempo, the melody's lead over the
-// accompaniment (as songtool measured it and noted it in the file), the
-// file's integrated loudness and true peak as libebur128 measures them,
-// its length and the seconds of near silence at its end.
+// its channels, key, melody range, tempo (and the one its ending slows to),
+// the melody's lead over the accompaniment (as songtool measured it and
+// noted it in the file), the file's integrated loudness and true peak as
+// libebur128 measures them, its length and the seconds of near silence at
+// its end.
 
 #include <sndfile.h>
 
@@ -111,10 +112,14 @@ int main(int argc, char** argv) {
     const songtool::Range range = songtool::melody_range(score);
     std::string band;
     for (const auto& c : score.channels) band += (band.empty() ? "" : ", ") + instrument(c);
-    std::printf("| %s %s | %s | %s | %s–%s | %g | %s | %.2f | %.2f | %.2f s | %.2f s |\n", argv[1],
+    // The tempo, and where the song's last section slows, the tempo it slows to.
+    char tempo[48];
+    const double slows_to = score.sections[score.form.back()].rit_tempo;
+    std::snprintf(tempo, sizeof tempo, slows_to > 0 ? "%g to %g" : "%g", score.tempo, slows_to);
+    std::printf("| %s %s | %s | %s | %s–%s | %s | %s | %.2f | %.2f | %.2f s | %.2f s |\n", argv[1],
                 score.title.c_str(), band.c_str(), score.key.c_str(),
                 songtool::note_name(range.low).c_str(), songtool::note_name(range.high).c_str(),
-                score.tempo, lead.c_str(), loudness.integrated, loudness.true_peak,
+                tempo, lead.c_str(), loudness.integrated, loudness.true_peak,
                 static_cast<double>(info.frames) / info.samplerate, songtool::quiet_end(sound));
     return 0;
 }
