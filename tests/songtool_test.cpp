@@ -26,6 +26,7 @@
 #include "arrange.h"
 #include "common/song_count.h"
 #include "score.h"
+#include "singing.h"
 
 namespace fs = std::filesystem;
 
@@ -41,7 +42,7 @@ constexpr double kPeakCeilingDbtp = -1.0;
 constexpr const char* kTinyScore = R"(# a tiny song
 title  Tiny
 tempo  120
-key    G
+key    D
 length 4.15
 channel 1  melody 10 velocity 100             # glockenspiel
 channel 2  chords 25 velocity 40 pan 0.3 strum
@@ -64,6 +65,34 @@ section A
 melody C4/4 E4/4 G4/4 C5/4 | G4/4 E4/4 C4/2
 form A
 )";
+
+// Eight quarter notes, each a word, that slow from 120 to 60 a minute over
+// both bars (or, with "over 1", over the second bar alone), with a shaker
+// on every eighth.
+constexpr const char* kSlowingScore = R"(title  Slowing
+tempo  120
+length 6.10
+channel 1  melody 10 velocity 100
+channel 10 drums  1  velocity 30 shaker
+section A
+words  Bin tang ke cil ber si nar ya
+melody C4/4 D4/4 E4/4 F4/4 | G4/4 A4/4 B4/4 C5/4
+rit    60
+form A
+)";
+
+// Where beat k of kSlowingScore falls, in seconds: its tempo falls from 120
+// by 7.5 a beat, and a beat at tempo T lasts 60 / T s, so the beats add up
+// to 60 / 7.5 times the logarithm of 120 over the tempo reached.
+double slowing_beat(double k) {
+    return 8 * std::log(120 / (120 - 7.5 * k));
+}
+
+// The same when only the second bar slows: four beats of half a second,
+// then the tempo falls by 15 a beat.
+double slowing_last_bar_beat(double k) {
+    return k <= 4 ? 0.5 * k : 2 + 4 * std::log(120 / (120 - 15 * (k - 4)));
+}
 
 // What one songtool run left behind.
 struct Rendering {
@@ -283,6 +312,81 @@ TEST_F(SongtoolTest, WritesEachSungWordsTimeBesideTheSound) {
               "3.500 4.000 0 2\n");
 }
 
+TEST_F(SongtoolTest, TimesEachSungWordThroughASlowing) {
+    const Rendering run = render(kSlowingScore);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::istringstream in(read_text(run.out.parent_path() / "song.words"));
+    std::string header;
+    std::getline(in, header);
+    std::getline(in, header);
+    struct Row {
+        double start, end;
+        int line, word;
+    };
+    std::vector<Row> rows;
+    for (Row r; in >> r.start >> r.end >> r.line >> r.word;) rows.push_back(r);
+    ASSERT_EQ(rows.size(), 8u);
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_NEAR(rows[k].start, slowing_beat(k), 0.0006) << "word " << k;
+        EXPECT_NEAR(rows[k].end, slowing_beat(k + 1), 0.0006) << "word " << k;
+        EXPECT_EQ(rows[k].word, k);
+    }
+    // The word lit at a moment of the slowing is the one the score sings
+    // there: at 3.3 s the sixth ("si"; at an even 120 it would be the
+    // seventh), at 5 s the last, past where an even 120 would have ended.
+    auto lit = [&](double at) {
+        for (const Row& r : rows) {
+            if (r.start <= at && at < r.end) return r.word;
+        }
+        return -1;
+    };
+    EXPECT_EQ(lit(3.3), 5);
+    EXPECT_EQ(lit(5.0), 7);
+}
+
+// Where the sound's energy jumps: the middles of 5 ms hops that hold more
+// than three times the energy of the loudest of the four before (a jump
+// over two hops counted once), in seconds.
+std::vector<double> energy_onsets(const Sound& s) {
+    constexpr int kHop = 240;
+    std::vector<double> energy;
+    for (sf_count_t at = 0; at + kHop <= s.info.frames; at += kHop) {
+        double e = 0;
+        for (sf_count_t i = 2 * at; i < 2 * (at + kHop); ++i) e += s.samples[i] * s.samples[i];
+        energy.push_back(e);
+    }
+    std::vector<double> out;
+    for (std::size_t h = 4; h < energy.size(); ++h) {
+        const double before = *std::max_element(energy.begin() + h - 4, energy.begin() + h);
+        const double t = (h + 0.5) * kHop / kRate;
+        if (energy[h] > 3 * before && energy[h] > 1e-3 && (out.empty() || t - out.back() > 0.02)) {
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
+TEST_F(SongtoolTest, TheRenderedNotesStrikeOnTheSlowingBeat) {
+    std::string text = kSlowingScore;
+    text.erase(text.find("channel 10"), text.find("section") - text.find("channel 10"));
+    const Rendering run = render(text);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    // The notes after the first (which the file's fade-in hides) are heard
+    // a moment after their slowing beat, the last at 4.6 s, where at an even
+    // 120 the music would have ended; and each lasts its slowing beat, 0.52
+    // s growing to 0.84 s (at an even 120 all would last 0.5 s), give or
+    // take a 5 ms hop and the players' 4 ms either way.
+    const std::vector<double> onsets = energy_onsets(decode(run.out));
+    ASSERT_EQ(onsets.size(), 7u);
+    for (int k = 1; k < 8; ++k) {
+        EXPECT_NEAR(onsets[k - 1], slowing_beat(k) + 0.0125, 0.0125) << "note " << k;
+        if (k > 1) {
+            EXPECT_NEAR(onsets[k - 1] - onsets[k - 2], slowing_beat(k) - slowing_beat(k - 1), 0.013)
+                << "note " << k;
+        }
+    }
+}
+
 TEST_F(SongtoolTest, PlaysTheSameEveryTimeAndFadesOnlyTheLastNotesDecay) {
     const Rendering first = render(kTinyScore);
     ASSERT_EQ(first.status, 0) << first.errors;
@@ -301,7 +405,6 @@ TEST(Arrange, PlaysAFewMillisecondsOffTheGridTheSameEveryTime) {
     const std::vector<songtool::NoteEvent> events = songtool::arrange(score, kRate);
     EXPECT_EQ(events, songtool::arrange(score, kRate)) << "seeded, not random";
     // Every melody note starts within 4 ms of its written place, and not all on it.
-    const double tick = songtool::seconds_per_tick(score);
     std::vector<int64_t> starts;
     for (const auto& e : events) {
         if (e.on && e.channel == 0) starts.push_back(e.frame);
@@ -310,11 +413,71 @@ TEST(Arrange, PlaysAFewMillisecondsOffTheGridTheSameEveryTime) {
     ASSERT_EQ(starts.size(), notes.size());
     int off_grid = 0;
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        const double written = notes[i].start * tick * kRate;
+        const double written = songtool::seconds_at(score, notes[i].start) * kRate;
         EXPECT_LE(std::fabs(starts[i] - written), 0.004 * kRate + 1) << "note " << i;
         off_grid += std::fabs(starts[i] - written) > 0.0005 * kRate;
     }
     EXPECT_GE(off_grid, 4);
+}
+
+// The frames where channel (0-based) strikes its notes.
+std::vector<int64_t> onsets(const std::vector<songtool::NoteEvent>& events, int channel) {
+    std::vector<int64_t> out;
+    for (const auto& e : events) {
+        if (e.on && e.channel == channel) out.push_back(e.frame);
+    }
+    return out;
+}
+
+TEST(Arrange, TheNotesAndTheBeatSlowEvenlyThroughARitardando) {
+    struct Case {
+        const char* rit;
+        double (*beat)(double);
+    };
+    for (const Case c :
+         {Case{"rit    60", slowing_beat}, Case{"rit 60 over 1", slowing_last_bar_beat}}) {
+        SCOPED_TRACE(c.rit);
+        std::string text = kSlowingScore;
+        text.replace(text.find("rit    60"), 9, c.rit);
+        const songtool::Score score = songtool::parse_score(text);
+        const std::vector<songtool::NoteEvent> events = songtool::arrange(score, kRate);
+        // The melody's notes, within the players' 4 ms of the slowing beat.
+        const std::vector<int64_t> notes = onsets(events, 0);
+        ASSERT_EQ(notes.size(), 8u);
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_NEAR(notes[k], c.beat(k) * kRate, 0.004 * kRate + 1) << "note " << k;
+        }
+        // The shaker's sixteen eighths, within 7 ms of theirs.
+        const std::vector<int64_t> shakes = onsets(events, 9);
+        ASSERT_EQ(shakes.size(), 16u);
+        for (int k = 0; k < 16; ++k) {
+            EXPECT_NEAR(shakes[k], c.beat(k / 2.0) * kRate, 0.007 * kRate + 1) << "eighth " << k;
+        }
+        // The music ends where the slowed beats do, later than at 120.
+        EXPECT_NEAR(songtool::seconds_at(score, songtool::form_ticks(score)), c.beat(8), 1e-9);
+    }
+}
+
+TEST(Score, ReadsASlowingOverASectionOrItsLastBars) {
+    struct Case {
+        const char* line;
+        double tempo;
+        int start;  // ticks into the section
+    };
+    constexpr int kBar = 4 * songtool::kTicksPerBeat;
+    for (const Case c : {Case{"rit 60", 60, 0}, Case{"rit 60 over 1", 60, kBar},
+                         Case{"rit 90.5 over 2   # both bars", 90.5, 0}}) {
+        SCOPED_TRACE(c.line);
+        std::string text = kSlowingScore;
+        text.replace(text.find("rit    60"), 9, c.line);
+        const songtool::Section& a = songtool::parse_score(text).sections.at(0);
+        EXPECT_EQ(a.rit_tempo, c.tempo);
+        EXPECT_EQ(a.rit_start, c.start);
+    }
+    // Without a slowing the beat keeps the tempo.
+    const songtool::Score steady = songtool::parse_score(kTinyScore);
+    EXPECT_EQ(steady.sections[0].rit_tempo, 0);
+    EXPECT_DOUBLE_EQ(songtool::seconds_at(steady, songtool::form_ticks(steady)), 4.0);
 }
 
 // A fault put into an otherwise good score: the line replaced (1-based, 0
@@ -323,7 +486,7 @@ struct BadScore {
     const char* name;
     int line;
     const char* text;
-    int reported_line;
+    int reported_line;  // 0 for a fault of the whole melody
     const char* complaint;
 };
 
@@ -354,9 +517,9 @@ TEST_P(BadScoreTest, IsNamedInOneLineWithItsLineNumber) {
     EXPECT_FALSE(fs::exists(run.out));
     ASSERT_FALSE(run.errors.empty());
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
-    EXPECT_NE(run.errors.find("score.txt:" + std::to_string(bad.reported_line) + ": "),
-              std::string::npos)
-        << run.errors;
+    // A fault of the whole melody has no one line to name.
+    const std::string at = bad.reported_line > 0 ? ":" + std::to_string(bad.reported_line) : "";
+    EXPECT_NE(run.errors.find("score.txt" + at + ": "), std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find(bad.complaint), std::string::npos) << run.errors;
 }
 
@@ -391,7 +554,33 @@ INSTANTIATE_TEST_SUITE_P(
         BadScore{"HoldBeforeAnySyllable", 12, "words  _ Bin-tang", 12, "'_' must follow"},
         BadScore{"TempoOutOfRange", 3, "tempo  0", 3, "tempo '0'"},
         BadScore{"UnknownKey", 4, "key    H", 4, "bad key 'H'"},
-        BadScore{"UnknownKeyword", 2, "titel  Tiny", 2, "unknown keyword 'titel'"}),
+        BadScore{"UnknownKeyword", 2, "titel  Tiny", 2, "unknown keyword 'titel'"},
+        BadScore{"RitBeforeASection", 10, "rit 60", 10, "rit must follow a 'section NAME'"},
+        BadScore{"RitThatDoesNotSlow", 12, "rit 120", 12,
+                 "rit 120 does not slow the song's tempo 120"},
+        BadScore{"RitOutOfRange", 12, "rit 20", 12, "rit '20' is not a number of beats a minute"},
+        BadScore{"RitWithoutATempo", 12, "rit", 12, "write 'rit TEMPO' or 'rit TEMPO over BARS'"},
+        BadScore{"RitOverWhat", 12, "rit 60 across 2", 12, "write 'rit TEMPO' or"},
+        BadScore{"RitOverNoBars", 12, "rit 60 over 0", 12, "'over 0' is not a whole number"},
+        BadScore{"RitOverMoreBarsThanTheSection", 12, "rit 60 over 3", 12,
+                 "rit over 3 bars, but section 'A' holds 8 beats"},
+        BadScore{"RitGivenTwice", 12, "rit 60\nrit 50", 13,
+                 "'rit' given twice in section 'A' (first on line 12)"},
+        // The slowing lengthens the music: 4 s at 120 become 7.4 s slowing to 30.
+        BadScore{"RitPastTheLength", 12, "rit 30", 5, "the music, which lasts 7.394 s"},
+        // What a child could not sing: a prefix or a small word on the long
+        // C5 of the second bar, or a melody out of a young voice's range.
+        BadScore{"PrefixOnALongNote", 12, "words  Bin-tang ke-cil, ber-ki-lau-_", 12,
+                 "'ber' of 'berkilau' (an unstressed prefix) is sung 2.5 beats in bar 2 of "
+                 "section 'A': give the long note a stressed syllable"},
+        BadScore{"SmallWordOnALongNote", 12, "words  Bin-tang ke-cil, dan ber-ki-lau", 12,
+                 "'dan' of 'dan' (a small word) is sung 2.5 beats"},
+        BadScore{"MelodyTooLow", 13,
+                 "melody F3/4 E4/8 F#4/8 G4/4. R/8 | C5/2+8 R/8 B4/8t A4/8t G4/8t", 0,
+                 "the melody runs G3..D5, below A3"},
+        BadScore{"MelodyTooWide", 13,
+                 "melody G#3/4 E4/8 F#4/8 G4/4. R/8 | D5/2+8 R/8 B4/8t A4/8t G4/8t", 0,
+                 "the melody runs A#3..E5, 18 semitones (at most 17)"}),
     [](const ::testing::TestParamInfo<BadScore>& info) { return info.param.name; });
 
 // The seconds a score's "length" line asks for, or -1.
@@ -499,27 +688,80 @@ songtool::Score parse(int n) {
     return songtool::parse_score(read_text(score_file(n)));
 }
 
-// The lowest and highest note the melody sings in song n, as it sounds.
-std::pair<int, int> melody_range(const songtool::Score& score) {
-    int low = 128, high = -1;
-    for (const auto& section : score.sections) {
-        for (const auto& note : section.melody) {
-            low = std::min(low, note.pitch + score.transpose);
-            high = std::max(high, note.pitch + score.transpose);
-        }
-    }
-    return {low, high};
-}
-
-TEST(Scores, EachMelodyLiesWithinAChildsVoiceA3ToE5) {
+TEST(Scores, EachMelodyLiesWithinAChildsVoiceA3ToE5OverAnOctaveAndAFourthAtMost) {
     constexpr int kA3 = 57, kE5 = 76;
     for (int n = 1; n <= rinjapel::kSongCount; ++n) {
         SCOPED_TRACE("song " + std::to_string(n));
-        const auto [low, high] = melody_range(parse(n));
-        EXPECT_GE(low, kA3);
-        EXPECT_LE(high, kE5);
+        const songtool::Score score = parse(n);
+        const songtool::Range range = songtool::melody_range(score);
+        EXPECT_GE(range.low, kA3);
+        EXPECT_LE(range.high, kE5);
+        EXPECT_LE(range.high - range.low, 17);
+        EXPECT_EQ(songtool::range_fault(score), "");
     }
 }
+
+TEST(Scores, EachSingsItsStressedSyllablesNotAPrefixOrASmallWordOnTheLongNotes) {
+    for (int n = 1; n <= rinjapel::kSongCount; ++n) {
+        SCOPED_TRACE("song " + std::to_string(n));
+        for (const songtool::MissetSyllable& m : songtool::misset_syllables(parse(n))) {
+            ADD_FAILURE() << "song_" << n << ".txt:" << m.score_line << ": "
+                          << songtool::describe(m);
+        }
+    }
+}
+
+// A line of words on a bar or two of melody, and the syllables that sit
+// badly on it, each with what it is: "Se prefix", "dan small".
+struct Setting {
+    const char* name;
+    const char* words;
+    const char* melody;
+    const char* misset;  // space-separated; "" when every syllable sits well
+};
+
+// Names a case by its name in test output.
+void PrintTo(const Setting& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class SettingTest : public ::testing::TestWithParam<Setting> {};
+
+TEST_P(SettingTest, FindsTheUnstressedSyllablesOnLongNotes) {
+    const Setting& s = GetParam();
+    const std::string text = std::string("title  T\ntempo  120\nlength 9\nchannel 1 melody 1\n") +
+                             "section A\nwords  " + s.words + "\nmelody " + s.melody + "\nform A\n";
+    std::string found;
+    for (const songtool::MissetSyllable& m :
+         songtool::misset_syllables(songtool::parse_score(text))) {
+        found += (found.empty() ? "" : " ") + m.syllable + (m.small_word ? " small" : " prefix");
+    }
+    EXPECT_EQ(found, s.misset);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Songtool, SettingTest,
+    ::testing::Values(
+        // Indonesian stresses the next-to-last syllable, the last where that one is a schwa.
+        Setting{"PrefixOnTheDownbeat", "Se-be-lum, ya", "C4/2 D4/4 E4/4 | F4/1", "Se prefix"},
+        Setting{"PrefixOnThePickUps", "Se-be-lum", "R/2 C4/4 D4/4 | E4/1", ""},
+        Setting{"DiOfATwoSyllableWordIsStressed", "di-a ya-_", "C4/2 D4/4 E4/4 | F4/1", ""},
+        Setting{"DiAsAPrefix", "di-ja-ga-_", "C4/2 D4/4 E4/4 | F4/1", "di prefix"},
+        Setting{"SchwaPrefixOfATwoSyllableWord", "ke-cil ya-_", "C4/2 D4/4 E4/4 | F4/1",
+                "ke prefix"},
+        Setting{"SmallWord", "dan ka-mi-_", "C4/2 D4/4 E4/4 | F4/1", "dan small"},
+        Setting{"TheLastSyllableOfASmallWord", "ya de-ngan-_", "C4/4 D4/4 E4/2 | F4/1",
+                "ngan small"},
+        Setting{"HeldOverTwoNotes", "me-_-ra-ngi-_", "C4/4 D4/4 E4/4 F4/4 | G4/1", "me prefix"},
+        Setting{"ADottedQuarterOnTheDownbeat", "ke-cil-_ ya", "C4/4. D4/8 E4/2 | F4/1",
+                "ke prefix"},
+        Setting{"ADottedQuarterOffTheDownbeat", "ya ke-cil-_ ya", "D4/4 C4/4. E4/8 F4/4 | G4/1",
+                ""},
+        Setting{"CapitalsAndCommasAsAnyLetters", "Ter-se-nyum, ya", "C4/2 D4/4 E4/4 | F4/1",
+                "Ter prefix"},
+        Setting{"ThePrefixOfARepeatedWordsHalf", "ku-pu--ber-ma-in-_",
+                "C4/4 D4/4 E4/2 | F4/4 G4/4 A4/2", "ber prefix"}),
+    [](const ::testing::TestParamInfo<Setting>& info) { return info.param.name; });
 
 TEST(Scores, EachHasMelodyChordsAndBassAndNeighboursSoundDifferent) {
     using songtool::Part;
@@ -563,7 +805,7 @@ TEST(Scores, ArrangementsDifferInKeyBassOpeningAndEnding) {
     std::map<std::string, int> keys;
     std::set<int> basses;
     // What the first and the last section of the form hold: a melody, a
-    // written bass line, chords, words.
+    // written bass line, chords, words; and whether the last slows.
     std::set<std::string> openings, endings;
     auto voices = [](const songtool::Section& s) {
         return std::string(s.melody.empty() ? "-" : "m") + (s.has_bass ? "b" : "-") +
@@ -576,12 +818,14 @@ TEST(Scores, ArrangementsDifferInKeyBassOpeningAndEnding) {
             if (c.part == songtool::Part::Bass) basses.insert(c.program);
         }
         openings.insert(voices(score.sections[score.form.front()]));
-        endings.insert(voices(score.sections[score.form.back()]));
+        const songtool::Section& last = score.sections[score.form.back()];
+        endings.insert(voices(last) + (last.rit_tempo > 0 ? "r" : "-"));
     }
     for (const auto& [key, count] : keys) EXPECT_LE(count, 6) << "songs in " << key;
     EXPECT_GE(basses.size(), 2u) << "more than one bass sound";
     EXPECT_GE(openings.size(), 4u) << "chords, the bass alone, a phrase of the tune, straight in";
-    EXPECT_GE(endings.size(), 2u) << "an outro, a tag, the last sung chord left to ring";
+    EXPECT_GE(endings.size(), 3u)
+        << "an outro or a tag, the last sung chord left to ring, a slowing";
 }
 
 TEST(RenderedSongs, EachHasItsWordsTimedBesideItAsItsScoreSingsThem) {

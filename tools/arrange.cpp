@@ -81,21 +81,29 @@ double accent(const Score& score, int position) {
 class Player {
 public:
     Player(const Score& score, int rate, std::vector<NoteEvent>& out)
-        : score_(score), rate_(rate), tick_(seconds_per_tick(score)), out_(out) {}
+        : score_(score), rate_(rate), out_(out) {}
 
-    // Sets the channel that the following notes go to and where the section starts.
-    void at(const Channel& channel, double section_start) {
+    // Sets the channel that the following notes go to and the form's tick
+    // where the section starts.
+    void at(const Channel& channel, int section_start) {
         channel_ = &channel;
         start_ = section_start;
     }
 
-    // Strikes key from tick start for seconds, the channel's velocity times strength.
-    void strike(int key, double start_seconds, double seconds, double strength) {
+    // Seconds from the song's start to tick position of the section, through
+    // any slowing.
+    double time(int position) const { return seconds_at(score_, start_ + position); }
+
+    // Seconds ticks last from tick position of the section.
+    double span(int position, int ticks) const { return time(position + ticks) - time(position); }
+
+    // Strikes key at on_grid seconds from the song's start for seconds, the
+    // channel's velocity times strength.
+    void strike(int key, double on_grid, double seconds, double strength) {
         const int velocity =
             std::clamp(static_cast<int>(std::lround(channel_->velocity * strength)), 1, 127);
         key = std::clamp(key + 12 * channel_->octave, 0, 127);
         const int ch = channel_->number - 1;
-        const double on_grid = start_ + start_seconds;
         const double spread = channel_->part == Part::Melody ? kMelodyTimingSpread : kTimingSpread;
         const double shift =
             spread * wobble(static_cast<uint32_t>(std::llround(on_grid * 1000)) * 31u +
@@ -112,20 +120,17 @@ public:
 
     // Strikes key at tick position for ticks, accented by the beat.
     void note(int key, int position, int ticks, double strength = 1.0) {
-        strike(key, position * tick_, ticks * tick_,
+        strike(key, time(position), span(position, ticks),
                strength * accent(score_, position) *
                    (1 + 0.04 * wobble(static_cast<uint32_t>(position * 131 + key))));
     }
 
-    double tick() const { return tick_; }
-
 private:
     const Score& score_;
     int rate_;
-    double tick_;
     std::vector<NoteEvent>& out_;
     const Channel* channel_ = nullptr;
-    double start_ = 0;
+    int start_ = 0;
 };
 
 // The chord's tones as pitches in the chord window, lowest first.
@@ -152,13 +157,13 @@ void play_melody(const Score& score, const Section& section, Player& player) {
     const auto& notes = section.melody;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const Note& note = notes[i];
-        const double seconds = note.length * player.tick();
+        const double seconds = player.span(note.start, note.length);
         const int next = i + 1 < notes.size() ? notes[i + 1].start : section.length;
         const bool breath = next > note.start + note.length || i + 1 == notes.size();
         const double gap = breath ? std::min(kBreath, kBreathShare * seconds)
                                   : std::min(kMelodyGap, 0.15 * seconds);
         player.strike(
-            note.pitch + score.transpose, note.start * player.tick(), seconds - gap,
+            note.pitch + score.transpose, player.time(note.start), seconds - gap,
             accent(score, note.start) * (1 + 0.04 * wobble(static_cast<uint32_t>(note.start))));
     }
 }
@@ -191,8 +196,8 @@ void play_strum(const Score& score, const std::vector<int>& tones, const Chord& 
         const int ticks = std::min(score.pulse_length, chord.length - pos);
         const double strength = accent(score, chord.start + pos) * (pos == 0 ? 1.0 : 0.85);
         for (std::size_t i = 0; i < tones.size(); ++i) {
-            player.strike(tones[i], (chord.start + pos) * player.tick() + i * kStrumSpread,
-                          ticks * player.tick() * 0.95, strength * (1 - 0.05 * i));
+            player.strike(tones[i], player.time(chord.start + pos) + i * kStrumSpread,
+                          player.span(chord.start + pos, ticks) * 0.95, strength * (1 - 0.05 * i));
         }
     }
 }
@@ -267,7 +272,7 @@ void play_drums(const Score& score, const Channel& channel, Player& player) {
                 continue;
             }
             player.strike(
-                stroke.key, pos * player.tick(), kEighth * player.tick(),
+                stroke.key, player.time(pos), player.span(pos, kEighth),
                 stroke.strength * (1 + 0.06 * wobble(static_cast<uint32_t>(pos + stroke.key))));
         }
     }
@@ -285,7 +290,7 @@ std::vector<NoteEvent> arrange(const Score& score, int rate) {
             play_drums(score, channel, player);
             continue;
         }
-        double start = 0;
+        int start = 0;
         for (const int s : score.form) {
             const Section& section = score.sections[s];
             player.at(channel, start);
@@ -302,7 +307,7 @@ std::vector<NoteEvent> arrange(const Score& score, int rate) {
                 case Part::Drums:
                     break;
             }
-            start += section.length * player.tick();
+            start += section.length;
         }
     }
     std::stable_sort(events.begin(), events.end(), [](const NoteEvent& a, const NoteEvent& b) {

@@ -232,6 +232,7 @@ private:
                      std::string_view raw);
     void read_channel(const std::vector<std::string_view>& words);
     void read_words(const std::vector<std::string_view>& words);
+    void read_rit(const std::vector<std::string_view>& words);
     void read_voice(VoiceKind kind, const std::vector<std::string_view>& words);
     void read_form(const std::vector<std::string_view>& words);
     void open_section(const std::vector<std::string_view>& words);
@@ -247,6 +248,8 @@ private:
     int syllables_ = 0;   // sung in the open section, held notes counted
     bool held_ = false;   // the open section's last syllable is held
     int words_line_ = 0;  // the open section's latest words line
+    int rit_line_ = 0;    // the open section's rit line
+    int rit_bars_ = 0;    // the bars it slows over; 0 for the whole section
     int title_line_ = 0, tempo_line_ = 0, length_line_ = 0, key_line_ = 0, meter_line_ = 0;
     int form_line_ = 0;
     std::vector<std::pair<std::string, int>> form_names_;  // name, line
@@ -292,6 +295,7 @@ void Parser::read_line(std::vector<std::string_view>& words, std::string_view ra
     if (key == "bass") return read_voice(VoiceKind::Bass, words);
     if (key == "chords") return read_voice(VoiceKind::Chords, words);
     if (key == "words") return read_words(words);
+    if (key == "rit") return read_rit(words);
     if (key == "form") return read_form(words);
     read_header(key, words, raw);
 }
@@ -449,11 +453,28 @@ void Parser::read_words(const std::vector<std::string_view>& words) {
     Section& section = score_.sections.back();
     const int line_index = static_cast<int>(section.words.size());
     int word_index = -1;
+    std::size_t spoken_from = section.syllables.size();  // the spoken word's first syllable
+    // Closes the spoken word begun at spoken_from: each of its syllables learns the whole.
+    auto end_spoken = [&] {
+        std::string whole;
+        int count = 0;
+        for (std::size_t s = spoken_from; s < section.syllables.size(); ++s) {
+            if (section.syllables[s].held) continue;
+            whole += section.syllables[s].text;
+            ++count;
+        }
+        for (std::size_t s = spoken_from; s < section.syllables.size(); ++s) {
+            section.syllables[s].spoken = whole;
+            section.syllables[s].count = count;
+        }
+        spoken_from = section.syllables.size();
+    };
     for (std::size_t i = 1; i < words.size(); ++i) {
         const std::string_view word = words[i];
         if (word != "_" && !line.empty()) line += ' ';
         if (word != "_" || word_index < 0) ++word_index;
         std::size_t pos = 0;
+        int index = 0;
         while (pos <= word.size()) {
             std::size_t dash = word.find('-', pos);
             if (dash == std::string_view::npos) dash = word.size();
@@ -461,27 +482,84 @@ void Parser::read_words(const std::vector<std::string_view>& words) {
             if (piece.empty()) {
                 throw ScoreError(line_, "an empty syllable in '" + std::string(word) + "'");
             }
+            SyllableAt at;
+            at.line = line_index;
+            at.word = word_index;
+            at.score_line = line_;
             if (piece == "_") {
                 if (syllables_ == 0 || held_) {
                     throw ScoreError(line_,
                                      "'_' must follow a syllable (it holds one over two notes)");
                 }
                 held_ = true;
+                // A held note belongs to the syllable it holds, and so to its spoken word.
+                const SyllableAt& before = section.syllables.back();
+                at.held = true;
+                at.text = before.text;
+                at.index = before.index;
+                at.spoken = before.spoken;
+                at.count = before.count;
+                if (word == "_") {
+                    section.syllables.push_back(at);
+                    ++syllables_;
+                    spoken_from = section.syllables.size();
+                    break;
+                }
             } else {
                 line += piece;
                 held_ = false;
+                at.text = std::string(piece);
+                at.index = index++;
             }
             ++syllables_;
-            section.syllables.push_back({line_index, word_index});
+            section.syllables.push_back(at);
             pos = dash + 1;
             if (word.substr(dash, 2) == "--") {
                 line += '-';
                 ++pos;
+                end_spoken();
+                index = 0;
             }
         }
+        if (word != "_") end_spoken();
     }
     section.words.push_back(line);
     words_line_ = line_;
+}
+
+// Reads "rit TEMPO [over BARS]" into the open section: it slows to TEMPO
+// by its end, over its last BARS bars or else all of it.
+void Parser::read_rit(const std::vector<std::string_view>& words) {
+    if (!section_open_) throw ScoreError(line_, "rit must follow a 'section NAME' line");
+    const Section& section = score_.sections.back();
+    if (rit_line_ != 0) {
+        throw ScoreError(line_, "'rit' given twice in section '" + section.name +
+                                    "' (first on line " + std::to_string(rit_line_) + ")");
+    }
+    if ((words.size() != 2 && words.size() != 4) || (words.size() == 4 && words[2] != "over")) {
+        throw ScoreError(line_, "write 'rit TEMPO' or 'rit TEMPO over BARS'");
+    }
+    const auto bpm = read_number(words[1]);
+    if (!bpm || *bpm < 30 || *bpm > 240) {
+        throw ScoreError(line_, "rit '" + std::string(words[1]) +
+                                    "' is not a number of beats a minute from 30 to 240");
+    }
+    if (tempo_line_ != 0 && *bpm >= score_.tempo) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "rit %g does not slow the song's tempo %g", *bpm,
+                      score_.tempo);
+        throw ScoreError(line_, buf);
+    }
+    if (words.size() == 4) {
+        const auto bars = read_int(words[3]);
+        if (!bars || *bars < 1) {
+            throw ScoreError(line_, "'over " + std::string(words[3]) +
+                                        "' is not a whole number of bars, 1 or more");
+        }
+        rit_bars_ = *bars;
+    }
+    score_.sections.back().rit_tempo = *bpm;
+    rit_line_ = line_;
 }
 
 // Starts "section NAME", closing the one before.
@@ -500,6 +578,8 @@ void Parser::open_section(const std::vector<std::string_view>& words) {
     cursors_ = {};
     syllables_ = 0;
     held_ = false;
+    rit_line_ = 0;
+    rit_bars_ = 0;
     score_.sections.push_back(Section{});
     score_.sections.back().name = std::string(words[1]);
 }
@@ -575,6 +655,12 @@ void Parser::close_section() {
     if (section.length == 0) {
         throw ScoreError(section_line_, "section '" + section.name + "' holds no notes");
     }
+    if (rit_bars_ > section.length / score_.bar_length) {
+        throw ScoreError(rit_line_, "rit over " + std::to_string(rit_bars_) +
+                                        " bars, but section '" + section.name + "' holds " +
+                                        beats_text(section.length) + " beats");
+    }
+    section.rit_start = rit_bars_ > 0 ? section.length - rit_bars_ * score_.bar_length : 0;
     const int notes = static_cast<int>(section.melody.size());
     if (!section.words.empty() && syllables_ != notes) {
         throw ScoreError(words_line_, "section '" + section.name + "' sings " +
@@ -634,7 +720,7 @@ void Parser::finish() {
         if (found < 0) throw ScoreError(line, "the form names an unknown section '" + name + "'");
         score_.form.push_back(found);
     }
-    const double music = form_ticks(score_) * seconds_per_tick(score_);
+    const double music = seconds_at(score_, form_ticks(score_));
     if (music > score_.length) {
         char buf[128];
         std::snprintf(buf, sizeof buf,
@@ -652,9 +738,36 @@ Score parse_score(const std::string& text) {
     return parser.run(text);
 }
 
-// Seconds one tick lasts at the score's tempo.
-double seconds_per_tick(const Score& score) {
-    return 60.0 / (score.tempo * kTicksPerBeat);
+namespace {
+
+// Seconds the first ticks of a section last, through its slowing: the
+// tempo falls evenly with each tick, so the time is its logarithm.
+double section_seconds(const Score& score, const Section& section, int ticks) {
+    const double per_tick = 60.0 / (score.tempo * kTicksPerBeat);
+    if (section.rit_tempo <= 0 || ticks <= section.rit_start) return ticks * per_tick;
+    const double span = section.length - section.rit_start;
+    const double drop = score.tempo - section.rit_tempo;
+    const double tempo = score.tempo - drop * (ticks - section.rit_start) / span;
+    return section.rit_start * per_tick +
+           60.0 / kTicksPerBeat * span / drop * std::log(score.tempo / tempo);
+}
+
+}  // namespace
+
+// Seconds from the song's start to tick of the form, through its slowings;
+// past the form's end at the song's tempo.
+double seconds_at(const Score& score, int tick) {
+    double seconds = 0;
+    int start = 0;
+    for (const int s : score.form) {
+        const Section& section = score.sections[s];
+        if (tick <= start + section.length) {
+            return seconds + section_seconds(score, section, tick - start);
+        }
+        seconds += section_seconds(score, section, section.length);
+        start += section.length;
+    }
+    return seconds + (tick - start) * 60.0 / (score.tempo * kTicksPerBeat);
 }
 
 // Ticks the whole form lasts, every section in playing order.
@@ -687,9 +800,9 @@ namespace songtool {
 // (over a rest shorter than a beat, too).
 std::vector<SungWord> sung_words(const Score& score) {
     const std::vector<std::string> lines = sung_lines(score);
-    const double tick = seconds_per_tick(score);
     std::vector<SungWord> out;
     int start = 0;
+    int end_tick = 0;  // where the latest word's last note ends
     for (const int s : score.form) {
         const Section& section = score.sections[s];
         for (std::size_t i = 0; i < section.syllables.size() && i < section.melody.size(); ++i) {
@@ -697,14 +810,14 @@ std::vector<SungWord> sung_words(const Score& score) {
             const Note& note = section.melody[i];
             const int line = static_cast<int>(
                 std::find(lines.begin(), lines.end(), section.words[at.line]) - lines.begin());
-            const double from = (start + note.start) * tick;
-            const double to = (start + note.start + note.length) * tick;
-            if (!out.empty() && out.back().line == line && out.back().word == at.word &&
-                from - out.back().end < kTicksPerBeat * tick) {
-                out.back().end = to;
-                continue;
+            const int from = start + note.start;
+            const int to = from + note.length;
+            const bool same = !out.empty() && out.back().line == line && out.back().word == at.word;
+            if (!same || from - end_tick >= kTicksPerBeat) {
+                out.push_back({seconds_at(score, from), 0, line, at.word});
             }
-            out.push_back({from, to, line, at.word});
+            out.back().end = seconds_at(score, to);
+            end_tick = to;
         }
         start += section.length;
     }

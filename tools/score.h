@@ -53,10 +53,19 @@ struct Chord {
 
 // Where one syllable of a section's words stands: its "words" line of the
 // section and its word in that line, both counted from 0, as the page shows
-// them (words parted by spaces).
+// them (words parted by spaces); and what it sings, for judging how it sits
+// on its note.
 struct SyllableAt {
     int line = 0;
     int word = 0;
+    int score_line = 0;  // the score's line that holds it, counted from 1
+    bool held = false;   // "_": the syllable before, held over this note
+    std::string text;    // the syllable as written; for a held note, the one held
+    // The spoken word it belongs to (a page word such as "warna-warni" is two
+    // spoken words), its syllables joined, and its place among them.
+    std::string spoken;
+    int index = 0;  // its syllable in the spoken word, from 0
+    int count = 1;  // syllables of the spoken word
 };
 
 struct Section {
@@ -71,6 +80,11 @@ struct Section {
     std::vector<std::string> words;
     // One entry a melody note while the section has words: the syllable it sings.
     std::vector<SyllableAt> syllables;
+    // A slowing (ritardando): from tick rit_start of the section to its end
+    // the beat slows evenly from the song's tempo to rit_tempo; 0 for none.
+    // The next section is played at the song's tempo again.
+    double rit_tempo = 0;
+    int rit_start = 0;
 };
 
 struct Score {
@@ -99,8 +113,9 @@ private:
 // Reads a score from its text; throws ScoreError naming the first fault.
 Score parse_score(const std::string& text);
 
-// Seconds one tick lasts at the score's tempo.
-double seconds_per_tick(const Score& score);
+// Seconds from the song's start to tick of the form (every section in
+// playing order), at the score's tempo and through its slowings.
+double seconds_at(const Score& score, int tick);
 
 // Ticks the whole form lasts, every section in playing order.
 int form_ticks(const Score& score);

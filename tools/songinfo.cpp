@@ -3,10 +3,11 @@
 //   songinfo N SCORE.txt SOUND.ogg
 //
 // Prints a Markdown row: the song's number and title, the instruments of
-// its channels, key, melody range, tempo, the melody's lead over the
-// accompaniment (as songtool measured it and noted it in the file), the
-// file's integrated loudness and true peak as libebur128 measures them,
-// its length and the seconds of near silence at its end.
+// its channels, key, melody range, tempo (and the one its ending slows to),
+// the melody's lead over the accompaniment (as songtool measured it and
+// noted it in the file), the file's integrated loudness and true peak as
+// libebur128 measures them, its length and the seconds of near silence at
+// its end.
 
 #include <sndfile.h>
 
@@ -20,6 +21,7 @@
 
 #include "master.h"
 #include "score.h"
+#include "singing.h"
 
 namespace {
 
@@ -69,13 +71,6 @@ std::string instrument(const songtool::Channel& c) {
     return "program " + std::to_string(c.program);
 }
 
-// A MIDI note number as a name: 57 is A3.
-std::string note_name(int pitch) {
-    static constexpr std::array<const char*, 12> kNames{"C",  "C#", "D",  "D#", "E",  "F",
-                                                        "F#", "G",  "G#", "A",  "A#", "B"};
-    return kNames[pitch % 12] + std::to_string(pitch / 12 - 1);
-}
-
 }  // namespace
 
 // Reads the score and the sound and prints the row.
@@ -114,19 +109,17 @@ int main(int argc, char** argv) {
     sf_close(file);
     const songtool::Loudness loudness = songtool::measure(sound);
 
-    int low = 128, high = -1;
-    for (const auto& section : score.sections) {
-        for (const auto& note : section.melody) {
-            low = std::min(low, note.pitch + score.transpose);
-            high = std::max(high, note.pitch + score.transpose);
-        }
-    }
+    const songtool::Range range = songtool::melody_range(score);
     std::string band;
     for (const auto& c : score.channels) band += (band.empty() ? "" : ", ") + instrument(c);
-    std::printf("| %s %s | %s | %s | %s–%s | %g | %s | %.2f | %.2f | %.2f s | %.2f s |\n", argv[1],
-                score.title.c_str(), band.c_str(), score.key.c_str(), note_name(low).c_str(),
-                note_name(high).c_str(), score.tempo, lead.c_str(), loudness.integrated,
-                loudness.true_peak, static_cast<double>(info.frames) / info.samplerate,
-                songtool::quiet_end(sound));
+    // The tempo, and where the song's last section slows, the tempo it slows to.
+    char tempo[48];
+    const double slows_to = score.sections[score.form.back()].rit_tempo;
+    std::snprintf(tempo, sizeof tempo, slows_to > 0 ? "%g to %g" : "%g", score.tempo, slows_to);
+    std::printf("| %s %s | %s | %s | %s–%s | %s | %s | %.2f | %.2f | %.2f s | %.2f s |\n", argv[1],
+                score.title.c_str(), band.c_str(), score.key.c_str(),
+                songtool::note_name(range.low).c_str(), songtool::note_name(range.high).c_str(),
+                tempo, lead.c_str(), loudness.integrated, loudness.true_peak,
+                static_cast<double>(info.frames) / info.samplerate, songtool::quiet_end(sound));
     return 0;
 }

@@ -12,10 +12,11 @@
 // note; a score whose end leaves more than kLongestQuietEnd of near silence
 // is refused. The file is exactly the score's length long. Beside it,
 // OUT's name with ".words" for ".ogg" gets the time of each sung word.
-// A score that cannot be played is named in one line on stderr, with its
-// line number where it has one, and the exit status is 1 (2 for wrong
-// arguments); OUT is then left alone. The score format is described in
-// tools/README.md.
+// A score a young child could not sing (a melody out of its voice, an
+// unstressed syllable on a long note) is refused too. A score that cannot
+// be played or sung is named in one line on stderr, with its line number
+// where it has one, and the exit status is 1 (2 for wrong arguments); OUT
+// is then left alone. The score format is described in tools/README.md.
 
 #include <sndfile.h>
 
@@ -36,6 +37,7 @@
 #include "arrange.h"
 #include "master.h"
 #include "score.h"
+#include "singing.h"
 #include "synth.h"
 
 namespace {
@@ -229,6 +231,21 @@ int main(int argc, char** argv) {
         score = songtool::parse_score(text);
     } catch (const songtool::ScoreError& e) {
         std::cerr << "songtool: " << score_path << ":" << e.line() << ": " << e.what() << "\n";
+        return 1;
+    }
+    // A child sings the tune: a range out of its voice, or an unstressed
+    // syllable on a long note, is refused as a bad note is.
+    if (const std::string why = songtool::range_fault(score); !why.empty()) {
+        std::cerr << "songtool: " << score_path << ": " << why << "\n";
+        return 1;
+    }
+    const std::vector<songtool::MissetSyllable> missets = songtool::misset_syllables(score);
+    if (!missets.empty()) {
+        const songtool::MissetSyllable& first = missets.front();
+        std::cerr << "songtool: " << score_path << ":" << first.score_line << ": "
+                  << songtool::describe(first) << ": give the long note a stressed syllable";
+        if (missets.size() > 1) std::cerr << " (" << missets.size() - 1 << " more)";
+        std::cerr << "\n";
         return 1;
     }
     const auto frames = static_cast<int64_t>(std::llround(score.length * kSampleRate));
