@@ -10,13 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/screen_data.h"
 #include "audio/player.h"
+#include "common/looks.h"
 #include "harness.h"
 #include "log_capture.h"
+#include "platform/host.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -75,6 +78,78 @@ TEST(SdlCanvas, TheTextsKeptStayWithinTheirBytesAndTheOneDrawnEveryFrameStays) {
         }
         EXPECT_GT(c.text_bytes(), 0u);
         EXPECT_EQ(c.text_rendered(), uint64_t(seconds + 1));
+    }
+}
+
+// A text drawn in one colour and then another has the pixels of the text
+// drawn in the second colour alone, without being rendered again where only
+// the colour's alpha stays (a lyric word lit, then sung past); another alpha
+// renders it again.
+TEST(SdlCanvas, ATextDrawnInAnotherColourLooksAsIfDrawnInItAlone) {
+    struct Case {
+        plat::Color first, then;
+        uint64_t rendered;  // texts rendered by the canvas that drew both
+    };
+    const Case cases[] = {
+        {rinjapel::kUnsungInk, rinjapel::kSungWord, 1},
+        {rinjapel::kSungWord, rinjapel::kInk, 1},
+        {rinjapel::kInk, plat::Color{54, 42, 74, 128}, 2},
+    };
+    for (const Case& k : cases) {
+        for (double scale : {1.0, 3.375}) {
+            SCOPED_TRACE(scale);
+            Offscreen alone(scale), both(scale);
+            for (Offscreen* o : {&alone, &both}) {
+                o->canvas().clear(plat::kWhite);
+                o->canvas().set_font("lyrics");
+            }
+            both.canvas().set_color(k.first);
+            both.canvas().draw_text(20, 100, "Alhamdulillah,");
+            both.canvas().clear(plat::kWhite);
+            both.canvas().set_color(k.then);
+            both.canvas().draw_text(20, 100, "Alhamdulillah,");
+            alone.canvas().set_color(k.then);
+            alone.canvas().draw_text(20, 100, "Alhamdulillah,");
+            EXPECT_TRUE(alone.pixels() == both.pixels());
+            EXPECT_EQ(both.canvas().text_rendered(), k.rendered);
+        }
+    }
+}
+
+// The knob dragged across the whole of a song whose lyrics fill the card,
+// in a 1620 x 2160 window, a frame drawn at each step (whole, or as it
+// comes): once each word and time has been rendered, a second drag renders
+// next to nothing, whatever word is lit; the texts kept stay within their
+// bytes and one frame's texts.
+TEST(SdlCanvas, DraggingAcrossALyricHeavySongRendersEachTextOnce) {
+    for (bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "drawn whole" : "as it comes");
+        harness::AppSession s;
+        // Song 16's entry in the full list; the bar runs from x 149.
+        s.run("frames 1\ntap 240 200\nframes 1\ntap 260 280\nframes 3\ndown 150 533\nframes 1\n");
+        Offscreen off(3.375);
+        plat::SdlCanvas& c = off.canvas();
+        plat::Host& host = s.session().host();
+        plat::StepInput in;
+        in.frame = s.runtime().input();
+        in.frame.went_down = in.frame.went_up = in.frame.back = false;
+        std::set<int> lit;
+        uint64_t rendered[2] = {};
+        for (uint64_t& r : rendered) {
+            const uint64_t before = c.text_rendered();
+            for (int x = 150; x <= 330; x += 2) {
+                in.frame.pointer_x = x;
+                in.frame.pointer_y = 533;
+                if (whole) host.force_redraw();
+                host.step(in, &c);
+                lit.insert(int(harness::elements_of(s.dump(), "o_16").at(0)["vars"]["lit_word"]));
+                EXPECT_LE(c.text_bytes(), size_t(3) << 20);
+            }
+            r = c.text_rendered() - before;
+        }
+        EXPECT_GE(lit.size(), 6u) << "the lit word changes along the way";
+        EXPECT_GT(rendered[0], 30u) << "the words and times rendered once";
+        EXPECT_LE(rendered[1], 3u);
     }
 }
 
