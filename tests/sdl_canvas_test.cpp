@@ -153,6 +153,34 @@ TEST(SdlCanvas, DraggingAcrossALyricHeavySongRendersEachTextOnce) {
     }
 }
 
+// Before a whole-screen picture is rasterised (a page: 14 MB at 1620 x
+// 2160, made twice over as it is) the texts kept go, so that they are not
+// held beside it; a small picture leaves them. A text drawn again is
+// rendered again.
+TEST(SdlCanvas, TheTextsKeptGoBeforeALargePictureIsRasterised) {
+    struct Case {
+        double w, h;  // the picture's size in screen pixels
+        bool texts_go;
+    };
+    for (const Case& k : {Case{480, 640, true}, Case{60, 60, false}}) {
+        SCOPED_TRACE(k.w);
+        Offscreen off(3.375);
+        plat::SdlCanvas& c = off.canvas();
+        plat::Art picture;
+        picture.frames = {"art/page_garden.svg"};
+        picture.w = k.w;
+        picture.h = k.h;
+        c.clear(plat::kWhite);
+        c.set_font("lyrics");
+        c.draw_text(20, 400, "Bunga");
+        ASSERT_GT(c.text_bytes(), 0u);
+        c.draw_art(picture, 0, 0, 0);
+        EXPECT_EQ(c.text_bytes() == 0, k.texts_go);
+        c.draw_text(20, 400, "Bunga");
+        EXPECT_EQ(c.text_rendered(), k.texts_go ? 2u : 1u);
+    }
+}
+
 // Fonts from one file at different sizes draw as each would open alone,
 // whichever was used before.
 TEST(SdlCanvas, AFontDrawsTheSameWhateverSizeOfItsFileWasUsedBefore) {

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_canvas.h"
 
 #include <SDL_image.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,6 +22,9 @@ namespace {
 // The texts kept: at most this many (and at most kTextCacheBytes), beyond
 // those of this frame and the one before.
 constexpr size_t kTextCacheSize = 256;
+// A picture of this many bytes and more is large: the allocator maps it on
+// its own (run_main), away from the heap.
+constexpr size_t kLargePictureBytes = size_t(1) << 20;
 // A text drawn with no box (a time, a label) is set up to this many characters.
 constexpr size_t kMaxFreeTextChars = 200;
 
@@ -83,6 +87,11 @@ SdlCanvas::~SdlCanvas() {
 
 void SdlCanvas::drop_caches() {
     art_cache_.clear();
+    drop_all_texts();
+}
+
+// Lets go of every text kept.
+void SdlCanvas::drop_all_texts() {
     for (auto& [k, t] : text_cache_) SDL_DestroyTexture(t.tex);
     text_cache_.clear();
     text_order_.clear();
@@ -482,12 +491,20 @@ double SdlCanvas::text_width(const std::string& text) {
     return t.tex ? t.w / scale_ : 0;
 }
 
-// The cached frame of an art, rasterised now if it is not there
+// The cached frame of an art, rasterised now if it is not there. Before a
+// large picture (a page, a background: 14 MB at 1620 x 2160, made twice
+// over while it is rasterised) the texts kept go, rendered again as they are
+// drawn, and the heap's free pages are given back: texts are small blocks
+// in the heap, and the pages of those let go stay resident until given back.
 CachedArt& SdlCanvas::cached_art(const Art& art, int frame) {
     if (CachedArt* e = art_cache_.find(art, frame)) return *e;
-    art_cache_.make_room(
-        size_t(device_size(art.w, view())) * size_t(device_size(art.h, view())) * 4,
-        art_spare_bytes(view()));
+    const size_t bytes =
+        size_t(device_size(art.w, view())) * size_t(device_size(art.h, view())) * 4;
+    art_cache_.make_room(bytes, art_spare_bytes(view()));
+    if (bytes >= kLargePictureBytes) {
+        drop_all_texts();
+        malloc_trim(0);
+    }
     return art_cache_.insert(art, frame, rasterise(art, frame));
 }
 

@@ -116,6 +116,7 @@ private:
     void color_text(Texture& t, Color c);
     void drop_texts(size_t keep_bytes, size_t keep_count);
     void drop_caches();
+    void drop_all_texts();
     void report_once(const std::string& what);
 
     SDL_Renderer* renderer_;
