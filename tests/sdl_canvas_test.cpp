@@ -81,19 +81,20 @@ TEST(SdlCanvas, TheTextsKeptStayWithinTheirBytesAndTheOneDrawnEveryFrameStays) {
     }
 }
 
-// A text drawn in one colour and then another has the pixels of the text
-// drawn in the second colour alone, without being rendered again where only
-// the colour's alpha stays (a lyric word lit, then sung past); another alpha
-// renders it again.
+// A text drawn in one colour, then another, the first and the other again
+// has the pixels of the text drawn in the other colour alone. Where the
+// colours' alpha is the same (a lyric word lit, then sung past) it is
+// rendered only once more, the first time its colour changes; another alpha
+// renders it at each change.
 TEST(SdlCanvas, ATextDrawnInAnotherColourLooksAsIfDrawnInItAlone) {
     struct Case {
         plat::Color first, then;
         uint64_t rendered;  // texts rendered by the canvas that drew both
     };
     const Case cases[] = {
-        {rinjapel::kUnsungInk, rinjapel::kSungWord, 1},
-        {rinjapel::kSungWord, rinjapel::kInk, 1},
-        {rinjapel::kInk, plat::Color{54, 42, 74, 128}, 2},
+        {rinjapel::kUnsungInk, rinjapel::kSungWord, 2},
+        {rinjapel::kSungWord, rinjapel::kInk, 2},
+        {rinjapel::kInk, plat::Color{54, 42, 74, 128}, 4},
     };
     for (const Case& k : cases) {
         for (double scale : {1.0, 3.375}) {
@@ -103,11 +104,11 @@ TEST(SdlCanvas, ATextDrawnInAnotherColourLooksAsIfDrawnInItAlone) {
                 o->canvas().clear(plat::kWhite);
                 o->canvas().set_font("lyrics");
             }
-            both.canvas().set_color(k.first);
-            both.canvas().draw_text(20, 100, "Alhamdulillah,");
-            both.canvas().clear(plat::kWhite);
-            both.canvas().set_color(k.then);
-            both.canvas().draw_text(20, 100, "Alhamdulillah,");
+            for (plat::Color color : {k.first, k.then, k.first, k.then}) {
+                both.canvas().clear(plat::kWhite);
+                both.canvas().set_color(color);
+                both.canvas().draw_text(20, 100, "Alhamdulillah,");
+            }
             alone.canvas().set_color(k.then);
             alone.canvas().draw_text(20, 100, "Alhamdulillah,");
             EXPECT_TRUE(alone.pixels() == both.pixels());
@@ -118,10 +119,10 @@ TEST(SdlCanvas, ATextDrawnInAnotherColourLooksAsIfDrawnInItAlone) {
 
 // The knob dragged across the whole of a song whose lyrics fill the card,
 // in a 1620 x 2160 window, a frame drawn at each step (whole, or as it
-// comes): once each word and time has been rendered, a second drag renders
-// next to nothing, whatever word is lit; the texts kept stay within their
-// bytes and one frame's texts.
-TEST(SdlCanvas, DraggingAcrossALyricHeavySongRendersEachTextOnce) {
+// comes): once the first drag has rendered each word and time, a second
+// renders next to nothing, whatever word is lit; the texts kept stay within
+// their bytes and those of a frame and the one before.
+TEST(SdlCanvas, ASecondDragAcrossALyricHeavySongRendersNextToNothing) {
     for (bool whole : {true, false}) {
         SCOPED_TRACE(whole ? "drawn whole" : "as it comes");
         harness::AppSession s;

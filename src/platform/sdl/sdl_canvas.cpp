@@ -370,13 +370,14 @@ void SdlCanvas::drop_texts(size_t keep_bytes, size_t keep_count) {
 
 // The bytes a text kept takes: its texture and its shape.
 size_t SdlCanvas::Texture::bytes() const {
-    return size_t(w) * size_t(h) * 5;
+    return size_t(w) * size_t(h) * 4 + shape.size();
 }
 
 // Renders a text in a colour into a texture that can be written to (made
-// where t has none), and keeps its shape: the font renders a text in one
-// colour with its shape in the alpha alone
-void SdlCanvas::render_text(TTF_Font* f, const std::string& text, Color c, Texture& t) {
+// where t has none), and keeps its shape where asked: the font renders a
+// text in one colour with its shape in the alpha alone
+void SdlCanvas::render_text(TTF_Font* f, const std::string& text, Color c, Texture& t,
+                            bool keep_shape) {
     SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{c.r, c.g, c.b, c.a});
     if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
         SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -397,8 +398,8 @@ void SdlCanvas::render_text(TTF_Font* f, const std::string& text, Color c, Textu
         t.w = s->w;
         t.h = s->h;
         t.color = c;
-        t.shape.resize(size_t(t.w) * size_t(t.h));
-        for (int y = 0; y < t.h; ++y) {
+        t.shape.resize(keep_shape ? size_t(t.w) * size_t(t.h) : 0);
+        for (int y = 0; keep_shape && y < t.h; ++y) {
             const auto* row = reinterpret_cast<const uint32_t*>(
                 static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
             for (int x = 0; x < t.w; ++x)
@@ -412,13 +413,15 @@ void SdlCanvas::render_text(TTF_Font* f, const std::string& text, Color c, Textu
 }
 
 // A text's pixels in another colour: one of the same alpha is written from
-// its shape, the same pixels the font would render; one of another alpha
-// is rendered again.
+// its shape, the same pixels the font would render. The first time (the
+// shape is kept only of a text drawn in more than one colour), or in
+// another alpha, it is rendered again.
 void SdlCanvas::color_text(Texture& t, Color c) {
     if (!t.tex || t.color == c) return;
     void* pixels = nullptr;
     int pitch = 0;
-    if (t.color.a == c.a && SDL_LockTexture(t.tex, nullptr, &pixels, &pitch) == 0) {
+    if (!t.shape.empty() && t.color.a == c.a &&
+        SDL_LockTexture(t.tex, nullptr, &pixels, &pitch) == 0) {
         const uint32_t rgb = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
         for (int y = 0; y < t.h; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
@@ -431,7 +434,7 @@ void SdlCanvas::color_text(Texture& t, Color c) {
     }
     const auto& [fname, text] = *t.in_order;
     const size_t before = t.bytes();
-    if (TTF_Font* f = font(fname)) render_text(f, text, c, t);
+    if (TTF_Font* f = font(fname)) render_text(f, text, c, t, true);
     text_bytes_ = text_bytes_ - before + t.bytes();
 }
 
@@ -451,7 +454,7 @@ SdlCanvas::Texture& SdlCanvas::text_texture(const std::string& fname, std::strin
     Texture t;
     t.used_in = frame_;
     texts_used_ = true;
-    if (TTF_Font* f = font(fname)) render_text(f, key.second, color_, t);
+    if (TTF_Font* f = font(fname)) render_text(f, key.second, color_, t, false);
     const size_t bytes = t.bytes();
     drop_texts(kTextCacheBytes - std::min(bytes, kTextCacheBytes), kTextCacheSize - 1);
     text_bytes_ += bytes;

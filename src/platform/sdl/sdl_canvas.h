@@ -24,11 +24,12 @@ namespace plat {
 
 class SdlCanvas : public Canvas {
 public:
-    // The bytes of device pixels the texts kept may take, beyond the texts
-    // of the frame being drawn: at a large scale a text is large (a time at
-    // 1620 x 2160 is 39 KB, a lyric word up to 150 KB), and the texts of
-    // this frame and the one before are kept whatever their bytes, so that
-    // a frame never renders again what the frame before it used.
+    // The bytes the texts kept may take (their device pixels, and the shape
+    // of a text drawn in more than one colour), beyond the texts of this
+    // frame and the one before: those are kept whatever their bytes, so
+    // that a frame never renders again what the frame before it used. At a
+    // large scale a text is large (a time at 1620 x 2160 is 39 KB, a lyric
+    // word several times that).
     static constexpr size_t kTextCacheBytes = size_t(1) << 20;
 
     SdlCanvas(SDL_Renderer* renderer, std::string assets_dir, std::vector<FontSpec> fonts);
@@ -87,7 +88,7 @@ private:
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;                       // device pixels
         Color color;                            // the colour its pixels are in
-        std::vector<uint8_t> shape;             // the alpha of each pixel, row by row
+        std::vector<uint8_t> shape;             // the alpha of each pixel, row by row, or none
         uint64_t used_in = 0;                   // the frame that used it last
         std::list<TextKey>::iterator in_order;  // its place in text_order_
         size_t bytes() const;
@@ -112,7 +113,7 @@ private:
     void blit_text(SDL_Surface* dst, const ArtText& t);
     Texture& text_texture(const std::string& font, std::string_view text);
     Texture& free_text_texture(const std::string& text);
-    void render_text(TTF_Font* f, const std::string& text, Color c, Texture& t);
+    void render_text(TTF_Font* f, const std::string& text, Color c, Texture& t, bool keep_shape);
     void color_text(Texture& t, Color c);
     void drop_texts(size_t keep_bytes, size_t keep_count);
     void drop_caches();
