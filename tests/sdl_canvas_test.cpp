@@ -81,38 +81,42 @@ TEST(SdlCanvas, TheTextsKeptStayWithinTheirBytesAndTheOneDrawnEveryFrameStays) {
     }
 }
 
-// A text drawn in one colour, then another, the first and the other again
-// has the pixels of the text drawn in the other colour alone. Where the
-// colours' alpha is the same (a lyric word lit, then sung past) it is
-// rendered only once more, the first time its colour changes; another alpha
+// A text drawn in one colour after another has the pixels of the text
+// drawn in the last colour alone. Where the colours' alpha is the same (the
+// lyrics' unsung, sung and lit inks) it is rendered only once more, the
+// first time its colour changes, however many colours follow; another alpha
 // renders it at each change.
 TEST(SdlCanvas, ATextDrawnInAnotherColourLooksAsIfDrawnInItAlone) {
+    using rinjapel::kInk, rinjapel::kSungWord, rinjapel::kUnsungInk;
+    const plat::Color see_through{54, 42, 74, 128};
     struct Case {
-        plat::Color first, then;
-        uint64_t rendered;  // texts rendered by the canvas that drew both
+        std::vector<plat::Color> colors;  // drawn in turn
+        uint64_t rendered;
     };
     const Case cases[] = {
-        {rinjapel::kUnsungInk, rinjapel::kSungWord, 2},
-        {rinjapel::kSungWord, rinjapel::kInk, 2},
-        {rinjapel::kInk, plat::Color{54, 42, 74, 128}, 4},
+        {{kUnsungInk, kInk, kSungWord, kInk, kUnsungInk, kSungWord}, 2},
+        {{kSungWord, kInk}, 2},
+        {{kInk}, 1},
+        {{kInk, see_through, kInk}, 3},
     };
     for (const Case& k : cases) {
+        SCOPED_TRACE(k.colors.size());
         for (double scale : {1.0, 3.375}) {
             SCOPED_TRACE(scale);
-            Offscreen alone(scale), both(scale);
-            for (Offscreen* o : {&alone, &both}) {
+            Offscreen alone(scale), each(scale);
+            for (Offscreen* o : {&alone, &each}) {
                 o->canvas().clear(plat::kWhite);
                 o->canvas().set_font("lyrics");
             }
-            for (plat::Color color : {k.first, k.then, k.first, k.then}) {
-                both.canvas().clear(plat::kWhite);
-                both.canvas().set_color(color);
-                both.canvas().draw_text(20, 100, "Alhamdulillah,");
+            for (plat::Color color : k.colors) {
+                each.canvas().clear(plat::kWhite);
+                each.canvas().set_color(color);
+                each.canvas().draw_text(20, 100, "Alhamdulillah,");
             }
-            alone.canvas().set_color(k.then);
+            alone.canvas().set_color(k.colors.back());
             alone.canvas().draw_text(20, 100, "Alhamdulillah,");
-            EXPECT_TRUE(alone.pixels() == both.pixels());
-            EXPECT_EQ(both.canvas().text_rendered(), k.rendered);
+            EXPECT_TRUE(alone.pixels() == each.pixels());
+            EXPECT_EQ(each.canvas().text_rendered(), k.rendered);
         }
     }
 }
