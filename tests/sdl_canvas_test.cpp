@@ -10,13 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/screen_data.h"
 #include "audio/player.h"
+#include "common/looks.h"
 #include "harness.h"
 #include "log_capture.h"
+#include "platform/host.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -75,6 +78,111 @@ TEST(SdlCanvas, TheTextsKeptStayWithinTheirBytesAndTheOneDrawnEveryFrameStays) {
         }
         EXPECT_GT(c.text_bytes(), 0u);
         EXPECT_EQ(c.text_rendered(), uint64_t(seconds + 1));
+    }
+}
+
+// A text drawn in one colour after another has the pixels of the text
+// drawn in the last colour alone. Where the colours' alpha is the same (the
+// lyrics' unsung, sung and lit inks) it is rendered only once more, the
+// first time its colour changes, however many colours follow; another alpha
+// renders it at each change.
+TEST(SdlCanvas, ATextDrawnInAnotherColourLooksAsIfDrawnInItAlone) {
+    using rinjapel::kInk, rinjapel::kSungWord, rinjapel::kUnsungInk;
+    const plat::Color see_through{54, 42, 74, 128};
+    struct Case {
+        std::vector<plat::Color> colors;  // drawn in turn
+        uint64_t rendered;
+    };
+    const Case cases[] = {
+        {{kUnsungInk, kInk, kSungWord, kInk, kUnsungInk, kSungWord}, 2},
+        {{kSungWord, kInk}, 2},
+        {{kInk}, 1},
+        {{kInk, see_through, kInk}, 3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.colors.size());
+        for (double scale : {1.0, 3.375}) {
+            SCOPED_TRACE(scale);
+            Offscreen alone(scale), each(scale);
+            for (Offscreen* o : {&alone, &each}) {
+                o->canvas().clear(plat::kWhite);
+                o->canvas().set_font("lyrics");
+            }
+            for (plat::Color color : k.colors) {
+                each.canvas().clear(plat::kWhite);
+                each.canvas().set_color(color);
+                each.canvas().draw_text(20, 100, "Alhamdulillah,");
+            }
+            alone.canvas().set_color(k.colors.back());
+            alone.canvas().draw_text(20, 100, "Alhamdulillah,");
+            EXPECT_TRUE(alone.pixels() == each.pixels());
+            EXPECT_EQ(each.canvas().text_rendered(), k.rendered);
+        }
+    }
+}
+
+// The knob dragged across the whole of a song whose lyrics fill the card,
+// in a 1620 x 2160 window, a frame drawn at each step (whole, or as it
+// comes): once the first drag has rendered each word and time, a second
+// renders next to nothing, whatever word is lit; the texts kept stay within
+// their bytes and those of a frame and the one before.
+TEST(SdlCanvas, ASecondDragAcrossALyricHeavySongRendersNextToNothing) {
+    for (bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "drawn whole" : "as it comes");
+        harness::AppSession s;
+        // Song 16's entry in the full list; the bar runs from x 149.
+        s.run("frames 1\ntap 240 200\nframes 1\ntap 260 280\nframes 3\ndown 150 533\nframes 1\n");
+        Offscreen off(3.375);
+        plat::SdlCanvas& c = off.canvas();
+        plat::Host& host = s.session().host();
+        plat::StepInput in;
+        in.frame = s.runtime().input();
+        in.frame.went_down = in.frame.went_up = in.frame.back = false;
+        std::set<int> lit;
+        uint64_t rendered[2] = {};
+        for (uint64_t& r : rendered) {
+            const uint64_t before = c.text_rendered();
+            for (int x = 150; x <= 330; x += 2) {
+                in.frame.pointer_x = x;
+                in.frame.pointer_y = 533;
+                if (whole) host.force_redraw();
+                host.step(in, &c);
+                lit.insert(int(harness::elements_of(s.dump(), "o_16").at(0)["vars"]["lit_word"]));
+                EXPECT_LE(c.text_bytes(), size_t(3) << 20);
+            }
+            r = c.text_rendered() - before;
+        }
+        EXPECT_GE(lit.size(), 6u) << "the lit word changes along the way";
+        EXPECT_GT(rendered[0], 30u) << "the words and times rendered once";
+        EXPECT_LE(rendered[1], 3u);
+    }
+}
+
+// Before a whole-screen picture is rasterised (a page: 14 MB at 1620 x
+// 2160, made twice over as it is) the texts kept go, so that they are not
+// held beside it; a small picture leaves them. A text drawn again is
+// rendered again.
+TEST(SdlCanvas, TheTextsKeptGoBeforeALargePictureIsRasterised) {
+    struct Case {
+        double w, h;  // the picture's size in screen pixels
+        bool texts_go;
+    };
+    for (const Case& k : {Case{480, 640, true}, Case{60, 60, false}}) {
+        SCOPED_TRACE(k.w);
+        Offscreen off(3.375);
+        plat::SdlCanvas& c = off.canvas();
+        plat::Art picture;
+        picture.frames = {"art/page_garden.svg"};
+        picture.w = k.w;
+        picture.h = k.h;
+        c.clear(plat::kWhite);
+        c.set_font("lyrics");
+        c.draw_text(20, 400, "Bunga");
+        ASSERT_GT(c.text_bytes(), 0u);
+        c.draw_art(picture, 0, 0, 0);
+        EXPECT_EQ(c.text_bytes() == 0, k.texts_go);
+        c.draw_text(20, 400, "Bunga");
+        EXPECT_EQ(c.text_rendered(), k.texts_go ? 2u : 1u);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_canvas.h"
 
 #include <SDL_image.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,14 +19,14 @@ namespace plat {
 
 namespace {
 
-// The texts kept: at most this many (and at most kTextCacheBytes).
+// The texts kept: at most this many (and at most kTextCacheBytes), beyond
+// those of this frame and the one before.
 constexpr size_t kTextCacheSize = 256;
+// A picture of this many bytes and more is large: the allocator maps it on
+// its own (run_main), away from the heap.
+constexpr size_t kLargePictureBytes = size_t(1) << 20;
 // A text drawn with no box (a time, a label) is set up to this many characters.
 constexpr size_t kMaxFreeTextChars = 200;
-
-uint32_t pack(Color c) {
-    return (uint32_t(c.r) << 24) | (uint32_t(c.g) << 16) | (uint32_t(c.b) << 8) | c.a;
-}
 
 bool ends_with(const std::string& s, const char* suffix) {
     size_t n = std::char_traits<char>::length(suffix);
@@ -86,6 +87,11 @@ SdlCanvas::~SdlCanvas() {
 
 void SdlCanvas::drop_caches() {
     art_cache_.clear();
+    drop_all_texts();
+}
+
+// Lets go of every text kept.
+void SdlCanvas::drop_all_texts() {
     for (auto& [k, t] : text_cache_) SDL_DestroyTexture(t.tex);
     text_cache_.clear();
     text_order_.clear();
@@ -339,41 +345,121 @@ void SdlCanvas::set_clip(std::optional<DeviceRect> clip) {
     SDL_RenderSetClipRect(renderer_, &r);
 }
 
-// A text's texture in the current scale, kept in a small cache from which
-// the text drawn longest ago goes first; one found there is looked up
-// without copying its text.
-const SdlCanvas::Texture& SdlCanvas::text_texture(const std::string& fname, std::string_view text,
-                                                  Color c) {
-    auto it = text_cache_.find(TextView{fname, text, pack(c)});
-    if (it != text_cache_.end()) {
-        text_order_.splice(text_order_.end(), text_order_, it->second.in_order);
-        return it->second;
-    }
-    TextKey key{fname, std::string(text), pack(c)};
-    Texture t;
-    if (TTF_Font* f = font(fname)) {
-        SDL_Surface* s =
-            TTF_RenderUTF8_Blended(f, std::get<1>(key).c_str(), SDL_Color{c.r, c.g, c.b, c.a});
-        if (s) {
-            t.tex = SDL_CreateTextureFromSurface(renderer_, s);
-            t.w = s->w;
-            t.h = s->h;
-            SDL_FreeSurface(s);
-        }
-        ++text_rendered_;
-    }
-    const size_t bytes = size_t(t.w) * size_t(t.h) * 4;
-    while (!text_order_.empty() &&
-           (text_cache_.size() >= kTextCacheSize || text_bytes_ + bytes > kTextCacheBytes)) {
+// A frame begins. It may begin twice (its draw list's replay, then its
+// clear): the texts' frame moves on only where texts were used since.
+void SdlCanvas::begin_frame() {
+    art_cache_.begin_frame();
+    if (texts_used_) ++frame_;
+    texts_used_ = false;
+}
+
+// Lets go of the texts drawn longest ago until those kept are at most
+// keep_count taking at most keep_bytes, or until the rest were used in this
+// frame or the one before: a frame's texts are measured as its draw list
+// records it, before the frame begins on the canvas, and drawn after
+void SdlCanvas::drop_texts(size_t keep_bytes, size_t keep_count) {
+    while (!text_order_.empty() && (text_bytes_ > keep_bytes || text_cache_.size() > keep_count)) {
         auto old = text_cache_.find(text_order_.front());
-        text_bytes_ -= size_t(old->second.w) * size_t(old->second.h) * 4;
+        if (old->second.used_in + 1 >= frame_) break;
+        text_bytes_ -= old->second.bytes();
         SDL_DestroyTexture(old->second.tex);
         text_cache_.erase(old);
         text_order_.pop_front();
     }
+}
+
+// The bytes a text kept takes: its texture and its shape.
+size_t SdlCanvas::Texture::bytes() const {
+    return size_t(w) * size_t(h) * 4 + shape.size();
+}
+
+// Renders a text in a colour into a texture that can be written to (made
+// where t has none), and keeps its shape where asked: the font renders a
+// text in one colour with its shape in the alpha alone
+void SdlCanvas::render_text(TTF_Font* f, const std::string& text, Color c, Texture& t,
+                            bool keep_shape) {
+    SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{c.r, c.g, c.b, c.a});
+    if (s && s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(s);
+        s = argb;
+    }
+    ++text_rendered_;
+    if (!s) return;
+    if (t.tex && (t.w != s->w || t.h != s->h)) {
+        SDL_DestroyTexture(t.tex);
+        t.tex = nullptr;
+    }
+    if (!t.tex)
+        t.tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  s->w, s->h);
+    if (t.tex && SDL_UpdateTexture(t.tex, nullptr, s->pixels, s->pitch) == 0) {
+        SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+        t.w = s->w;
+        t.h = s->h;
+        t.color = c;
+        t.shape.resize(keep_shape ? size_t(t.w) * size_t(t.h) : 0);
+        for (int y = 0; keep_shape && y < t.h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(
+                static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < t.w; ++x)
+                t.shape[size_t(y) * size_t(t.w) + size_t(x)] = uint8_t(row[x] >> 24);
+        }
+    } else if (t.tex) {
+        SDL_DestroyTexture(t.tex);
+        t.tex = nullptr;
+    }
+    SDL_FreeSurface(s);
+}
+
+// A text's pixels in another colour: one of the same alpha is written from
+// its shape, the same pixels the font would render. The first time (the
+// shape is kept only of a text drawn in more than one colour), or in
+// another alpha, it is rendered again.
+void SdlCanvas::color_text(Texture& t, Color c) {
+    if (!t.tex || t.color == c) return;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!t.shape.empty() && t.color.a == c.a &&
+        SDL_LockTexture(t.tex, nullptr, &pixels, &pitch) == 0) {
+        const uint32_t rgb = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+        for (int y = 0; y < t.h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+            const uint8_t* shape = t.shape.data() + size_t(y) * size_t(t.w);
+            for (int x = 0; x < t.w; ++x) row[x] = (uint32_t(shape[x]) << 24) | rgb;
+        }
+        SDL_UnlockTexture(t.tex);
+        t.color = c;
+        return;
+    }
+    const auto& [fname, text] = *t.in_order;
+    const size_t before = t.bytes();
+    if (TTF_Font* f = font(fname)) render_text(f, text, c, t, true);
+    text_bytes_ = text_bytes_ - before + t.bytes();
+}
+
+// A text's texture in the current scale, kept in a small cache from which
+// the text drawn longest ago goes first (never one of this frame or the one
+// before); one found there is looked up without copying its text. A new
+// one is rendered in the current colour.
+SdlCanvas::Texture& SdlCanvas::text_texture(const std::string& fname, std::string_view text) {
+    auto it = text_cache_.find(TextView{fname, text});
+    if (it != text_cache_.end()) {
+        text_order_.splice(text_order_.end(), text_order_, it->second.in_order);
+        it->second.used_in = frame_;
+        texts_used_ = true;
+        return it->second;
+    }
+    TextKey key{fname, std::string(text)};
+    Texture t;
+    t.used_in = frame_;
+    texts_used_ = true;
+    if (TTF_Font* f = font(fname)) render_text(f, key.second, color_, t, false);
+    const size_t bytes = t.bytes();
+    drop_texts(kTextCacheBytes - std::min(bytes, kTextCacheBytes), kTextCacheSize - 1);
     text_bytes_ += bytes;
     t.in_order = text_order_.insert(text_order_.end(), key);
-    return text_cache_.emplace(key, t).first->second;
+    return text_cache_.emplace(std::move(key), std::move(t)).first->second;
 }
 
 // Where a text's texture lands, by the current font and alignment
@@ -388,15 +474,16 @@ DeviceRect SdlCanvas::text_rect(double x, double y, const std::string& text) {
 }
 
 // A text drawn with no box, cut to its longest, in the current font and colour
-const SdlCanvas::Texture& SdlCanvas::free_text_texture(const std::string& text) {
+SdlCanvas::Texture& SdlCanvas::free_text_texture(const std::string& text) {
     return text_texture(
-        font_, std::string_view(text).substr(0, fitting_bytes(text, kMaxFreeTextChars, 1)), color_);
+        font_, std::string_view(text).substr(0, fitting_bytes(text, kMaxFreeTextChars, 1)));
 }
 
 void SdlCanvas::draw_text(double x, double y, const std::string& text) {
     DeviceRect d = text_rect(x, y, text);
     if (d.empty()) return;
-    const Texture& t = free_text_texture(text);
+    Texture& t = free_text_texture(text);
+    color_text(t, color_);
     SDL_Rect dst{d.x, d.y, d.w, d.h};
     SDL_RenderCopy(renderer_, t.tex, nullptr, &dst);
 }
@@ -407,12 +494,20 @@ double SdlCanvas::text_width(const std::string& text) {
     return t.tex ? t.w / scale_ : 0;
 }
 
-// The cached frame of an art, rasterised now if it is not there
+// The cached frame of an art, rasterised now if it is not there. Before a
+// large picture (a page, a background: 14 MB at 1620 x 2160, made twice
+// over while it is rasterised) the texts kept go, rendered again as they are
+// drawn, and the heap's free pages are given back: texts are small blocks
+// in the heap, and the pages of those let go stay resident until given back.
 CachedArt& SdlCanvas::cached_art(const Art& art, int frame) {
     if (CachedArt* e = art_cache_.find(art, frame)) return *e;
-    art_cache_.make_room(
-        size_t(device_size(art.w, view())) * size_t(device_size(art.h, view())) * 4,
-        art_spare_bytes(view()));
+    const size_t bytes =
+        size_t(device_size(art.w, view())) * size_t(device_size(art.h, view())) * 4;
+    art_cache_.make_room(bytes, art_spare_bytes(view()));
+    if (bytes >= kLargePictureBytes) {
+        drop_all_texts();
+        malloc_trim(0);
+    }
     return art_cache_.insert(art, frame, rasterise(art, frame));
 }
 

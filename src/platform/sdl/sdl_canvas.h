@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/art_cache.h"
@@ -24,8 +24,12 @@ namespace plat {
 
 class SdlCanvas : public Canvas {
 public:
-    // The bytes of device pixels the texts kept may take at most: at a large
-    // scale a text is large (a time at 1620 x 2160 is 39 KB).
+    // The bytes the texts kept may take (their device pixels, and the shape
+    // of a text drawn in more than one colour), beyond the texts of this
+    // frame and the one before: those are kept whatever their bytes, so
+    // that a frame never renders again what the frame before it used. At a
+    // large scale a text is large (a time at 1620 x 2160 is 39 KB, a lyric
+    // word several times that).
     static constexpr size_t kTextCacheBytes = size_t(1) << 20;
 
     SdlCanvas(SDL_Renderer* renderer, std::string assets_dir, std::vector<FontSpec> fonts);
@@ -51,8 +55,9 @@ public:
     void continue_edges(const Art& art, int frame) override;
     bool art_opaque(const Art& art, int frame) override;
     void prepare_art(const Art& art, int frame) override;
-    void begin_frame() override { art_cache_.begin_frame(); }
-    // Bytes of text textures held, and how many texts were rendered.
+    void begin_frame() override;
+    // Bytes of the texts held (textures and shapes), and how many texts
+    // were rendered.
     size_t text_bytes() const { return text_bytes_; }
     uint64_t text_rendered() const { return text_rendered_; }
 
@@ -62,15 +67,17 @@ public:
     SDL_Surface* load_icon(const std::string& file, int side);
 
 private:
-    using TextKey = std::tuple<std::string, std::string, uint32_t>;  // font, text, colour
-    using TextView = std::tuple<std::string_view, std::string_view, uint32_t>;
-    // Orders the texts kept by font, text and colour, and finds one by views
-    // of them, with no strings made
+    // A text is kept once, whatever colours it is drawn in: drawn in
+    // another colour, its texture is written over in that colour from the
+    // shape kept beside it (a lit word is not rendered anew, and no texture
+    // is made for it).
+    using TextKey = std::pair<std::string, std::string>;  // font, text
+    using TextView = std::pair<std::string_view, std::string_view>;
+    // Orders the texts kept by font and text, and finds one by views of
+    // them, with no strings made
     struct TextOrder {
         using is_transparent = void;
-        static TextView view(const TextKey& k) {
-            return {std::get<0>(k), std::get<1>(k), std::get<2>(k)};
-        }
+        static TextView view(const TextKey& k) { return {k.first, k.second}; }
         static const TextView& view(const TextView& v) { return v; }
         template <class A, class B>
         bool operator()(const A& a, const B& b) const {
@@ -80,7 +87,11 @@ private:
     struct Texture {
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;                       // device pixels
+        Color color;                            // the colour its pixels are in
+        std::vector<uint8_t> shape;             // the alpha of each pixel, row by row, or none
+        uint64_t used_in = 0;                   // the frame that used it last
         std::list<TextKey>::iterator in_order;  // its place in text_order_
+        size_t bytes() const;
     };
 
     struct FontFile {
@@ -100,9 +111,13 @@ private:
     CachedArt rasterise(const Art& art, int frame);
     CachedArt& cached_art(const Art& art, int frame);
     void blit_text(SDL_Surface* dst, const ArtText& t);
-    const Texture& text_texture(const std::string& font, std::string_view text, Color c);
-    const Texture& free_text_texture(const std::string& text);
+    Texture& text_texture(const std::string& font, std::string_view text);
+    Texture& free_text_texture(const std::string& text);
+    void render_text(TTF_Font* f, const std::string& text, Color c, Texture& t, bool keep_shape);
+    void color_text(Texture& t, Color c);
+    void drop_texts(size_t keep_bytes, size_t keep_count);
     void drop_caches();
+    void drop_all_texts();
     void report_once(const std::string& what);
 
     SDL_Renderer* renderer_;
@@ -121,6 +136,8 @@ private:
     std::list<TextKey> text_order_;  // drawn longest ago first, to bound the text cache
     size_t text_bytes_ = 0;
     uint64_t text_rendered_ = 0;
+    uint64_t frame_ = 0;       // frames begun that used texts
+    bool texts_used_ = false;  // since the frame began
     std::set<std::string> reported_;
 };
 
