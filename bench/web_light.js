@@ -257,7 +257,7 @@ async function measure(dir) {
     await page.waitForFunction(() => window.rinjapelDump().voices.some((v) => v.position > 0.5), { timeout: 20000 });
     await page.waitForFunction(async () => {
       const keys = await caches.keys();
-      const counts = await Promise.all(keys.map(async (k) => (await (await caches.open(k)).keys()).filter((r) => r.url.includes('/songs/sound_')).length));
+      const counts = await Promise.all(keys.map(async (k) => (await (await caches.open(k)).keys()).filter((r) => /\/songs\/sound_\d+\.ogg$/.test(r.url)).length));
       return counts.some((n) => n >= 34);
     }, { timeout: 120000, polling: 500 });
     await page.close();

@@ -30,8 +30,9 @@
   // frame drawn whole, as before frames were compared (both for measuring).
   const redraw = { every: 1, whole: 2 }[query.get('redraw')] ?? 0;
   // The sound device's buffer: short, so that a tap is heard at once;
-  // ?latency=playback: the longer one of media players (about 20 ms more
-  // here, a fifth of a playing song's cost less), for measuring.
+  // ?latency=playback: the longer one of media players (about 30 ms more
+  // of output latency in headless chromium, a fifth less of a playing
+  // song's CPU), for measuring.
   const latencyHint = query.get('latency') === 'playback' ? 'playback' : 'interactive';
   const canvas = document.getElementById('screen');
   const images = new Map(); // "art/x.svg" -> a loaded Image
