@@ -78,25 +78,9 @@ async function cpuShare(browser) {
   return (used / ((Date.now() - t0) / 1000)) * 100;
 }
 
-// Screen pixels to the phone viewport's page pixels.
-function pagePoint(x, y) {
-  const d = web.DEVICES.phone, dpr = d.deviceScaleFactor;
-  const w = d.width * dpr, h = d.height * dpr, scale = Math.min(w / 480, h / 640);
-  const ox = Math.floor((w - 480 * scale) / 2), oy = Math.floor((h - 640 * scale) / 2);
-  return { x: (ox + x * scale) / dpr, y: (oy + y * scale) / dpr };
-}
-
-// A finger's tap through CDP (touch start, then end a tap's length later);
-// the page's clock at the touch's start.
-async function touchTap(page, p) {
-  const cdp = await page.createCDPSession();
-  const at = await page.evaluate(() => performance.timeOrigin + performance.now());
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [p] });
-  await sleep(60);
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await cdp.detach();
-  return at;
-}
+// Screen pixels to the phone viewport's page pixels; a finger's tap there.
+const pagePoint = (x, y) => web.pagePoint(web.DEVICES.phone, x, y);
+const touchTap = (page, p) => web.touchTap(page, p);
 async function tapKind(page, kind) {
   const dump = await page.evaluate(() => window.rinjapelDump());
   const e = dump.elements.find((el) => el.kind === kind);

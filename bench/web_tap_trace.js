@@ -90,25 +90,10 @@ function hooks() {
   wrap();
 }
 
-// Screen pixels to the phone viewport's page pixels.
-function pagePoint(x, y) {
-  const d = web.DEVICES.phone, dpr = d.deviceScaleFactor;
-  const w = d.width * dpr, h = d.height * dpr, scale = Math.min(w / 480, h / 640);
-  const ox = Math.floor((w - 480 * scale) / 2), oy = Math.floor((h - 640 * scale) / 2);
-  return { x: (ox + x * scale) / dpr, y: (oy + y * scale) / dpr };
-}
-
 // A finger's tap on an element (60 ms down); the page's clock at its start.
 async function tap(page, kind) {
   const e = (await page.evaluate(() => window.rinjapelDump())).elements.find((el) => el.kind === kind);
-  const p = pagePoint((e.bbox[0] + e.bbox[2]) / 2, (e.bbox[1] + e.bbox[3]) / 2);
-  const cdp = await page.createCDPSession();
-  const at = await page.evaluate(() => performance.timeOrigin + performance.now());
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [p] });
-  await sleep(60);
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await cdp.detach();
-  return at;
+  return web.touchTap(page, web.pagePoint(web.DEVICES.phone, (e.bbox[0] + e.bbox[2]) / 2, (e.bbox[1] + e.bbox[3]) / 2));
 }
 
 // Taps song 7 and prints the steps until the worklet's first sound.
