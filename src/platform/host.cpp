@@ -129,6 +129,7 @@ bool Host::step(const StepInput& input, Canvas* target) {
         if (ring_shown_) draw_focus_ring(*canvas);
     }
     output_->after_frame();
+    if (input.logic_done) input.logic_done();
     return canvas && draw_list_.finish();
 }
 

@@ -95,13 +95,31 @@ async function openPage(browser, url, device = DEVICES.phone, query = '') {
   return { page, errors, requests };
 }
 
-// Taps at the app's screen points on a page that shows it letterboxed in
-// the whole viewport of a device.
-function screenTaps(page, device) {
+// An app's screen point in the page's CSS pixels, on a page that shows the
+// screen letterboxed in the whole viewport of a device.
+function pagePoint(device, x, y) {
   const dpr = device.deviceScaleFactor;
   const w = device.width * dpr, h = device.height * dpr;
   const scale = Math.min(w / 480, h / 640);
   const ox = Math.floor((w - 480 * scale) / 2), oy = Math.floor((h - 640 * scale) / 2);
+  return { x: (ox + x * scale) / dpr, y: (oy + y * scale) / dpr };
+}
+
+// A finger's tap through CDP at a page point: the touch's start, its end
+// ms later; the page's clock at the touch's start.
+async function touchTap(page, p, ms = 60) {
+  const cdp = await page.createCDPSession();
+  const at = await page.evaluate(() => performance.timeOrigin + performance.now());
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [p] });
+  await new Promise((r) => setTimeout(r, ms));
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
+  return at;
+}
+
+// Taps at the app's screen points on a page that shows it letterboxed in
+// the whole viewport of a device.
+function screenTaps(page, device) {
   return {
     dump: () => page.evaluate(() => window.rinjapelDump()),
     // A finger's tap on the centre of an element's press area.
@@ -109,8 +127,8 @@ function screenTaps(page, device) {
       const d = await page.evaluate(() => window.rinjapelDump());
       const e = d.elements.find((el) => el.kind === kind);
       if (!e) throw new Error(`no ${kind} on ${d.screen}`);
-      const x = (e.bbox[0] + e.bbox[2]) / 2, y = (e.bbox[1] + e.bbox[3]) / 2;
-      await page.touchscreen.tap((ox + x * scale) / dpr, (oy + y * scale) / dpr);
+      const p = pagePoint(device, (e.bbox[0] + e.bbox[2]) / 2, (e.bbox[1] + e.bbox[3]) / 2);
+      await page.touchscreen.tap(p.x, p.y);
       await new Promise((r) => setTimeout(r, 150));
     },
   };
@@ -192,4 +210,4 @@ function isRenderer(pid) {
   }
 }
 
-module.exports = { DEVICES, launch, launchForTests, serveBuild, forward, listenLocal, openPage, screenTaps, sharedBrowser, tapOn, POINTS, answerCheck, rendererMemory, ROOT, SITE };
+module.exports = { DEVICES, launch, launchForTests, serveBuild, forward, listenLocal, openPage, pagePoint, touchTap, screenTaps, sharedBrowser, tapOn, POINTS, answerCheck, rendererMemory, ROOT, SITE };
