@@ -652,15 +652,12 @@
         if (r.status === 416 || !rest) s.have = 0;
         if (!r.ok || !rest) throw new Error(`${s.url}: ${r.status}`);
         let skip = r.status === 206 ? 0 : s.have;
-        const reader = r.body.getReader();
         file = Module.FS.open(s.path, s.have ? 'a' : 'w');
         let told = s.have;
-        for (;;) {
-          const { done, value } = await reader.read();
-          if (done) break;
+        await readParts(r.body, (value) => {
           const chunk = value.subarray(Math.min(skip, value.length));
           skip -= value.length - chunk.length;
-          if (!chunk.length) continue;
+          if (!chunk.length) return;
           Module.FS.write(file, chunk, 0, chunk.length);
           roomForSong(s);
           s.have += chunk.length;
@@ -671,7 +668,7 @@
             wake();
             Module._web_sound_came(s.id, 0);
           }
-        }
+        });
         Module.FS.close(file);
         file = null;
         if (s.bytes && s.have !== s.bytes) {
@@ -722,6 +719,30 @@
       waitingSign.show();
     },
   };
+  // Reads a response's body part by part, handing each to take(bytes): into
+  // one buffer used again for every part where the body is a byte stream
+  // (a fetched body is), so that a song read leaves no parts behind for the
+  // collector; else in the parts the browser gives. The bytes take gets are
+  // the buffer's until it returns.
+  const PART_BYTES = 65536;
+  async function readParts(body, take) {
+    let reader;
+    try {
+      reader = body.getReader({ mode: 'byob' });
+    } catch (e) {
+      reader = body.getReader();
+      for (let part = await reader.read(); !part.done; part = await reader.read()) take(part.value);
+      return;
+    }
+    let buffer = new ArrayBuffer(PART_BYTES);
+    for (;;) {
+      const { done, value } = await reader.read(new Uint8Array(buffer));
+      if (done) return;
+      take(value);
+      buffer = value.buffer;
+    }
+  }
+
   // Makes room in a song's file for the whole song at once: the file system
   // would grow it by an eighth at a time, copying it each time (megabytes of
   // garbage a song). Its size stays what has come.
@@ -806,8 +827,7 @@
         } else if (!r.ok) {
           throw new Error(String(r.status));
         }
-        const reader = r.body.getReader(); // read through, kept by the worker, not here
-        while (!(await reader.read()).done);
+        await readParts(r.body, () => {}); // read through, kept by the worker, not here
         await new Promise((resolve) => setTimeout(resolve, 50)); // the worker keeps it meanwhile
         this.tries = 0;
         this.next++;
