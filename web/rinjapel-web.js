@@ -635,25 +635,55 @@
       try { Module.FS.unlink(path); } catch (e) { /* never written */ }
     },
     // Fetches the rest of a song into its file, telling the program as it
-    // comes. A whole answer to a request for the rest skips what is there.
+    // comes. A song whose every byte came before its fetch was left (only
+    // the stream's end was still to be read) is whole without asking again.
     async stream(s) {
       const abort = new AbortController();
       s.abort = abort;
-      let file = null;
       try {
         if (!navigator.onLine && !(await cachedSong(s.url))) throw new TypeError('no network');
         if (abort.signal.aborted) return;
-        const r = await fetch(songUrl(s.url), {
-          signal: abort.signal, headers: s.have ? { Range: `bytes=${s.have}-` } : {},
-        });
-        if (r.status === 410) return location.reload(); // this build is gone: start again on the new one
-        // Not the rest of what is there: the next try starts it anew.
-        const rest = r.status !== 206 || r.headers.get('Content-Range')?.startsWith(`bytes ${s.have}-`);
-        if (r.status === 416 || !rest) s.have = 0;
-        if (!r.ok || !rest) throw new Error(`${s.url}: ${r.status}`);
-        let skip = r.status === 206 ? 0 : s.have;
-        file = Module.FS.open(s.path, s.have ? 'a' : 'w');
-        let told = s.have;
+        if (!(s.bytes && s.have === s.bytes) && !(await this.fetchRest(s, abort.signal))) return;
+        if (s.bytes && s.have !== s.bytes) {
+          const got = s.have;
+          if (got > s.bytes) s.have = 0; // not this build's file: asked for anew
+          throw new Error(`${s.url}: ${got} of ${s.bytes} bytes`);
+        }
+        s.abort = null;
+        s.whole = true;
+        wake();
+        Module._web_sound_came(s.id, 1);
+        if (this.current === s) this.current = null;
+        background.begun = true;
+        background.wake(2000); // the song just started has the line a while longer
+      } catch (e) {
+        if (abort.signal.aborted) return; // left for another song: taken up when wanted again
+        s.abort = null;
+        if (s.have) {
+          wake();
+          Module._web_sound_came(s.id, 0);
+        }
+        this.reachable(!(e instanceof TypeError) && navigator.onLine);
+        this.retryLater(s, e);
+      }
+    },
+    // Asks for the rest of a song and writes it into its file as it comes; a
+    // whole answer to a request for the rest skips what is there. False
+    // where the page starts again on a newer build.
+    async fetchRest(s, signal) {
+      const r = await fetch(songUrl(s.url), { signal, headers: s.have ? { Range: `bytes=${s.have}-` } : {} });
+      if (r.status === 410) { // this build is gone: start again on the new one
+        location.reload();
+        return false;
+      }
+      // Not the rest of what is there: the next try starts it anew.
+      const rest = r.status !== 206 || r.headers.get('Content-Range')?.startsWith(`bytes ${s.have}-`);
+      if (r.status === 416 || !rest) s.have = 0;
+      if (!r.ok || !rest) throw new Error(`${s.url}: ${r.status}`);
+      let skip = r.status === 206 ? 0 : s.have;
+      const file = Module.FS.open(s.path, s.have ? 'a' : 'w');
+      let told = s.have;
+      try {
         await readParts(r.body, (value) => {
           const chunk = value.subarray(Math.min(skip, value.length));
           skip -= value.length - chunk.length;
@@ -669,31 +699,10 @@
             Module._web_sound_came(s.id, 0);
           }
         });
+      } finally {
         Module.FS.close(file);
-        file = null;
-        if (s.bytes && s.have !== s.bytes) {
-          const got = s.have;
-          if (got > s.bytes) s.have = 0; // not this build's file: asked for anew
-          throw new Error(`${s.url}: ${got} of ${s.bytes} bytes`);
-        }
-        s.abort = null;
-        s.whole = true;
-        wake();
-        Module._web_sound_came(s.id, 1);
-        if (this.current === s) this.current = null;
-        background.begun = true;
-        background.wake(2000); // the song just started has the line a while longer
-      } catch (e) {
-        if (file) Module.FS.close(file);
-        if (abort.signal.aborted) return; // left for another song: taken up when wanted again
-        s.abort = null;
-        if (s.have) {
-          wake();
-          Module._web_sound_came(s.id, 0);
-        }
-        this.reachable(!(e instanceof TypeError) && navigator.onLine);
-        this.retryLater(s, e);
       }
+      return true;
     },
     // A song whose fetch failed is tried again later and later, while wanted.
     retryLater(s, e) {

@@ -251,7 +251,8 @@ async function song(event, settled) {
   const length = Number(response.headers.get('Content-Length'));
   const came = gathered(had, length);
   const reader = response.body.getReader();
-  // Keeps what came: whole, or in part to be taken up later.
+  // Keeps what came: whole (also when it was left or broke off after its
+  // last byte, before its end was read), or in part to be taken up later.
   let finished = false;
   const finish = async (whole) => {
     if (finished) return;
@@ -260,7 +261,7 @@ async function song(event, settled) {
     try {
       const bytes = came.bytes();
       if (self.registration.active !== self.serviceWorker) return;
-      if (whole && (await listed(CACHE, url, bytes))) {
+      if (await listed(CACHE, url, bytes)) {
         await cache.put(url, songResponse(bytes));
         await parts.delete(url);
       } else if (!whole && bytes.byteLength) {
