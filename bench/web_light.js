@@ -14,7 +14,8 @@
 //   - tap to first sound: from the tap's touch to the first sample that is
 //     not silence leaving the page's audio graph, song 7 in the offline
 //     cache (a first visit after the worker kept it) and in memory (played
-//     a moment before).
+//     a moment before); on the app's page also when its worklet began to
+//     play that sound, by the context's clock (a build that reports it).
 // It builds nothing: BUILD_DIR (build-web/site/ unless told; a build
 // folder is served by its site/) must hold a web build, which the run
 // serves beside its own baseline pages; builds named after the seconds are
@@ -114,6 +115,7 @@ async function tapKind(page, kind) {
 async function armSoundWatch(page) {
   await page.evaluate(() => {
     window.benchFirstSound = null;
+    window.benchBegan = window.rinjapelAudio().beganAt;
     // A suspended context's analyser holds its last samples: only a level
     // other than that counts.
     const stale = window.rinjapelAudio().level;
@@ -189,6 +191,13 @@ async function openBaseline(browser, url) {
 async function waitFirstSound(page, at) {
   await page.waitForFunction('window.benchFirstSound', { timeout: 10000 });
   return (await page.evaluate(() => window.benchFirstSound)) - at;
+}
+// On the app's page: when the worklet began to play the first block that
+// is not silence, by the context's clock on the page's (the look above
+// runs on the main thread, which the song page's first drawing holds).
+async function workletFirstSound(page, at) {
+  await page.waitForFunction((b) => window.rinjapelAudio().beganAt !== b, { timeout: 10000 }, await page.evaluate(() => window.benchBegan));
+  return (await page.evaluate(() => performance.timeOrigin + window.rinjapelAudio().beganAt)) - at;
 }
 
 async function openApp(browser, url, query) {
@@ -282,7 +291,7 @@ async function measure(dir) {
     await page.waitForFunction(() => window.rinjapelDump().voices.some((v) => v.position > 0.5), { timeout: 20000 });
     await page.waitForFunction(async () => {
       const keys = await caches.keys();
-      const counts = await Promise.all(keys.map(async (k) => (await (await caches.open(k)).keys()).filter((r) => r.url.includes('/songs/sound_')).length));
+      const counts = await Promise.all(keys.map(async (k) => (await (await caches.open(k)).keys()).filter((r) => /\/songs\/sound_\d+\.ogg$/.test(r.url)).length));
       return counts.some((n) => n >= 34);
     }, { timeout: 120000, polling: 500 });
     await page.close();
@@ -326,7 +335,7 @@ async function measure(dir) {
 
     // Tap to first sound: song 7 from the offline cache (a new page, the
     // worker holding every song), then in memory (back to the list, again).
-    const taps = { cached: [], memory: [], audio: [], buffer: [] };
+    const taps = { cached: [], memory: [], audio: [], buffer: [], cachedWorklet: [], memoryWorklet: [] };
     for (let i = 0; i < 3; i++) {
       page = await openApp(browser, url, '?sdk=manual');
       await tapKind(page, 'o_main');
@@ -334,12 +343,14 @@ async function measure(dir) {
       await armSoundWatch(page);
       let at = await tapKind(page, 'j7');
       taps.cached.push(await waitFirstSound(page, at));
+      taps.cachedWorklet.push(await workletFirstSound(page, at));
       await sleep(1000);
       await tapKind(page, 'object7');
       await sleep(2000); // silent: the context rests
       await armSoundWatch(page);
       at = await tapKind(page, 'j7');
       taps.memory.push(await waitFirstSound(page, at));
+      taps.memoryWorklet.push(await workletFirstSound(page, at));
       await page.close();
       page = await openBaseline(browser, base + 'audio.html');
       await page.evaluate(() => { window.benchFirstSound = null; });
@@ -354,6 +365,10 @@ async function measure(dir) {
     row('tap to first sound, song 7 cached (median of 3)', median(taps.cached), median(taps.audio), '`<audio>` preloaded', ' ms', 0);
     row('tap to first sound, song 7 in memory (median of 3)', median(taps.memory), median(taps.audio), '`<audio>` preloaded', ' ms', 0);
     console.log(`  (taps: cached ${taps.cached.map((v) => fmt(v, 0)).join(', ')}; in memory ${taps.memory.map((v) => fmt(v, 0)).join(', ')}; <audio> ${taps.audio.map((v) => fmt(v, 0)).join(', ')}; WebAudio buffer ${taps.buffer.map((v) => fmt(v, 0)).join(', ')} ms)`);
+    if (taps.cachedWorklet.every((v) => Number.isFinite(v) && v > 0)) {
+      console.log(`  (the worklet's first block of sound, on the context's clock: cached ${fmt(median(taps.cachedWorklet), 0)} ms (${taps.cachedWorklet.map((v) => fmt(v, 0)).join(', ')}), ` +
+        `in memory ${fmt(median(taps.memoryWorklet), 0)} ms (${taps.memoryWorklet.map((v) => fmt(v, 0)).join(', ')}); the output's latency beyond it ${(await page.evaluate(() => window.rinjapelAudio?.().latency ?? [0, 0])).map((v) => fmt(v * 1000, 0)).join(' + ')} ms)`);
+    }
 
     await measureMemory(browser, url, base);
   } finally {

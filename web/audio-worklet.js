@@ -3,7 +3,8 @@
 // where that differs. Where no resampling is needed a block is copied with
 // TypedArray.set. It reports how many samples it has played and how many it
 // had to fill with silence because the queue ran dry (gaps), each time it
-// finishes a batch (a few times a second), with the context's time then.
+// finishes a batch (a few times a second), with the context's time then, and
+// as sound begins after the queue was dry or dropped.
 class RinjapelOutput extends AudioWorkletProcessor {
   constructor(options) {
     super();
@@ -15,6 +16,7 @@ class RinjapelOutput extends AudioWorkletProcessor {
     this.gaps = 0;
     this.paused = false;
     this.started = false;
+    this.sounding = false; // a block that is not silence played since the queue was dry
     this.tl = this.tr = 0; // the sample take() read
     this.pl = this.pr = this.ll = this.lr = 0; // the two latest, interpolated between
     this.port.onmessage = (e) => {
@@ -26,8 +28,23 @@ class RinjapelOutput extends AudioWorkletProcessor {
     };
   }
 
-  report() {
-    this.port.postMessage({ played: this.played, gaps: this.gaps, time: currentTime });
+  report(began = false) {
+    this.port.postMessage({ played: this.played, gaps: this.gaps, time: currentTime, began });
+  }
+
+  // The first block that is not silence since the queue was dry or dropped
+  // is reported before it plays: the page learns when sound began
+  // (measuring).
+  begin(n) {
+    if (this.sounding || !this.queue.length) return;
+    const c = this.queue[0], end = Math.min(c.l.length, this.index + n);
+    for (let i = this.index; i < end; i++) {
+      if (c.l[i] !== 0 || c.r[i] !== 0) {
+        this.sounding = true;
+        this.report(true);
+        return;
+      }
+    }
   }
 
   // Drops the queue (silence): the count goes on from what the page
@@ -36,7 +53,7 @@ class RinjapelOutput extends AudioWorkletProcessor {
     this.queue = [];
     this.index = 0;
     this.played = played;
-    this.started = false;
+    this.started = this.sounding = false;
     this.report();
   }
 
@@ -54,7 +71,7 @@ class RinjapelOutput extends AudioWorkletProcessor {
   // Reads the next source sample into tl, tr; false where the queue is dry.
   take() {
     const c = this.head();
-    if (!c) return false;
+    if (!c) return (this.sounding = false);
     this.tl = c.l[this.index];
     this.tr = c.r[this.index];
     this.index++;
@@ -69,6 +86,7 @@ class RinjapelOutput extends AudioWorkletProcessor {
       const c = this.head();
       if (!c) {
         if (this.started) this.gaps += left.length - at;
+        this.sounding = false;
         return;
       }
       const n = Math.min(left.length - at, c.l.length - this.index);
@@ -85,6 +103,7 @@ class RinjapelOutput extends AudioWorkletProcessor {
   process(inputs, outputs) {
     const left = outputs[0][0], right = outputs[0][1];
     if (this.paused) return true;
+    this.begin(left.length);
     if (this.step === 1) {
       this.copy(left, right);
       return true;

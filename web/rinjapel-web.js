@@ -254,7 +254,7 @@
     audioQueued: () => audio.queued(),
     audioPush: (samples) => audio.push(samples),
     audioPause: (paused) => audio.pause(paused),
-    audioIdle: (idle) => audio.setIdle(idle),
+    audioIdle: (idle, afterSound) => audio.setIdle(idle, afterSound),
     audioDrop: () => audio.drop(),
     fetchSound(id, path) {
       songs.want(id, assetsBase + path.replace(/^\/assets\//, ''), path);
@@ -384,15 +384,20 @@
   // plays the program's queue, and an analyser on its output. Until the
   // first tap the context stays suspended and the program mixes silently;
   // it is suspended again while the page is hidden and while no voice is
-  // there (idle 2), so that the worklet does not run on silence. While a
-  // voice is there, paused (idle 1), it runs on an empty queue, so that
-  // play sounds at once; and a press wakes it, so that the sound a tap
-  // starts finds it running. The worklet says what it has played each time
-  // it finishes a batch; in between the context's clock tells.
+  // there (idle 2), so that the worklet does not run on silence (a running
+  // context costs several % of a core). While a voice is there, paused
+  // (idle 1), it runs on an empty queue, so that play sounds at once; it
+  // runs on for a few seconds after the last song went, while the next is
+  // chosen; and a press wakes it, so that the sound a tap starts finds it
+  // running. The worklet says what it has played each time it finishes a
+  // batch, and as it begins to play after its queue was dry; in between the
+  // context's clock tells.
+  const PRESS_RUN_MS = 1000, AFTER_SONG_RUN_MS = 5000;
   const audio = {
     ctx: null, node: null, analyser: null, posted: 0, played: 0, playedAt: 0, gaps: 0,
-    pending: [], unlocked: false, unlockWanted: false, paused: false, idle: 0, warmUntil: 0,
+    pending: [], unlocked: false, unlockWanted: false, paused: false, idle: 0, warmUntil: 0, restTimer: 0,
     resumedAt: 0, resumeMs: [], // how long each resume took to run, for measuring
+    beganAt: 0, // when the worklet last began to play after its queue was dry, on the page's clock (measuring)
     messages: 0, // batches posted to the worklet, for measuring
     async setup() {
       if (!window.AudioContext) return;
@@ -409,6 +414,7 @@
         this.played = e.data.played;
         this.playedAt = e.data.time;
         this.gaps = e.data.gaps;
+        if (e.data.began) this.beganAt = this.pageTime(e.data.time);
         // Hidden with the sound going on, the worklet's reports pace the
         // frames: timers are slowed to once a second in a hidden page, its
         // messages are not.
@@ -449,13 +455,22 @@
       this.run();
       Module._web_audio_unlocked();
     },
-    // A press: the context runs for a moment (it takes a while to start), in
-    // case the tap starts a sound; suspended again if none came.
-    warm() {
-      if (!this.unlocked || this.idle !== 2) return;
-      this.warmUntil = performance.now() + 1000;
+    // The context runs on for a while with no voice (it takes a while to
+    // start, and its first sound comes later still), in case a tap starts a
+    // sound: for a second after a press, and for a few seconds once the
+    // last song went (the child is choosing the next); then it is suspended.
+    keepRunning(ms) {
+      this.warmUntil = Math.max(this.warmUntil, performance.now() + ms);
       this.run();
-      setTimeout(() => this.run(), 1100);
+      clearTimeout(this.restTimer);
+      this.restTimer = setTimeout(() => this.run(), this.warmUntil - performance.now() + 100);
+    },
+    warm() {
+      if (this.unlocked && this.idle === 2) this.keepRunning(PRESS_RUN_MS);
+    },
+    // A time of the context's clock (a block's render) on the page's.
+    pageTime(contextTime) {
+      return performance.now() - (this.ctx.currentTime - contextTime) * 1000;
     },
     // What the worklet has played by now: its latest report, and the time
     // the context has run since.
@@ -465,8 +480,14 @@
       return Math.min(this.posted, this.played + since * 48000);
     },
     queued() { return this.posted - this.playedNow(); },
-    // A batch: its left channel, then its right.
+    // A batch: its left channel, then its right. One that finds the queue
+    // played out starts it again from now: the context may have run on,
+    // dry, since the worklet last reported.
     push(samples) {
+      if (this.ctx && this.playedNow() >= this.posted) {
+        this.played = this.posted;
+        this.playedAt = this.ctx.currentTime;
+      }
       this.posted += samples.length / 2;
       this.pending.push(samples);
       this.flush();
@@ -493,12 +514,13 @@
       this.node.port.postMessage({ drop: true, played: this.posted });
     },
     // No voice plays and all queued is silence (1, 2): the queue is dropped;
-    // with no voice there at all (2) the context is suspended, until a voice
-    // plays again (0).
-    setIdle(idle) {
+    // with no voice there at all (2) the context is suspended (a few seconds
+    // later where a song was just heard), until a voice plays again (0).
+    setIdle(idle, afterSound) {
       if (!this.node || idle === this.idle) return;
       if (idle && !this.idle) this.drop();
       this.idle = idle;
+      if (idle === 2 && afterSound && this.unlocked) this.keepRunning(AFTER_SONG_RUN_MS);
       this.run();
     },
     // The sound goes to a media element as well as the context's output:
@@ -641,9 +663,13 @@
       const abort = new AbortController();
       s.abort = abort;
       try {
-        if (!navigator.onLine && !(await cachedSong(s.url))) throw new TypeError('no network');
+        // A song the offline cache keeps is read from it at once, without a
+        // round trip through the service worker (which may have to start);
+        // asked for now, while the frame that wanted it is still drawing.
+        const kept = await keptSong(s.url);
+        if (!navigator.onLine && !kept && !(await cachedSong(s.url))) throw new TypeError('no network');
         if (abort.signal.aborted) return;
-        if (!(s.bytes && s.have === s.bytes) && !(await this.fetchRest(s, abort.signal))) return;
+        if (!(s.bytes && s.have === s.bytes) && !(await this.fetchRest(s, abort.signal, kept))) return;
         if (s.bytes && s.have !== s.bytes) {
           const got = s.have;
           if (got > s.bytes) s.have = 0; // not this build's file: asked for anew
@@ -667,11 +693,12 @@
         this.retryLater(s, e);
       }
     },
-    // Asks for the rest of a song and writes it into its file as it comes; a
-    // whole answer to a request for the rest skips what is there. False
-    // where the page starts again on a newer build.
-    async fetchRest(s, signal) {
-      const r = await fetch(songUrl(s.url), { signal, headers: s.have ? { Range: `bytes=${s.have}-` } : {} });
+    // Asks for the rest of a song (or reads the offline cache's answer,
+    // kept) and writes it into its file as it comes; a whole answer to a
+    // request for the rest skips what is there. False where the page starts
+    // again on a newer build.
+    async fetchRest(s, signal, kept) {
+      const r = kept ?? await fetch(songUrl(s.url), { signal, headers: s.have ? { Range: `bytes=${s.have}-` } : {} });
       if (r.status === 410) { // this build is gone: start again on the new one
         location.reload();
         return false;
@@ -684,7 +711,7 @@
       const file = Module.FS.open(s.path, s.have ? 'a' : 'w');
       let told = s.have;
       try {
-        await readParts(r.body, (value) => {
+        await readParts(r.body, signal, (value) => {
           const chunk = value.subarray(Math.min(skip, value.length));
           skip -= value.length - chunk.length;
           if (!chunk.length) return;
@@ -732,23 +759,25 @@
   // one buffer used again for every part where the body is a byte stream
   // (a fetched body is), so that a song read leaves no parts behind for the
   // collector; else in the parts the browser gives. The bytes take gets are
-  // the buffer's until it returns.
+  // the buffer's until it returns. Once signal aborts (a song left for
+  // another) the reading stops, also of a body no fetch's signal ends (the
+  // offline cache's).
   const PART_BYTES = 65536;
-  async function readParts(body, take) {
-    let reader;
+  async function readParts(body, signal, take) {
+    let reader, buffer = null;
     try {
       reader = body.getReader({ mode: 'byob' });
+      buffer = new ArrayBuffer(PART_BYTES);
     } catch (e) {
       reader = body.getReader();
-      for (let part = await reader.read(); !part.done; part = await reader.read()) take(part.value);
-      return;
     }
-    let buffer = new ArrayBuffer(PART_BYTES);
+    signal?.addEventListener('abort', () => reader.cancel().catch(() => {}));
     for (;;) {
-      const { done, value } = await reader.read(new Uint8Array(buffer));
+      const { done, value } = await (buffer ? reader.read(new Uint8Array(buffer)) : reader.read());
+      if (signal?.aborted) throw new DOMException('left for another song', 'AbortError');
       if (done) return;
       take(value);
-      buffer = value.buffer;
+      if (buffer) buffer = value.buffer;
     }
   }
 
@@ -765,6 +794,23 @@
   async function cachedSong(url) {
     if (!window.caches) return false;
     return (await caches.match(url, build ? { cacheName: `rinjapel-${build}` } : {})) !== undefined;
+  }
+  // A song as the offline cache keeps it for the build this page runs
+  // (under the name the service worker gives it), or undefined. The cache is
+  // opened once, ahead, so that a song's read is asked for at once; one the
+  // worker has not made is not made here.
+  let keptCache = null, keptOpened = null;
+  function openKept() {
+    if (keptCache || !window.caches || !build) return keptCache;
+    const name = `rinjapel-${build}`;
+    keptCache = caches.has(name).then((yes) => (yes ? caches.open(name) : null)).catch(() => null);
+    keptCache.then((c) => { keptOpened = c; });
+    return keptCache;
+  }
+  // Asked of the opened cache at once, without waiting for the task to end.
+  function keptSong(url) {
+    const asked = keptOpened ? keptOpened.match(url) : openKept()?.then((c) => c?.match(url));
+    return (asked ?? Promise.resolve()).catch(() => undefined); // storage refused (a private window)
   }
   window.addEventListener('online', () => songs.networkBack());
   window.addEventListener('offline', () => songs.reachable(false));
@@ -836,7 +882,7 @@
         } else if (!r.ok) {
           throw new Error(String(r.status));
         }
-        await readParts(r.body, () => {}); // read through, kept by the worker, not here
+        await readParts(r.body, null, () => {}); // read through, kept by the worker, not here
         await new Promise((resolve) => setTimeout(resolve, 50)); // the worker keeps it meanwhile
         this.tries = 0;
         this.next++;
@@ -1293,6 +1339,7 @@
     document.head.appendChild(manifest);
     // Sound is set up once the title screen shows: it stays silent until
     // the first tap anyway, and the frames queue their sound meanwhile.
+    openKept(); // the offline cache, ready for the first song
     audio.setup().catch((e) => console.warn('rinjapel: no sound:', e.message))
       .then(() => { window.rinjapelReady = true; });
   }
@@ -1373,7 +1420,8 @@
     window.rinjapelAudio = () => ({
       state: audio.ctx ? audio.ctx.state : 'none', rate: audio.ctx ? audio.ctx.sampleRate : 0,
       posted: audio.posted, played: audio.played, gaps: audio.gaps, level: audio.level(),
-      resumeMs: audio.resumeMs.slice(), messages: audio.messages,
+      resumeMs: audio.resumeMs.slice(), messages: audio.messages, beganAt: audio.beganAt,
+      latency: audio.ctx ? [audio.ctx.baseLatency ?? 0, audio.ctx.outputLatency ?? 0] : [0, 0],
     });
     watchSize();
     requestAnimationFrame(loop);

@@ -128,6 +128,7 @@ bool Host::step(const StepInput& input, Canvas* target) {
         check_.draw(*canvas);
     }
     output_->after_frame();
+    if (input.logic_done) input.logic_done();
     return canvas && draw_list_.finish();
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,10 @@ struct StepInput {
     // Notifications that arrived since the last frame, delivered in it.
     std::vector<Notification> notifications;
     double now_seconds = 0;  // a monotonic clock, for the audio output
+    // Called once the frame's logic has run, before its drawing is put on
+    // the canvas: a driver that fetches files asks for those the frame
+    // wanted here, so that a long first draw of a screen does not hold them.
+    std::function<void()> logic_done;
 };
 
 class Host {

@@ -1,7 +1,8 @@
 // What the page costs while it stands still or plays, in headless chromium
 // on a phone: no callbacks while the title screen stands still (the app's
-// frames still run, together), a tap wakes it at once, and a song plays
-// through stalls of the main thread with no gap, in few messages.
+// frames still run, together), a tap wakes it at once, a song plays
+// through stalls of the main thread with no gap, in few messages, and a tap
+// on a song queues its sound at once.
 'use strict';
 
 const { test, before, after } = require('node:test');
@@ -56,6 +57,53 @@ test('a song plays through 150 ms stalls of the main thread with no gap, in at m
   assert.equal(b.gaps - a.gaps, 0, 'samples of gap');
   assert.ok(b.played - a.played >= 48000 * (seconds - 0.5), `${b.played - a.played} played in ${seconds} s`);
   assert.ok((b.messages - a.messages) / seconds <= 20, `${b.messages - a.messages} messages in ${seconds} s`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// From now on, what the program queues for the worklet and what is drawn on
+// the page's canvas, in order: 'sound' or 'silence' for a batch, 'draw' for
+// the first picture put on the canvas after a batch or after the start.
+function watchQueue(page) {
+  return page.evaluate(() => {
+    window.testQueue = [];
+    const push = Module.rj.audioPush;
+    Module.rj.audioPush = (samples) => {
+      window.testQueue.push(samples.some((v) => v !== 0) ? 'sound' : 'silence');
+      return push(samples);
+    };
+    const draw = CanvasRenderingContext2D.prototype.drawImage;
+    CanvasRenderingContext2D.prototype.drawImage = function (...a) {
+      if (this.canvas.id === 'screen' && window.testQueue.at(-1) !== 'draw') window.testQueue.push('draw');
+      return draw.apply(this, a);
+    };
+  });
+}
+
+test('a tap on a song queues its first samples with no silence ahead, and before its page is drawn where its file is held', async (t) => {
+  if (shared.skip) return t.skip(shared.skip);
+  const { page, errors, app } = await open();
+  const playing = () => page.waitForFunction(() => window.rinjapelDump().voices.some((v) => v.sound === 'sound_7' && v.position > 0.3),
+    { timeout: 20000, polling: 20 });
+  await app.tapKind('o_main'); // sound unlocked; the list plays nothing
+  await sleep(1000);
+  await watchQueue(page);
+  // Its file fetched: nothing is queued until it comes, and then its sound.
+  await app.tapKind('j7');
+  await playing();
+  let queue = await page.evaluate(() => window.testQueue.filter((e) => e !== 'draw'));
+  assert.equal(queue[0], 'sound', `queued first: ${queue.slice(0, 4)}`);
+  // Its file held: queued in the frame of the tap, before the song's page
+  // is put on the canvas.
+  await app.tapKind('object7');
+  await page.waitForFunction(() => window.rinjapelDump().voices.length === 0, { timeout: 5000 });
+  await sleep(600); // the silence queued after the song played out: nothing is queued now
+  await page.evaluate(() => { window.testQueue = []; });
+  await app.tapKind('j7');
+  await playing();
+  queue = await page.evaluate(() => window.testQueue);
+  assert.deepEqual(queue.slice(0, 2), ['sound', 'sound'], `after the tap: ${queue.slice(0, 6)}`);
+  assert.ok(queue.indexOf('draw') > 0, `after the tap: ${queue.slice(0, 6)}`);
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -92,6 +92,11 @@ for (const [name, device] of Object.entries({ phone: web.DEVICES.phone, tablet: 
       await app.tapKind('j7');
       const playing = await app.waitFor((d) => d.voices.some((v) => v.sound === 'sound_7' && v.length > 0 && v.position > 0.3),
         'song 7 to play');
+      // Its song alone is asked for first (or none, where a visit before
+      // kept it in the offline cache); others only come after it, fetched
+      // in the background.
+      const asked = app.requests.filter((r) => r.endsWith('.ogg'));
+      assert.ok(asked.every((r) => r === '/assets/songs/sound_7.ogg'), `asked for ${asked}`);
       assert.ok(playing.elements.some((e) => e.kind === 'o_7'));
       let level = 0;
       for (let i = 0; i < 40 && level < 0.01; i++) {
@@ -99,8 +104,6 @@ for (const [name, device] of Object.entries({ phone: web.DEVICES.phone, tablet: 
         await sleep(50);
       }
       assert.ok(level >= 0.01, `the output is silent (rms ${level})`);
-      // Its song first; others only come after it, fetched in the background.
-      assert.equal(app.requests.find((r) => r.endsWith('.ogg')), '/assets/songs/sound_7.ogg');
       assert.deepEqual(app.errors, []);
       await app.page.close();
     });
@@ -168,8 +171,8 @@ test('with no voice playing the sound stops running; a song started runs it agai
   const app = await open(web.DEVICES.phone);
   assert.equal((await app.audio()).state, 'suspended', 'before the first tap');
   await app.tapKind('o_main'); // the first tap unlocks sound; the list plays nothing
-  const state = async (want) => {
-    for (let i = 0; i < 60 && (await app.audio()).state !== want; i++) await sleep(50);
+  const state = async (want, seconds = 3) => {
+    for (let i = 0; i < seconds * 20 && (await app.audio()).state !== want; i++) await sleep(50);
     return (await app.audio()).state;
   };
   assert.equal(await state('suspended'), 'suspended', 'silent, it stops running');
@@ -185,10 +188,13 @@ test('with no voice playing the sound stops running; a song started runs it agai
   const a = await app.audio();
   assert.equal(a.gaps, 0, 'no sample missing since it ran again');
   assert.ok(a.resumeMs.length >= 1);
-  // Back to the list: the song ends, and the sound stops running again.
+  // Back to the list: the song ends, and the sound stops running again, a
+  // few seconds later (the next song is likely to be chosen meanwhile).
   await app.tapKind('object7');
   await app.waitFor((d) => d.voices.length === 0, 'the song to stop');
-  assert.equal(await state('suspended'), 'suspended');
+  await sleep(2000);
+  assert.equal((await app.audio()).state, 'running', 'running on while the next song is chosen');
+  assert.equal(await state('suspended', 6), 'suspended');
   assert.deepEqual(app.errors, []);
   await app.page.close();
 });

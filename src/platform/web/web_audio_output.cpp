@@ -15,8 +15,7 @@ bool a_voice_plays(const Mixer& mixer) {
 
 }  // namespace
 
-// Tops the worklet's queue up to 250 ms ahead a batch at a time, or runs one
-// frame silent
+// Tops the worklet's queue up to 250 ms ahead, or runs one frame silent
 void WebAudioOutput::tick(double) {
     if (paused_) return;
     const bool plays = unlocked_ && a_voice_plays(mixer_);
@@ -27,14 +26,47 @@ void WebAudioOutput::tick(double) {
         set_idle(Idle::VoicesThere);
     if (unlocked_ && idle_ != Idle::No)
         set_idle(mixer_.voices().empty() ? Idle::NoVoice : Idle::VoicesThere);
-    if (!unlocked_ || idle_ != Idle::No) {
+    sounded_ = mixer_.sounding();
+    if (!unlocked_ || idle_ != Idle::No || awaits_file()) {
         mixer_.pump();
         mixer_.mix(chunk_, kChunkSamples);
         return;
     }
+    fill();
+    if (plays) quiet_samples_ = 0;
+}
+
+// Whether the only voices that play wait for the head of their file, with
+// nothing but silence queued (dropped now): nothing more is queued until the
+// file comes (the frames mix on the virtual clock meanwhile), so that no
+// silence waits ahead of its first samples. Sound still queued plays out
+// first, followed by silence as usual.
+bool WebAudioOutput::awaits_file() {
+    if (mixer_.sounding() || !mixer_.waiting() || silent_tail_ < rj_audio_queued()) return false;
+    drop_queued_silence();
+    return true;
+}
+
+// A voice the frame started is queued now, before the frame is drawn, rather
+// than by the next frame's tick
+void WebAudioOutput::after_frame() {
+    if (!sounded_) start_heard();
+}
+
+// Something can be heard now (a voice just started, or its file's head just
+// came): silence queued ahead of it goes, and it is queued at once
+void WebAudioOutput::start_heard() {
+    if (!unlocked_ || paused_ || !mixer_.sounding()) return;
+    set_idle(Idle::No);
+    drop_queued_silence();
+    fill();
+    quiet_samples_ = 0;
+}
+
+// Tops the worklet's queue up to 250 ms ahead, a batch at a time
+void WebAudioOutput::fill() {
     for (double queued = rj_audio_queued(); queued < kAheadSamples; queued += kBatchSamples)
         push_batch();
-    if (plays) quiet_samples_ = 0;
 }
 
 // Mixes a batch, its channels laid one after the other, and queues it
@@ -54,21 +86,33 @@ void WebAudioOutput::push_batch() {
     rj_audio_push(batch_, kBatchSamples);
     quiet_samples_ += kBatchSamples;
     silent_tail_ = silent ? silent_tail_ + kBatchSamples : 0;
+    heard_ = heard_ || !silent;
 }
 
 // Tells the page when its audio goes idle or plays again
 void WebAudioOutput::set_idle(Idle idle) {
     if (idle == idle_) return;
     idle_ = idle;
-    rj_audio_idle(int(idle));
+    rj_audio_idle(int(idle), heard_ ? 1 : 0);
+    if (idle == Idle::NoVoice) heard_ = false;
     if (idle != Idle::No) silent_tail_ = 0;  // the page dropped the queue
 }
 
 // The queue, silence from end to end, is dropped
 void WebAudioOutput::drop_queued_silence() {
-    if (!filling() || silent_tail_ < rj_audio_queued()) return;
+    const double queued = rj_audio_queued();
+    if (!filling() || queued <= 0 || silent_tail_ < queued) return;
     rj_audio_drop();
     silent_tail_ = 0;
+}
+
+// Silence queued while the file was awaited goes, and what can now be heard
+// is queued at once
+void WebAudioOutput::sound_came() {
+    if (mixer_.sounding())
+        start_heard();
+    else
+        drop_queued_silence();
 }
 
 // Holds the voices and the worklet; what is queued plays on afterwards

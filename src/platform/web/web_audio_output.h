@@ -8,8 +8,10 @@
 // heard. Once no voice has played for as long as the queue holds, what is queued is silence: it is
 // dropped and the frames mix on the virtual clock again, until a voice plays; the page's audio
 // keeps running while a voice is there, paused (a press on play sounds at once), and rests while
-// there is none. Silence queued for a voice waiting for its file is dropped when the file comes, so
-// that the song is heard at once.
+// there is none. No silence is queued for a voice whose file has not begun to come: its first
+// batches go as soon as the file's head is there, and those of a voice whose file is there go
+// from the frame that started it, before that frame is drawn. Silence queued for a voice that ran
+// dry waiting for the rest of its file is dropped when more comes.
 #pragma once
 
 #include "platform/audio/audio_output.h"
@@ -27,6 +29,7 @@ public:
 
     explicit WebAudioOutput(Mixer& mixer) : mixer_(mixer) {}
     void tick(double now_seconds) override;
+    void after_frame() override;
     void set_paused(bool paused) override;
     bool has_device() const override { return unlocked_; }
     // The page's sound is unlocked: from now on the queue is filled.
@@ -34,16 +37,20 @@ public:
     // Whether the queue is being filled (sound unlocked, not idle): the
     // frames must come often enough to keep it ahead.
     bool filling() const { return unlocked_ && !paused_ && idle_ == Idle::No; }
-    // A sound's file came: where all that is queued is silence, it is
-    // dropped, and the next frame queues the sound from its start.
-    void drop_queued_silence();
+    // More of a sound's file came: where all that is queued is silence, it
+    // is dropped, and a voice that can now be heard is queued at once.
+    void sound_came();
 
 private:
     // Whether the page's audio plays, or rests with a voice there (kept
     // running), or with none (stopped).
     enum class Idle { No, VoicesThere, NoVoice };
     void set_idle(Idle idle);
+    bool awaits_file();
+    void start_heard();
+    void fill();
     void push_batch();
+    void drop_queued_silence();
 
     Mixer& mixer_;
     bool unlocked_ = false;
@@ -51,6 +58,8 @@ private:
     Idle idle_ = Idle::No;
     int quiet_samples_ = 0;  // mixed since a voice last played
     int silent_tail_ = 0;    // the latest samples queued that were all silence
+    bool sounded_ = false;   // something could be heard at this frame's tick
+    bool heard_ = false;     // a batch that was not silence was queued since the audio last rested
     float chunk_[kChunkSamples * Mixer::kChannels] = {};
     float batch_[kBatchSamples * Mixer::kChannels] = {};  // left, then right
 };

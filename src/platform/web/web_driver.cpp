@@ -120,6 +120,7 @@ public:
         canvas_.emplace(0, kAssetsDir, host_->runtime().fonts());
         audio_ = std::make_unique<WebAudioOutput>(host_->mixer());
         host_->set_audio_output(audio_.get());
+        input_.logic_done = [this] { fetch_wanted(); };
         // The page's canvas keeps its pixels: an unchanged frame is not
         // drawn, and with Changed one changed a little is redrawn only round
         // what changed.
@@ -208,7 +209,7 @@ public:
         quiet_ = 0;
         Mixer& mixer = host_->mixer();
         if (!(whole ? mixer.sound_arrived(sound) : mixer.sound_arriving(sound))) return;
-        audio_->drop_queued_silence();
+        audio_->sound_came();
         if (std::find(held_.begin(), held_.end(), sound) != held_.end()) return;
         held_.push_back(sound);
         for (auto it = held_.begin(); held_.size() > kHeldSoundFiles && it != held_.end();) {
@@ -310,8 +311,18 @@ private:
         input_.frame.display_height = height;
     }
 
-    // Gathers the frame's input, steps the host, and fetches what it wants;
-    // whether it drew.
+    // Asks the page for the files the frame's logic wanted, before the frame
+    // is drawn (the first draw of a song's page is long; the file comes
+    // meanwhile).
+    void fetch_wanted() {
+        for (const Mixer::Wanted& w : host_->mixer().take_wanted()) {
+            paths_[w.sound.id] = w.path;
+            rj_fetch_sound(int(w.sound.id), w.path.c_str());
+        }
+    }
+
+    // Gathers the frame's input and steps the host (which asks for the files
+    // it wants midway); whether it drew.
     bool frame(double now, bool draw) {
         input_.pointer = &pointer_;
         input_.frame.back = back_;
@@ -328,10 +339,6 @@ private:
         const bool drew = host_->step(input_, draw ? &*canvas_ : nullptr);
         tell_media();
         if (drew && !host_->continue_backdrop(*canvas_, whole)) redraw_ = true;
-        for (const Mixer::Wanted& w : host_->mixer().take_wanted()) {
-            paths_[w.sound.id] = w.path;
-            rj_fetch_sound(int(w.sound.id), w.path.c_str());
-        }
         show_waiting();
         if (!host_->runtime().power_saving() && !awake_) {
             awake_ = true;

@@ -49,7 +49,9 @@ EM_JS(void, rj_audio_push, (const float* samples, int count), {
     Module.rj.audioPush(HEAPF32.slice(samples >> 2, (samples >> 2) + 2 * count));
 });
 EM_JS(void, rj_audio_pause, (int paused), { Module.rj.audioPause(paused != 0); });
-EM_JS(void, rj_audio_idle, (int idle), { Module.rj.audioIdle(idle); });
+EM_JS(void, rj_audio_idle, (int idle, int after_sound), {
+    Module.rj.audioIdle(idle, after_sound);
+});
 EM_JS(void, rj_audio_drop, (), { Module.rj.audioDrop(); });
 EM_JS(void, rj_fetch_sound, (int id, const char* path), {
     Module.rj.fetchSound(id, UTF8ToString(path));

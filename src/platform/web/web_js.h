@@ -46,8 +46,10 @@ void rj_audio_push(const float* samples, int count);
 void rj_audio_pause(int paused);
 // Nothing will be queued until a voice plays (1, 2): what is queued is
 // silence, dropped; the page's audio keeps running while voices are there,
-// paused (1), and stops while there are none (2); or a voice plays again (0).
-void rj_audio_idle(int idle);
+// paused (1), and stops while there are none (2), a few seconds later where
+// a sound was heard since it last stopped (after_sound: the next song is
+// likely to be chosen soon); or a voice plays again (0).
+void rj_audio_idle(int idle, int after_sound);
 // What is queued, all silence, is dropped.
 void rj_audio_drop();
 // Fetches a sound file into the file system, again at once where it waits
