@@ -2,11 +2,11 @@
 // What the web build costs, in headless chromium on localhost (the phone
 // viewport, 390 x 844 at 3x): CPU time of the page's renderer processes over
 // 20 s on the idle title screen, with song 7 playing and with its knob
-// dragged to and fro; for the page as it is (each changed frame drawn
-// whole), with changed frames redrawn only round what changed
-// (?redraw=partial), the same on a layer of their own where they stay
-// within a band of the screen (?redraw=layer) and with every frame drawn
-// whole (?redraw=every);
+// dragged to and fro; for the page as it is (a frame changed a little
+// redrawn only round what changed, on the bands of the page it touches),
+// with changed frames drawn whole (?redraw=whole), with every frame drawn
+// whole (?redraw=every) and with the media players' longer sound buffer
+// (?latency=playback);
 // with how many frames were drawn, and of those how many in part, and how
 // long the audio context took to run again each time it was resumed. It
 // builds nothing: build-web/ must hold a web build; other builds named after
@@ -101,10 +101,10 @@ async function tap(page, kind) {
 async function measure(dir) {
   const { server, url } = await web.serveBuild(dir);
   try {
-    for (const [name, query] of [['as it runs (changed frames drawn whole)', '?sdk=manual'],
-      ['changed frames redrawn in part', '?sdk=manual&redraw=partial'],
-      ['changed frames redrawn in part, on a layer where they stay in a band', '?sdk=manual&redraw=layer'],
-      ['every frame drawn', '?sdk=manual&redraw=every']]) {
+    for (const [name, query] of [['as it runs (changed frames redrawn in part)', '?sdk=manual'],
+      ['changed frames drawn whole', '?sdk=manual&redraw=whole'],
+      ['every frame drawn', '?sdk=manual&redraw=every'],
+      ['the longer sound buffer', '?sdk=manual&latency=playback']]) {
       const { browser, reason } = await web.launch();
       if (!browser) throw new Error(`chromium cannot start: ${reason}`);
       const { page } = await web.openPage(browser, url, web.DEVICES.phone, query);

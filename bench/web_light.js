@@ -196,6 +196,7 @@ async function waitFirstSound(page, at) {
 // is not silence, by the context's clock on the page's (the look above
 // runs on the main thread, which the song page's first drawing holds).
 async function workletFirstSound(page, at) {
+  if (await page.evaluate(() => window.rinjapelAudio().beganAt === undefined)) return NaN; // an earlier build
   await page.waitForFunction((b) => window.rinjapelAudio().beganAt !== b, { timeout: 10000 }, await page.evaluate(() => window.benchBegan));
   return (await page.evaluate(() => performance.timeOrigin + window.rinjapelAudio().beganAt)) - at;
 }
@@ -351,6 +352,7 @@ async function measure(dir) {
       at = await tapKind(page, 'j7');
       taps.memory.push(await waitFirstSound(page, at));
       taps.memoryWorklet.push(await workletFirstSound(page, at));
+      taps.latency = await page.evaluate(() => window.rinjapelAudio().latency ?? [0, 0]);
       await page.close();
       page = await openBaseline(browser, base + 'audio.html');
       await page.evaluate(() => { window.benchFirstSound = null; });
@@ -367,7 +369,7 @@ async function measure(dir) {
     console.log(`  (taps: cached ${taps.cached.map((v) => fmt(v, 0)).join(', ')}; in memory ${taps.memory.map((v) => fmt(v, 0)).join(', ')}; <audio> ${taps.audio.map((v) => fmt(v, 0)).join(', ')}; WebAudio buffer ${taps.buffer.map((v) => fmt(v, 0)).join(', ')} ms)`);
     if (taps.cachedWorklet.every((v) => Number.isFinite(v) && v > 0)) {
       console.log(`  (the worklet's first block of sound, on the context's clock: cached ${fmt(median(taps.cachedWorklet), 0)} ms (${taps.cachedWorklet.map((v) => fmt(v, 0)).join(', ')}), ` +
-        `in memory ${fmt(median(taps.memoryWorklet), 0)} ms (${taps.memoryWorklet.map((v) => fmt(v, 0)).join(', ')}); the output's latency beyond it ${(await page.evaluate(() => window.rinjapelAudio?.().latency ?? [0, 0])).map((v) => fmt(v * 1000, 0)).join(' + ')} ms)`);
+        `in memory ${fmt(median(taps.memoryWorklet), 0)} ms (${taps.memoryWorklet.map((v) => fmt(v, 0)).join(', ')}); the output's latency beyond it ${taps.latency.map((v) => fmt(v * 1000, 0)).join(' + ')} ms)`);
     }
 
     await measureMemory(browser, url, base);

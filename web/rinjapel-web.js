@@ -24,21 +24,21 @@
   // ?check=off: sharing and store links go at once, without the grown-up
   // check (a kiosk); the build decides otherwise.
   const checkOn = query.get('check') !== 'off';
-  // How frames are drawn: those that changed, whole (redrawing only round
-  // what changed measured no cheaper here); ?redraw=partial: a frame that
-  // changed a little redrawn only round what changed, under a clip;
-  // ?redraw=every: every frame drawn whole, as before frames were compared;
-  // ?redraw=layer: redrawn in part, and where that stays within a band of
-  // the screen, on a small canvas of its own over the page's (layer below).
-  const redraw = { partial: 0, every: 1, layer: 0 }[query.get('redraw')] ?? 2;
-  const layered = query.get('redraw') === 'layer';
+  // How frames are drawn: those that changed, a frame changed a little
+  // redrawn only round what changed, under a clip (on the bands it touches,
+  // below); ?redraw=whole: those that changed, whole; ?redraw=every: every
+  // frame drawn whole, as before frames were compared (both for measuring).
+  const redraw = { every: 1, whole: 2 }[query.get('redraw')] ?? 0;
+  // The sound device's buffer: short, so that a tap is heard at once;
+  // ?latency=playback: the longer one of media players (about 30 ms more
+  // of output latency in headless chromium, a fifth less of a playing
+  // song's CPU), for measuring.
+  const latencyHint = query.get('latency') === 'playback' ? 'playback' : 'interactive';
   const canvas = document.getElementById('screen');
-  const surfaces = [canvas, document.createElement('canvas')];
-  const contexts = surfaces.map((c) => c.getContext('2d'));
-  const clipped = [false, false]; // a surface's context holds a clip (saved state)
   const images = new Map(); // "art/x.svg" -> a loaded Image
   const loading = new Map(); // "art/x.svg" -> its Image once loaded, null if it cannot be
-  const arts = new Map(); // composed art: id -> canvas
+  const arts = new Map(); // composed art: id -> its canvas, or the picture made of it (ImageBitmap)
+  const settling = new Set(); // composed art whose picture is being made
   const opacity = new Map(); // composed art: id -> 1 opaque or 0, once known
   const opacityDue = new Set(); // composed art to look at just after the frame
   const metrics = new Map(); // css font -> {ascent, height}
@@ -73,15 +73,45 @@
     return m;
   }
 
-  // Whether every pixel of a canvas is opaque, read a band of rows at a time
-  // (what is read stays small).
-  function allOpaque(c) {
-    const ctx = c.getContext('2d'), rows = Math.max(1, Math.floor(65536 / c.width));
-    for (let y = 0; y < c.height; y += rows) {
-      const band = new Uint32Array(ctx.getImageData(0, y, c.width, Math.min(rows, c.height - y)).data.buffer);
-      for (let i = 0; i < band.length; i++) if (band[i] >>> 24 !== 255) return 0; // alpha: the top byte
+  // The pixels of rows y.. (h of them) of a composed art, its canvas or its
+  // picture, as 32-bit values (alpha the top byte).
+  const rowsRead = document.createElement('canvas').getContext('2d', { willReadFrequently: true });
+  function artRows(a, y, h) {
+    let ctx = rowsRead, top = 0;
+    if (a instanceof HTMLCanvasElement) {
+      ctx = a.getContext('2d');
+      top = y;
+    } else {
+      rowsRead.canvas.width = a.width;
+      rowsRead.canvas.height = h;
+      rowsRead.drawImage(a, 0, y, a.width, h, 0, 0, a.width, h);
+    }
+    return new Uint32Array(ctx.getImageData(0, top, a.width, h).data.buffer);
+  }
+
+  // Whether every pixel of a composed art is opaque, read a band of rows at
+  // a time (what is read stays small).
+  function allOpaque(a) {
+    const rows = Math.max(1, Math.floor(65536 / a.width));
+    for (let y = 0; y < a.height; y += rows) {
+      const band = artRows(a, y, Math.min(rows, a.height - y));
+      for (let i = 0; i < band.length; i++) if (band[i] >>> 24 !== 255) return 0;
     }
     return 1;
+  }
+
+  // A composed art drawn on the page becomes a picture (an ImageBitmap),
+  // its canvas given back: a canvas drawn on another is produced again for
+  // each drawing, a picture is not.
+  function settle(id, a) {
+    if (!(a instanceof HTMLCanvasElement) || settling.has(id) || !window.createImageBitmap) return;
+    settling.add(id);
+    createImageBitmap(a).then((picture) => {
+      settling.delete(id);
+      if (arts.get(id) !== a) return picture.close();
+      arts.set(id, picture);
+      a.width = a.height = 0;
+    }, () => settling.delete(id));
   }
 
   // Breaks a text into lines as the desktop does: at "\n" always, and where
@@ -111,27 +141,131 @@
     return lines;
   }
 
+  // A context's drawing kept inside a rectangle until it is restored.
+  function clipTo(ctx, x, y, w, h) {
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(x, y, w, h);
+    ctx.clip();
+  }
+
+  // The page's picture, in device pixels: the canvas's area cut into bands
+  // of rows, each a canvas of its own laid over the page's canvas (which
+  // itself shows nothing and takes the pointer), so that a frame redrawn in
+  // part (a knob's step, a lit word) changes a band or two, and the browser
+  // produces and composes those again rather than the whole picture. A
+  // call is drawn on each band its rows touch (within the clip). Each band
+  // holds one row of the next as well, so that where a display's scale
+  // puts their edge between two device pixels, no seam shows.
+  const BAND_ROWS = 128;
+  const bands = {
+    box: document.getElementById('bands'),
+    list: [], // {ctx, y, h, clipped, calls: drawing calls it took, for measuring}
+    width: 0, height: 0,
+    clipRows: null, // [top, bottom] while drawing is clipped
+    // Calls draw(ctx) for each band that rows top..bottom touch.
+    draw(top, bottom, draw) {
+      if (this.clipRows) {
+        top = Math.max(top, this.clipRows[0]);
+        bottom = Math.min(bottom, this.clipRows[1]);
+      }
+      for (const b of this.list) {
+        if (b.y >= bottom || b.y + b.h <= top) continue;
+        b.calls++;
+        draw(b.ctx, b);
+      }
+    },
+    // Drawing only inside a rectangle, until lifted.
+    clip(on, x, y, w, h) {
+      for (const b of this.list) {
+        if (b.clipped) b.ctx.restore();
+        b.clipped = false;
+      }
+      this.clipRows = null;
+      if (!on) return;
+      this.draw(y, y + h, (ctx, b) => {
+        b.clipped = true;
+        clipTo(ctx, x, y, w, h);
+      });
+      this.clipRows = [y, y + h];
+    },
+    // A new size: bands laid out anew, their pixels gone.
+    resize(w, h) {
+      if (w === this.width && h === this.height) return;
+      this.width = w;
+      this.height = h;
+      this.clipRows = null;
+      const count = Math.ceil(h / BAND_ROWS);
+      while (this.list.length > count) this.list.pop().ctx.canvas.remove();
+      while (this.list.length < count) {
+        const c = document.createElement('canvas');
+        this.box.appendChild(c);
+        this.list.push({ ctx: c.getContext('2d'), y: 0, h: 0, clipped: false, calls: 0 });
+      }
+      this.list.forEach((b, i) => {
+        b.y = i * BAND_ROWS;
+        b.h = Math.min(BAND_ROWS + 1, h - b.y);
+        b.clipped = false;
+        const c = b.ctx.canvas;
+        c.width = w;
+        c.height = b.h;
+        c.style.top = `${(100 * b.y) / h}%`;
+        c.style.height = `${(100 * b.h) / h}%`;
+        b.ctx.setTransform(1, 0, 0, 1, 0, -b.y); // drawn in the picture's rows
+      });
+    },
+    // The whole picture on one canvas (for tests and screenshots).
+    picture() {
+      const c = document.createElement('canvas');
+      c.width = this.width;
+      c.height = this.height;
+      for (const b of this.list) c.getContext('2d').drawImage(b.ctx.canvas, 0, b.y);
+      return c;
+    },
+    set visibility(v) {
+      canvas.style.visibility = v;
+      this.box.style.visibility = v;
+    },
+  };
+  // A script run's offscreen picture: one canvas.
+  const offscreen = {
+    ctx: document.createElement('canvas').getContext('2d'),
+    clipped: false,
+    draw(top, bottom, draw) { draw(this.ctx); },
+    clip(on, x, y, w, h) {
+      if (this.clipped) this.ctx.restore();
+      this.clipped = on;
+      if (on) clipTo(this.ctx, x, y, w, h);
+    },
+  };
+  const surfaces = [bands, offscreen];
+
   // What the program's EM_JS functions call.
   const rj = {
     fill(s, x, y, w, h, c) {
-      const ctx = contexts[s];
-      ctx.fillStyle = css(c);
-      ctx.fillRect(x, y, w, h);
+      surfaces[s].draw(y, y + h, (ctx) => {
+        ctx.fillStyle = css(c);
+        ctx.fillRect(x, y, w, h);
+      });
     },
     clear(s, x, y, w, h, c) {
       if (s === 0) art.drew = true;
-      if (s === 0 && !layer.drawing) layer.hide(); // a frame drawn whole covers it
-      const ctx = contexts[s];
-      ctx.clearRect(x, y, w, h);
-      ctx.fillStyle = css(c);
-      ctx.fillRect(x, y, w, h);
+      surfaces[s].draw(y, y + h, (ctx) => {
+        ctx.clearRect(x, y, w, h);
+        ctx.fillStyle = css(c);
+        ctx.fillRect(x, y, w, h);
+      });
     },
     text(s, font, text, x, baseline, c) {
-      const ctx = contexts[s];
-      ctx.font = font;
-      ctx.fillStyle = css(c);
-      ctx.textBaseline = 'alphabetic';
-      ctx.fillText(text, x, baseline);
+      // The rows a text's ink may reach: a font's height above its baseline
+      // and below it, and more for the marks over a letter.
+      const m = fontMetrics(font);
+      surfaces[s].draw(baseline - m.ascent - m.height, baseline + m.height, (ctx) => {
+        ctx.font = font;
+        ctx.fillStyle = css(c);
+        ctx.textBaseline = 'alphabetic';
+        ctx.fillText(text, x, baseline);
+      });
     },
     // The advance, and the ink's reach left, right, above and below the pen.
     textExtent(font, text) {
@@ -140,20 +274,9 @@
       return [t.width, t.actualBoundingBoxLeft, t.actualBoundingBoxRight, t.actualBoundingBoxAscent,
         t.actualBoundingBoxDescent];
     },
-    // Drawing only inside a rectangle of device pixels, until lifted; on
-    // the page's canvas, on the layer where it takes the rectangle.
+    // Drawing only inside a rectangle of device pixels, until lifted.
     clip(s, on, x, y, w, h) {
-      if (clipped[s]) contexts[s].restore();
-      clipped[s] = on;
-      if (s === 0) layer.end();
-      if (!on) return;
-      if (s === 0) layer.begin(x, y, w, h);
-      const ctx = contexts[s];
-      ctx.save();
-      if (s === 0 && layer.drawing) ctx.setTransform(1, 0, 0, 1, -layer.x, -layer.y);
-      ctx.beginPath();
-      ctx.rect(x, y, w, h);
-      ctx.clip();
+      surfaces[s].clip(on, x, y, w, h);
     },
     fontAscent: (font) => fontMetrics(font).ascent,
     fontHeight: (font) => fontMetrics(font).height,
@@ -201,9 +324,10 @@
       if (opacity.has(id)) return opacity.get(id);
       const a = arts.get(id);
       if (!a || !a.width || !a.height) return 0;
-      const ctx = a.getContext('2d');
-      for (const [x, y] of [[0, 0], [a.width - 1, 0], [0, a.height - 1], [a.width - 1, a.height - 1]])
-        if (ctx.getImageData(x, y, 1, 1).data[3] !== 255) return 0;
+      for (const y of [0, a.height - 1]) {
+        const row = artRows(a, y, 1);
+        if (row[0] >>> 24 !== 255 || row[a.width - 1] >>> 24 !== 255) return 0;
+      }
       if (now) {
         opacity.set(id, allOpaque(a));
         return opacity.get(id);
@@ -219,37 +343,50 @@
     },
     artDraw(s, id, x, y) {
       const a = arts.get(id);
-      if (a) contexts[s].drawImage(a, x, y);
+      if (!a) return;
+      surfaces[s].draw(y, y + a.height, (ctx) => ctx.drawImage(a, x, y));
+      if (s === 0) settle(id, a);
     },
+    // The art's edge rows and columns stretched to the page's edges (the
+    // letterbox round the screen).
     artEdges(s, id, x, y) {
       const a = arts.get(id);
-      if (!a) return;
-      if (s === 0) art.drew = true;
-      const ctx = contexts[s], W = ctx.canvas.width, H = ctx.canvas.height, w = a.width, h = a.height;
-      if (y > 0) ctx.drawImage(a, 0, 0, w, 1, x, 0, w, y);
-      if (y + h < H) ctx.drawImage(a, 0, h - 1, w, 1, x, y + h, w, H - y - h);
-      if (x > 0) ctx.drawImage(a, 0, 0, 1, h, 0, y, x, h);
-      if (x + w < W) ctx.drawImage(a, w - 1, 0, 1, h, x + w, y, W - x - w, h);
+      if (!a || s !== 0) return;
+      art.drew = true;
+      const W = bands.width, H = bands.height, w = a.width, h = a.height;
+      bands.draw(0, H, (ctx) => {
+        if (y > 0) ctx.drawImage(a, 0, 0, w, 1, x, 0, w, y);
+        if (y + h < H) ctx.drawImage(a, 0, h - 1, w, 1, x, y + h, w, H - y - h);
+        if (x > 0) ctx.drawImage(a, 0, 0, 1, h, 0, y, x, h);
+        if (x + w < W) ctx.drawImage(a, w - 1, 0, 1, h, x + w, y, W - x - w, h);
+      });
+      settle(id, a);
     },
     artDrop(id) {
       const a = arts.get(id);
-      if (a) a.width = a.height = 0; // gives its memory back at once
+      if (a instanceof HTMLCanvasElement) a.width = a.height = 0; // gives its memory back at once
+      else a?.close();
       arts.delete(id);
       opacity.delete(id);
     },
+    // The size of the offscreen picture (the page's follows the page).
     surfaceSize(s, w, h) {
-      clipped[s] = false; // a new size resets the context
-      surfaces[s].width = w;
-      surfaces[s].height = h;
+      if (s !== 1) return;
+      offscreen.clipped = false; // a new size resets the context
+      offscreen.ctx.canvas.width = w;
+      offscreen.ctx.canvas.height = h;
     },
     savePng(s, path) {
-      shots.push({ path, png: surfaces[s].toDataURL('image/png').split(',')[1] });
+      const c = s === 1 ? offscreen.ctx.canvas : bands.picture();
+      shots.push({ path, png: c.toDataURL('image/png').split(',')[1] });
       return 1;
     },
     letterbox(c) {
       art.drew = true;
-      contexts[0].fillStyle = css(c);
-      contexts[0].fillRect(0, 0, canvas.width, canvas.height);
+      bands.draw(0, bands.height, (ctx) => {
+        ctx.fillStyle = css(c);
+        ctx.fillRect(0, 0, bands.width, bands.height);
+      });
     },
     audioQueued: () => audio.queued(),
     audioPush: (samples) => audio.push(samples),
@@ -314,69 +451,9 @@
       ended = true;
       audio.pause(true);
       canvas.hidden = true;
+      bands.box.hidden = true;
       a11y?.clear();
       document.getElementById('goodbye').hidden = false;
-    },
-  };
-
-  // The layer (?redraw=layer): a canvas the width of the page's and a band
-  // of its height, laid over it, that takes the frames redrawn in part while
-  // what they change stays within the band (the player's bar as a song
-  // plays: a knob step redraws the band, not the page), so that the browser
-  // composes the small canvas again and not the big one. A change outside
-  // it puts the band's pixels back on the page's canvas first; a frame drawn
-  // whole hides it.
-  const layer = {
-    el: null, ctx: null, x: 0, y: 0, w: 0, h: 0, shown: false, drawing: false,
-    begin(x, y, w, h) {
-      if (!layered) return;
-      const inside = this.shown && y >= this.y && y + h <= this.y + this.h;
-      if (!inside) {
-        this.putBack();
-        if (h * 6 > canvas.height) return; // too tall a change: on the page's canvas
-        this.show(Math.max(0, Math.floor(y - h)), Math.ceil(3 * h));
-      }
-      this.drawing = true;
-      contexts[0] = this.ctx;
-    },
-    end() {
-      if (!this.drawing) return;
-      this.drawing = false;
-      contexts[0] = canvas.getContext('2d');
-    },
-    // The band from y, h tall: the page's pixels there copied onto the
-    // layer, laid exactly over them.
-    show(y, h) {
-      if (!this.el) {
-        this.el = document.createElement('canvas');
-        this.el.style.cssText = 'position: fixed; pointer-events: none; display: block;';
-        canvas.after(this.el);
-        this.ctx = this.el.getContext('2d');
-      }
-      h = Math.min(h, canvas.height - y);
-      this.x = 0;
-      this.y = y;
-      this.w = canvas.width;
-      this.h = h;
-      this.el.width = this.w;
-      this.el.height = h;
-      this.ctx.drawImage(canvas, 0, y, this.w, h, 0, 0, this.w, h);
-      const r = canvas.getBoundingClientRect(), k = r.height / canvas.height;
-      Object.assign(this.el.style, { left: `${r.left}px`, top: `${r.top + y * k}px`, width: `${r.width}px`, height: `${h * k}px` });
-      this.el.hidden = false;
-      this.shown = true;
-    },
-    // The band's pixels back on the page's canvas, the layer hidden.
-    putBack() {
-      if (!this.shown) return;
-      canvas.getContext('2d').drawImage(this.el, this.x, this.y);
-      this.hide();
-    },
-    hide() {
-      if (!this.shown) return;
-      this.shown = false;
-      this.el.hidden = true;
-      this.el.width = this.el.height = 0;
     },
   };
 
@@ -402,7 +479,7 @@
     async setup() {
       if (!window.AudioContext) return;
       try {
-        this.ctx = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
+        this.ctx = new AudioContext({ sampleRate: 48000, latencyHint });
       } catch (e) {
         this.ctx = new AudioContext();
       }
@@ -1004,10 +1081,10 @@
     const w = Math.max(1, Math.round(cssWidth * dpr));
     const h = Math.max(1, Math.round(cssHeight * dpr));
     if (canvas.width !== w || canvas.height !== h) {
-      layer.hide();
       canvas.width = w;
       canvas.height = h;
     }
+    bands.resize(w, h);
     canvasSize.w = w;
     canvasSize.h = h;
   }
@@ -1190,7 +1267,7 @@
     checkFirst() {
       if (this.shown || !this.drew) return false;
       this.shown = this.blanks === 0 && this.waiting.size === 0;
-      canvas.style.visibility = this.shown ? '' : 'hidden';
+      bands.visibility = this.shown ? '' : 'hidden';
       if (this.shown) this.firstShown();
       return this.shown;
     },
@@ -1318,7 +1395,7 @@
   // button that tries again. The page is never left blank.
   function showCannotLoad(e) {
     console.error('rinjapel: cannot start:', e);
-    canvas.style.visibility = 'hidden';
+    bands.visibility = 'hidden';
     document.getElementById('goodbye').hidden = true;
     const failed = document.getElementById('failed');
     failed.hidden = false;
@@ -1409,6 +1486,10 @@
     // The page's callbacks (each runs the frames owed) since it started.
     window.rinjapelCallbacks = () => callbacks;
     // The frames run, drawn, and drawn in part (round what changed).
+    // The page's picture on one canvas, and its bands: their rows and the
+    // drawing calls each took.
+    window.rinjapelPicture = () => bands.picture();
+    window.rinjapelBands = () => bands.list.map((b) => ({ y: b.y, h: b.h, calls: b.calls }));
     window.rinjapelDrawStats = () => ({
       frames: Module._web_draw_stats(0), drawn: Module._web_draw_stats(1), partial: Module._web_draw_stats(2),
     });

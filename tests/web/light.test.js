@@ -1,7 +1,8 @@
 // What the page costs while it stands still or plays, in headless chromium
 // on a phone: no callbacks while the title screen stands still (the app's
 // frames still run, together), a tap wakes it at once, a song plays
-// through stalls of the main thread with no gap, in few messages, and a tap
+// through stalls of the main thread with no gap, in few messages, and is
+// redrawn only where it changes, called back only as its sound needs; a tap
 // on a song queues its sound at once.
 'use strict';
 
@@ -61,9 +62,38 @@ test('a song plays through 150 ms stalls of the main thread with no gap, in at m
   await page.close();
 });
 
+test('a playing song is redrawn in part, on the bands of the page it changes, and called back as its sound needs', async (t) => {
+  if (shared.skip) return t.skip(shared.skip);
+  const { page, errors, app } = await open();
+  await app.tapKind('o_main');
+  await app.tapKind('j7');
+  await page.waitForFunction(() => window.rinjapelDump().voices.some((v) => v.position > 1), { timeout: 20000 });
+  const look = () => page.evaluate(() => ({ bands: window.rinjapelBands(), callbacks: window.rinjapelCallbacks(),
+    stats: window.rinjapelDrawStats(), at: performance.now() }));
+  const a = await look();
+  await sleep(3000);
+  const b = await look();
+  const seconds = (b.at - a.at) / 1000;
+  const drawn = b.stats.drawn - a.stats.drawn;
+  // The knob, the time and the lit word change a few times a second, each
+  // drawn once in part: never the whole picture, and not in every callback.
+  assert.ok(drawn > 0 && drawn <= 10 * seconds, `${drawn} frames drawn in ${seconds} s`);
+  assert.equal(b.stats.partial - a.stats.partial, drawn, 'every frame drawn in part');
+  const touched = b.bands.filter((band, i) => band.calls > a.bands[i].calls);
+  assert.ok(b.bands.length >= 10 && touched.length <= 6,
+    `bands drawn on: ${touched.map((x) => x.y).join(', ')} of ${b.bands.length}`);
+  // Between the frames drawn (each followed by one on the display's next
+  // frame), a callback only when the sound's queue is due to be topped up:
+  // about every 100 ms, not 50.
+  const waited = b.callbacks - a.callbacks - drawn;
+  assert.ok(waited <= 15 * seconds, `${waited} callbacks by the timer in ${seconds} s`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 // From now on, what the program queues for the worklet and what is drawn on
-// the page's canvas, in order: 'sound' or 'silence' for a batch, 'draw' for
-// the first picture put on the canvas after a batch or after the start.
+// the page's picture, in order: 'sound' or 'silence' for a batch, 'draw' for
+// the first art put on the picture after a batch or after the start.
 function watchQueue(page) {
   return page.evaluate(() => {
     window.testQueue = [];
@@ -74,7 +104,8 @@ function watchQueue(page) {
     };
     const draw = CanvasRenderingContext2D.prototype.drawImage;
     CanvasRenderingContext2D.prototype.drawImage = function (...a) {
-      if (this.canvas.id === 'screen' && window.testQueue.at(-1) !== 'draw') window.testQueue.push('draw');
+      const picture = this.canvas.id === 'screen' || this.canvas.parentElement?.id === 'bands';
+      if (picture && window.testQueue.at(-1) !== 'draw') window.testQueue.push('draw');
       return draw.apply(this, a);
     };
   });

@@ -270,7 +270,7 @@ test('the letterbox continues the screen\'s backdrop, with no dark column or row
     if (insets) await (await page.createCDPSession()).send('Emulation.setSafeAreaInsetsOverride', { insets });
     await sleep(300);
     const edges = await page.evaluate(() => {
-      const c = document.getElementById('screen');
+      const c = window.rinjapelPicture();
       const s = Math.min(c.width / 480, c.height / 640);
       const ox = Math.floor((c.width - 480 * s) / 2), oy = Math.floor((c.height - 640 * s) / 2);
       const right = ox + Math.round(480 * s), bottom = oy + Math.round(640 * s);
@@ -313,7 +313,7 @@ test('the first frame shown is the whole title screen, whichever art was loaded 
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.evaluateOnNewDocument(() => {
     const small = () => {
-      const c = document.getElementById('screen'), s = document.createElement('canvas');
+      const c = window.rinjapelPicture(), s = document.createElement('canvas');
       s.width = 48;
       s.height = 64;
       s.getContext('2d').drawImage(c, 0, 0, 48, 64);

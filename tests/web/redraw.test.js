@@ -2,9 +2,9 @@
 // whole: a script's screenshot after frames redrawn round what changed (a
 // song playing, a knob dragged, the consent form) is the same picture as one
 // drawn once from scratch, at scale 1 and at a phone's scale; and on the
-// page itself, redrawing in part (?redraw=partial), the canvas after a song
-// has played and its knob was dragged holds the same pixels as the same
-// frame drawn whole.
+// page itself, redrawn in part on its bands, the picture after a song has
+// played and its knob was dragged holds the same pixels as the same frame
+// drawn whole.
 'use strict';
 
 const { test, before, after } = require('node:test');
@@ -51,7 +51,7 @@ for (const c of cases) {
 
 // The differing pixels of the page's canvas from those kept, and their box.
 function differing() {
-  const c = document.getElementById('screen');
+  const c = window.rinjapelPicture();
   const now = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
   const kept = window.keptPixels;
   let n = 0, box = null;
@@ -64,9 +64,9 @@ function differing() {
   return { n, box };
 }
 
-test('on the page, a song played and its knob dragged, redrawn in part, is the same canvas as drawn whole', async (t) => {
+test('on the page, a song played and its knob dragged, redrawn in part, is the same picture as drawn whole', async (t) => {
   if (shared.skip) return t.skip(shared.skip);
-  const { page, errors } = await web.openPage(shared.browser, shared.url, web.DEVICES.phone, '?sdk=manual&redraw=partial');
+  const { page, errors } = await web.openPage(shared.browser, shared.url, web.DEVICES.phone, '?sdk=manual');
   const app = web.screenTaps(page, web.DEVICES.phone);
   const stats = () => page.evaluate(() => window.rinjapelDrawStats());
   await app.tapKind('o_main');
@@ -101,7 +101,7 @@ test('on the page, a song played and its knob dragged, redrawn in part, is the s
   assert.ok(after.partial > before.partial, 'the drag is redrawn in part');
   assert.equal(after.drawn - after.partial, before.drawn - before.partial, 'no frame of the drag was drawn whole');
   await page.evaluate(() => {
-    const c = document.getElementById('screen');
+    const c = window.rinjapelPicture();
     window.keptPixels = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
   });
   // Hidden (the canvas blotted meanwhile) and shown again: the page draws
@@ -111,7 +111,15 @@ test('on the page, a song played and its knob dragged, redrawn in part, is the s
     document.dispatchEvent(new Event('visibilitychange'));
   }, v);
   await setVisible(false);
-  await page.evaluate(() => { const c = document.getElementById('screen'); c.getContext('2d').fillRect(0, 0, c.width, c.height); });
+  await page.evaluate(() => {
+    for (const c of document.querySelectorAll('#bands canvas')) {
+      const ctx = c.getContext('2d');
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.fillRect(0, 0, c.width, c.height);
+      ctx.restore();
+    }
+  });
   await setVisible(true);
   await sleep(300);
   assert.ok((await stats()).drawn > after.drawn, 'drawn again once shown');

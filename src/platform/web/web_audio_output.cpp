@@ -89,6 +89,10 @@ void WebAudioOutput::push_batch() {
     heard_ = heard_ || !silent;
 }
 
+double WebAudioOutput::ms_until_due() const {
+    return (rj_audio_queued() - kDueSamples) * 1000.0 / Mixer::kOutputRate;
+}
+
 // Tells the page when its audio goes idle or plays again
 void WebAudioOutput::set_idle(Idle idle) {
     if (idle == idle_) return;

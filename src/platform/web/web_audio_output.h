@@ -2,8 +2,9 @@
 // samples (67 ms), into a queue that the page's AudioWorklet plays from; a
 // batch is one message, its two channels one after the other, so that the
 // worklet copies blocks rather than samples. The queue is kept at least
-// 250 ms ahead, topped up every 50 ms or so, so a stall of the page's main
-// thread of up to 150 ms leaves no gap, even with a callback late. Until the page's first tap
+// 250 ms ahead, topped up before it falls under 175 ms (every 50 to 100 ms),
+// so a stall of the page's main thread of up to 150 ms leaves no gap, even
+// with a callback late. Until the page's first tap
 // unlocks sound, the frames mix on the virtual clock (one frame's samples a frame) and nothing is
 // heard. Once no voice has played for as long as the queue holds, what is queued is silence: it is
 // dropped and the frames mix on the virtual clock again, until a voice plays; the page's audio
@@ -26,6 +27,9 @@ public:
     static constexpr int kChunkSamples = Mixer::kOutputRate / kNominalFrameRate;
     static constexpr int kBatchChunks = 4;
     static constexpr int kBatchSamples = kChunkSamples * kBatchChunks;
+    // What the queue must still hold when it is topped up: a 150 ms stall
+    // of the page's main thread, and the callback's own lateness.
+    static constexpr int kDueSamples = Mixer::kOutputRate * 175 / 1000;
 
     explicit WebAudioOutput(Mixer& mixer) : mixer_(mixer) {}
     void tick(double now_seconds) override;
@@ -37,6 +41,9 @@ public:
     // Whether the queue is being filled (sound unlocked, not idle): the
     // frames must come often enough to keep it ahead.
     bool filling() const { return unlocked_ && !paused_ && idle_ == Idle::No; }
+    // How long until the queue is due to be topped up, in milliseconds:
+    // what it holds beyond kDueSamples.
+    double ms_until_due() const;
     // More of a sound's file came: where all that is queued is silence, it
     // is dropped, and a voice that can now be heard is queued at once.
     void sound_came();

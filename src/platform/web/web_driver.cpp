@@ -34,10 +34,12 @@ constexpr const char* kAssetsDir = "/assets";
 // title screen's sky at its top, as the page and its manifest have it.
 constexpr Color kLetterbox{92, 194, 242, 255};
 // How long the page's callbacks may wait while nothing is drawn: while a
-// voice plays (the knob and the time move at most a few times a second, the
-// sound's queue is topped up), and while nothing at all is due, in frames
-// (the app's logic still runs every frame, the waited ones together).
+// voice plays, until the sound's queue is due to be topped up, within these
+// bounds (the knob, the time and the lit word move a few times a second and
+// show at most this late); and while nothing at all is due, in frames (the
+// app's logic still runs every frame, the waited ones together).
 constexpr double kPlayingWaitMs = 50;
+constexpr double kLongestPlayingWaitMs = 100;
 constexpr double kShortWaitMs = 1000.0 / 30;
 constexpr long kLongestWaitFrames = 30;
 // The frames that drew nothing, and were owed to nothing, before the page
@@ -68,8 +70,8 @@ private:
 };
 
 // How the page's frames are drawn: those that changed, a little changed
-// only round what changed; those that changed, whole (what the page asks
-// for unless told); or every frame whole.
+// only round what changed (what the page asks for unless told); those that
+// changed, whole; or every frame whole.
 enum class Redraw { Changed, ChangedWhole, EveryFrameWhole };
 
 // The platform's own state: the songs' lengths, announced by the page
@@ -273,14 +275,16 @@ private:
 
     // The callbacks come on the display's frames while the picture changes,
     // a finger is down or an input waits for its frame; while a voice plays
-    // or the sound's queue is filled, every few frames; and while nothing
+    // or the sound's queue is filled, when the queue is due to be topped up
+    // (every 3 to 6 frames); and while nothing
     // is due, once the next armed timer or SDK delivery is (at most half a
     // second later). The frames waited for run together when the callback
     // comes, or when an input comes first.
     double next_wait_ms(bool drew) {
         catch_up_ = FramePacer::kMaxCatchUp;
         if (drew || held_down_ || input_waits_) return 0;
-        if (audio_->filling()) return kPlayingWaitMs;
+        if (audio_->filling())
+            return std::clamp(audio_->ms_until_due(), kPlayingWaitMs, kLongestPlayingWaitMs);
         const long quiet = host_->quiet_frames(kLongestWaitFrames);
         if (quiet == 0) return kShortWaitMs;
         if (quiet_ < kQuietBeforeWaiting) return kShortWaitMs;
