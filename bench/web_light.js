@@ -10,7 +10,7 @@
 //     idle title screen, the consent form, the song list and song 7 playing;
 //   - the renderer's memory (its private footprint, from a chromium memory
 //     dump through CDP, with Blink's buffer partition) after opening all 34
-//     songs, one after the other, and after the first song and the tenth;
+//     songs, one after the other, and after 1, 5, 10 and 20 of them;
 //   - tap to first sound: from the tap's touch to the first sample that is
 //     not silence leaving the page's audio graph, song 7 in the offline
 //     cache (a first visit after the worker kept it) and in memory (played
@@ -20,7 +20,7 @@
 // folder is served by its site/) must hold a web build, which the run
 // serves beside its own baseline pages; builds named after the seconds are
 // measured one after the other in the same run (an earlier build, to
-// compare).
+// compare). With WEB_LIGHT_MEMORY_ONLY=1 only the memory is measured.
 //
 //   node bench/web_light.js [SECONDS [BUILD_DIR...]]
 'use strict';
@@ -34,6 +34,8 @@ const { serve } = require('../scripts/serve.js');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const seconds = Number(process.argv[2] || 10);
 const builds = process.argv.length > 3 ? process.argv.slice(3) : [web.SITE];
+// WEB_LIGHT_MEMORY_ONLY=1: the memory scene alone.
+const memoryOnly = process.env.WEB_LIGHT_MEMORY_ONLY === '1';
 const TICKS = 100; // clock ticks a second in /proc/PID/stat
 const MB = 1024 * 1024;
 
@@ -188,8 +190,11 @@ async function openApp(browser, url, query) {
   return page;
 }
 
+// The songs after which the renderer's memory is read, opening them in turn.
+const MARKS = [1, 5, 10, 20, 34];
+
 // Opens each of the songs from the list in turn, each heard from its start;
-// the renderer's memory after the first, the tenth and the last.
+// the renderer's memory after each of MARKS.
 async function openAllSongs(browser, page) {
   const marks = {};
   for (let n = 1; n <= 34; n++) {
@@ -197,10 +202,9 @@ async function openAllSongs(browser, page) {
     await page.waitForFunction((s) => window.rinjapelDump().voices.some((v) => v.sound === s && v.position > 0.2),
       { timeout: 15000 }, `sound_${n}`);
     await tapKind(page, 'object7');
-    if (n === 1 || n === 10) marks[n] = await web.rendererMemory(browser);
+    if (n === 34) await sleep(1000);
+    if (MARKS.includes(n)) marks[n] = await web.rendererMemory(browser);
   }
-  await sleep(1000);
-  marks[34] = await web.rendererMemory(browser);
   return marks;
 }
 async function playAllSongs(browser, page) {
@@ -208,10 +212,9 @@ async function playAllSongs(browser, page) {
   for (let n = 1; n <= 34; n++) {
     await page.evaluate((f) => window.benchPlay(f), `sound_${n}.ogg`);
     await page.waitForFunction(() => document.getElementById('a').currentTime > 0.2, { timeout: 15000 });
-    if (n === 1 || n === 10) marks[n] = await web.rendererMemory(browser);
+    if (n === 34) await sleep(1000);
+    if (MARKS.includes(n)) marks[n] = await web.rendererMemory(browser);
   }
-  await sleep(1000);
-  marks[34] = await web.rendererMemory(browser);
   return marks;
 }
 
@@ -220,6 +223,28 @@ function row(scene, app, base, baseName, unit, d = 2) {
   console.log(`| ${scene} | ${fmt(app, d)}${unit} | ${baseName} ${fmt(base, d)}${unit} | ${fmt(app / base, 1)}x |`);
 }
 const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
+
+// The renderer's memory after all 34 songs, the app's page and the
+// <audio> page each in a page of its own, with DevTools' network agent off
+// in both (with it on, the renderer keeps a copy of every response's body
+// for DevTools, as a phone's browser does not).
+async function measureMemory(browser, url, base) {
+  let page = await openApp(browser, url, '?sdk=manual');
+  await web.quietNetwork(page);
+  const appTitle = await web.rendererMemory(browser);
+  await tapKind(page, 'o_main');
+  const appMarks = await openAllSongs(browser, page);
+  await page.close();
+  page = await openBaseline(browser, base + 'audio.html');
+  await web.quietNetwork(page);
+  const audioMarks = await playAllSongs(browser, page);
+  await page.close();
+  row('renderer memory after all 34 songs', appMarks[34].footprint, audioMarks[34].footprint, '`<audio>` page', ' MB', 1);
+  const curve = (marks, key) => MARKS.map((n) => fmt(marks[n][key])).join(', ');
+  console.log(`  (app: ${fmt(appTitle.footprint)} MB on the title; after ${MARKS.join(', ')} songs ${curve(appMarks, 'footprint')} MB, ` +
+    `Blink's buffers ${curve(appMarks, 'buffer')} MB, array buffers ${curve(appMarks, 'arrayBuffer')} MB, canvases ${curve(appMarks, 'canvas')} MB; ` +
+    `<audio> page after the same ${curve(audioMarks, 'footprint')} MB, Blink's buffers ${curve(audioMarks, 'buffer')} MB)`);
+}
 
 async function measure(dir) {
   // A build folder is served by its site/ folder, where it has one.
@@ -255,6 +280,7 @@ async function measure(dir) {
       return counts.some((n) => n >= 34);
     }, { timeout: 120000, polling: 500 });
     await page.close();
+    if (memoryOnly) return await measureMemory(browser, url, base);
     page = await openApp(browser, url, '?sdk=manual');
     await sleep(1500);
     const title = await cpuShare(browser);
@@ -330,18 +356,7 @@ async function measure(dir) {
         `in memory ${fmt(median(taps.memoryWorklet), 0)} ms (${taps.memoryWorklet.map((v) => fmt(v, 0)).join(', ')}); the output's latency beyond it ${taps.latency.map((v) => fmt(v * 1000, 0)).join(' + ')} ms)`);
     }
 
-    // Memory after all 34 songs, in pages of their own.
-    page = await openApp(browser, url, '?sdk=manual');
-    const appTitle = await web.rendererMemory(browser);
-    await tapKind(page, 'o_main');
-    const appMarks = await openAllSongs(browser, page);
-    await page.close();
-    page = await openBaseline(browser, base + 'audio.html');
-    const audioMarks = await playAllSongs(browser, page);
-    await page.close();
-    row('renderer memory after all 34 songs', appMarks[34].footprint, audioMarks[34].footprint, '`<audio>` page', ' MB', 1);
-    console.log(`  (app: ${fmt(appTitle.footprint)} MB on the title; after 1, 10, 34 songs ${[1, 10, 34].map((n) => fmt(appMarks[n].footprint)).join(', ')} MB, Blink's buffers ${[1, 10, 34].map((n) => fmt(appMarks[n].buffer)).join(', ')} MB; ` +
-      `<audio> page after 1, 10, 34 songs ${[1, 10, 34].map((n) => fmt(audioMarks[n].footprint)).join(', ')} MB, Blink's buffers ${[1, 10, 34].map((n) => fmt(audioMarks[n].buffer)).join(', ')} MB)`);
+    await measureMemory(browser, url, base);
   } finally {
     await browser.close();
     server.close();

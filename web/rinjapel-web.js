@@ -734,11 +734,11 @@
       try { Module.FS.unlink(path); } catch (e) { /* never written */ }
     },
     // Fetches the rest of a song into its file, telling the program as it
-    // comes. A whole answer to a request for the rest skips what is there.
+    // comes. A song whose every byte came before its fetch was left (only
+    // the stream's end was still to be read) is whole without asking again.
     async stream(s) {
       const abort = new AbortController();
       s.abort = abort;
-      let file = null;
       try {
         // A song the offline cache keeps is read from it at once, without a
         // round trip through the service worker (which may have to start);
@@ -746,39 +746,7 @@
         const kept = await keptSong(s.url);
         if (!navigator.onLine && !kept && !(await cachedSong(s.url))) throw new TypeError('no network');
         if (abort.signal.aborted) return;
-        const r = kept ?? await fetch(songUrl(s.url), {
-          signal: abort.signal, headers: s.have ? { Range: `bytes=${s.have}-` } : {},
-        });
-        if (r.status === 410) return location.reload(); // this build is gone: start again on the new one
-        // Not the rest of what is there: the next try starts it anew.
-        const rest = r.status !== 206 || r.headers.get('Content-Range')?.startsWith(`bytes ${s.have}-`);
-        if (r.status === 416 || !rest) s.have = 0;
-        if (!r.ok || !rest) throw new Error(`${s.url}: ${r.status}`);
-        let skip = r.status === 206 ? 0 : s.have;
-        const reader = r.body.getReader();
-        abort.signal.addEventListener('abort', () => reader.cancel().catch(() => {}));
-        file = Module.FS.open(s.path, s.have ? 'a' : 'w');
-        let told = s.have;
-        for (;;) {
-          const { done, value } = await reader.read();
-          if (abort.signal.aborted) throw new DOMException('left for another song', 'AbortError');
-          if (done) break;
-          const chunk = value.subarray(Math.min(skip, value.length));
-          skip -= value.length - chunk.length;
-          if (!chunk.length) continue;
-          Module.FS.write(file, chunk, 0, chunk.length);
-          roomForSong(s);
-          s.have += chunk.length;
-          s.tries = 0;
-          this.reachable(true);
-          if (s.have - told >= TELL_BYTES) {
-            told = s.have;
-            wake();
-            Module._web_sound_came(s.id, 0);
-          }
-        }
-        Module.FS.close(file);
-        file = null;
+        if (!(s.bytes && s.have === s.bytes) && !(await this.fetchRest(s, abort.signal, kept))) return;
         if (s.bytes && s.have !== s.bytes) {
           const got = s.have;
           if (got > s.bytes) s.have = 0; // not this build's file: asked for anew
@@ -792,7 +760,6 @@
         background.begun = true;
         background.wake(2000); // the song just started has the line a while longer
       } catch (e) {
-        if (file) Module.FS.close(file);
         if (abort.signal.aborted) return; // left for another song: taken up when wanted again
         s.abort = null;
         if (s.have) {
@@ -802,6 +769,44 @@
         this.reachable(!(e instanceof TypeError) && navigator.onLine);
         this.retryLater(s, e);
       }
+    },
+    // Asks for the rest of a song (or reads the offline cache's answer,
+    // kept) and writes it into its file as it comes; a whole answer to a
+    // request for the rest skips what is there. False where the page starts
+    // again on a newer build.
+    async fetchRest(s, signal, kept) {
+      const r = kept ?? await fetch(songUrl(s.url), { signal, headers: s.have ? { Range: `bytes=${s.have}-` } : {} });
+      if (r.status === 410) { // this build is gone: start again on the new one
+        location.reload();
+        return false;
+      }
+      // Not the rest of what is there: the next try starts it anew.
+      const rest = r.status !== 206 || r.headers.get('Content-Range')?.startsWith(`bytes ${s.have}-`);
+      if (r.status === 416 || !rest) s.have = 0;
+      if (!r.ok || !rest) throw new Error(`${s.url}: ${r.status}`);
+      let skip = r.status === 206 ? 0 : s.have;
+      const file = Module.FS.open(s.path, s.have ? 'a' : 'w');
+      let told = s.have;
+      try {
+        await readParts(r.body, signal, (value) => {
+          const chunk = value.subarray(Math.min(skip, value.length));
+          skip -= value.length - chunk.length;
+          if (!chunk.length) return;
+          Module.FS.write(file, chunk, 0, chunk.length);
+          roomForSong(s);
+          s.have += chunk.length;
+          s.tries = 0;
+          this.reachable(true);
+          if (s.have - told >= TELL_BYTES) {
+            told = s.have;
+            wake();
+            Module._web_sound_came(s.id, 0);
+          }
+        });
+      } finally {
+        Module.FS.close(file);
+      }
+      return true;
     },
     // A song whose fetch failed is tried again later and later, while wanted.
     retryLater(s, e) {
@@ -827,6 +832,32 @@
       waitingSign.show();
     },
   };
+  // Reads a response's body part by part, handing each to take(bytes): into
+  // one buffer used again for every part where the body is a byte stream
+  // (a fetched body is), so that a song read leaves no parts behind for the
+  // collector; else in the parts the browser gives. The bytes take gets are
+  // the buffer's until it returns. Once signal aborts (a song left for
+  // another) the reading stops, also of a body no fetch's signal ends (the
+  // offline cache's).
+  const PART_BYTES = 65536;
+  async function readParts(body, signal, take) {
+    let reader, buffer = null;
+    try {
+      reader = body.getReader({ mode: 'byob' });
+      buffer = new ArrayBuffer(PART_BYTES);
+    } catch (e) {
+      reader = body.getReader();
+    }
+    signal?.addEventListener('abort', () => reader.cancel().catch(() => {}));
+    for (;;) {
+      const { done, value } = await (buffer ? reader.read(new Uint8Array(buffer)) : reader.read());
+      if (signal?.aborted) throw new DOMException('left for another song', 'AbortError');
+      if (done) return;
+      take(value);
+      if (buffer) buffer = value.buffer;
+    }
+  }
+
   // Makes room in a song's file for the whole song at once: the file system
   // would grow it by an eighth at a time, copying it each time (megabytes of
   // garbage a song). Its size stays what has come.
@@ -928,8 +959,7 @@
         } else if (!r.ok) {
           throw new Error(String(r.status));
         }
-        const reader = r.body.getReader(); // read through, kept by the worker, not here
-        while (!(await reader.read()).done);
+        await readParts(r.body, null, () => {}); // read through, kept by the worker, not here
         await new Promise((resolve) => setTimeout(resolve, 50)); // the worker keeps it meanwhile
         this.tries = 0;
         this.next++;

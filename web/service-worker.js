@@ -169,15 +169,36 @@ async function olderBuildSong(build, url) {
 // another song aborts them (its request's signal, or a message).
 const downloads = new Map();
 
-// The bytes of several chunks, one after another.
-function joined(chunks) {
-  const out = new Uint8Array(chunks.reduce((n, c) => n + c.byteLength, 0));
+// What comes of a song, gathered as it comes: copied into one buffer of the
+// size announced, each part let go at once (the page has its own copy), so
+// that the worker holds the song once; where no size was announced, or more
+// comes, the parts are kept and joined at the end.
+function gathered(had, announced) {
+  let whole = announced > 0 ? new Uint8Array(had.byteLength + announced) : null;
   let at = 0;
-  for (const c of chunks) {
-    out.set(c, at);
-    at += c.byteLength;
-  }
-  return out;
+  const parts = [];
+  const add = (part) => {
+    if (whole && at + part.byteLength <= whole.byteLength) {
+      whole.set(part, at);
+      at += part.byteLength;
+      return;
+    }
+    if (whole) parts.push(whole.subarray(0, at));
+    whole = null;
+    parts.push(part);
+  };
+  add(had);
+  const bytes = () => {
+    if (whole) return whole.subarray(0, at);
+    const out = new Uint8Array(parts.reduce((n, c) => n + c.byteLength, 0));
+    let to = 0;
+    for (const c of parts) {
+      out.set(c, to);
+      to += c.byteLength;
+    }
+    return out;
+  };
+  return { add, bytes };
 }
 
 // A song, for the build the page runs (named in its query; this one when
@@ -227,18 +248,20 @@ async function song(event, settled) {
     downloads.delete(url);
     return settled(response);
   }
-  const chunks = had.length ? [had] : [];
+  const length = Number(response.headers.get('Content-Length'));
+  const came = gathered(had, length);
   const reader = response.body.getReader();
-  // Keeps what came: whole, or in part to be taken up later.
+  // Keeps what came: whole (also when it was left or broke off after its
+  // last byte, before its end was read), or in part to be taken up later.
   let finished = false;
   const finish = async (whole) => {
     if (finished) return;
     finished = true;
     if (downloads.get(url) === abort) downloads.delete(url);
     try {
-      const bytes = joined(chunks);
+      const bytes = came.bytes();
       if (self.registration.active !== self.serviceWorker) return;
-      if (whole && (await listed(CACHE, url, bytes))) {
+      if (await listed(CACHE, url, bytes)) {
         await cache.put(url, songResponse(bytes));
         await parts.delete(url);
       } else if (!whole && bytes.byteLength) {
@@ -260,7 +283,7 @@ async function song(event, settled) {
           await finish(true);
           return;
         }
-        chunks.push(value);
+        came.add(value);
         controller.enqueue(value);
       } catch (e) {
         controller.error(e);
@@ -272,7 +295,6 @@ async function song(event, settled) {
       return finish(false);
     },
   });
-  const length = Number(response.headers.get('Content-Length'));
   const headers = { 'Content-Type': 'audio/ogg' };
   if (length) headers['Content-Length'] = String(had.length + length);
   return new Response(body, { status: 200, headers });

@@ -198,6 +198,25 @@ async function rendererMemory(browser) {
   return { footprint: footprint(mine) / MB, buffer: size('partition_alloc/partitions/buffer'),
     arrayBuffer: size('partition_alloc/partitions/array_buffer'), canvas: size('canvas') };
 }
+// Turns DevTools' network agent off for a page, for measuring its memory:
+// puppeteer turns it on for every page it opens, and while it is on the
+// renderer keeps a copy of the body of every response (every song fetched,
+// tens of MB after all 34) for DevTools to show, which a phone's browser
+// does not. The page's requests are no longer seen afterwards.
+async function quietNetwork(page) {
+  await page._client().send('Network.disable');
+}
+// Collects the garbage of a page and of its service worker (a worker of
+// its origin runs in its renderer), so that the renderer's memory read next
+// is what they keep, not what a collection would give back some time later.
+async function collectGarbage(browser, page) {
+  const origin = new URL(page.url()).origin;
+  const workers = browser.targets().filter((t) => t.type() === 'service_worker' && t.url().startsWith(origin));
+  for (const session of [await page.createCDPSession(), ...(await Promise.all(workers.map((w) => w.createCDPSession())))]) {
+    await session.send('HeapProfiler.collectGarbage');
+    await session.detach();
+  }
+}
 function footprint(d) {
   const t = d.process_totals;
   return Number.parseInt(t.private_footprint_bytes ?? t.resident_set_bytes, 16);
@@ -210,4 +229,4 @@ function isRenderer(pid) {
   }
 }
 
-module.exports = { DEVICES, launch, launchForTests, serveBuild, forward, listenLocal, openPage, pagePoint, touchTap, screenTaps, sharedBrowser, tapOn, POINTS, answerCheck, rendererMemory, ROOT, SITE };
+module.exports = { DEVICES, launch, launchForTests, serveBuild, forward, listenLocal, openPage, pagePoint, touchTap, screenTaps, sharedBrowser, tapOn, POINTS, answerCheck, rendererMemory, quietNetwork, collectGarbage, ROOT, SITE };

@@ -139,24 +139,34 @@ test('a tap on a song queues its first samples with no silence ahead, and before
   await page.close();
 });
 
-test('the renderer\'s memory after opening all 34 songs stays within its bound', async (t) => {
+test('the renderer\'s memory after opening all 34 songs stays within its bound, and flat after the first 10', async (t) => {
   if (shared.skip) return t.skip(shared.skip);
   const { page, errors, app } = await open();
+  await web.quietNetwork(page); // DevTools' copy of every song fetched is not the page's
   await app.tapKind('o_main');
+  // What the page and its worker keep after 4, 10 and 34 songs, each heard
+  // from its start, their garbage collected.
   const marks = {};
+  const mark = async (n) => {
+    await web.collectGarbage(shared.browser, page);
+    marks[n] = await web.rendererMemory(shared.browser);
+  };
   for (let n = 1; n <= 34; n++) {
     await app.tapKind(`j${n}`);
     await page.waitForFunction((s) => window.rinjapelDump().voices.some((v) => v.sound === s && v.position > 0),
       { timeout: 15000, polling: 20 }, `sound_${n}`);
     await app.tapKind('object7');
-    if (n === 4) marks[4] = await web.rendererMemory(shared.browser);
+    if (n === 4 || n === 10 || n === 34) await mark(n);
   }
-  marks[34] = await web.rendererMemory(shared.browser);
   const m = await page.evaluate(() => window.rinjapelMemory());
+  const mb = (n) => marks[n].footprint.toFixed(1);
   // The four song files the page holds, and the renderer's footprint: its
-  // bound (every song file kept, or every page's picture, goes past it).
+  // bound, and the growth from 10 songs to 34 (every song file kept, or a
+  // copy of each song fetched, goes past either).
   assert.ok(m.files <= 4 * 2.5 * 1024 * 1024, `song files held: ${m.files} bytes`);
-  assert.ok(marks[34].footprint <= 200, `renderer ${marks[34].footprint.toFixed(1)} MB after 34 songs`);
+  assert.ok(marks[34].footprint <= 140, `renderer ${mb(34)} MB after 34 songs`);
+  assert.ok(marks[34].footprint <= marks[10].footprint + 15, `renderer ${mb(10)} MB after 10 songs, ${mb(34)} after 34`);
+  assert.ok(marks[34].buffer <= marks[4].buffer + 4, `Blink's buffers ${marks[4].buffer.toFixed(1)} MB after 4 songs, ${marks[34].buffer.toFixed(1)} after 34`);
   assert.ok(marks[34].canvas <= marks[4].canvas + 8, `canvases ${marks[4].canvas.toFixed(1)} MB after 4 songs, ${marks[34].canvas.toFixed(1)} after 34`);
   assert.deepEqual(errors, []);
   await page.close();

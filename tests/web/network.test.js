@@ -4,7 +4,8 @@
 // answer (its path, the Range asked, whether it was sent whole). A song is
 // heard before its file has come, waits at a stall (its position held, the
 // waiting sign shown) and goes on when the bytes do; a song left for another
-// is no longer fetched (its request ends at the server); a refused song is
+// is no longer fetched (its request ends at the server), and one left after
+// its last byte came is kept whole, not asked for again; a refused song is
 // tried again until it comes; a first visit fetches each file once; on
 // Save-Data nothing is fetched in the background until a parent asks;
 // offline, a song not kept shows "Tidak ada internet" until the network is
@@ -20,8 +21,10 @@ const { serve } = require('../../scripts/serve.js');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let browser = null, skip = false, backend = null, proxy = null, url = '';
 // hold: path -> bytes to send before holding the rest until released;
-// refuse: path -> how many more times to answer 404; answers: what was sent.
-const state = { hold: new Map(), released: new Map(), refuse: new Map(), answers: [] };
+// holdEnd: paths answered without a length, every byte sent and the end
+// held until released; refuse: path -> how many more times to answer 404;
+// answers: what was sent.
+const state = { hold: new Map(), holdEnd: new Set(), released: new Map(), refuse: new Map(), answers: [] };
 
 before(async () => {
   ({ browser, skip } = await web.launchForTests());
@@ -41,7 +44,9 @@ before(async () => {
     web.forward(req, res, backend.address().port, (r) => {
       answer.status = r.statusCode;
       answer.length = Number(r.headers['content-length'] ?? 0);
-      res.writeHead(r.statusCode, r.headers);
+      const headers = { ...r.headers };
+      if (state.holdEnd.has(path)) delete headers['content-length']; // chunked: it ends at its end only
+      res.writeHead(r.statusCode, headers);
       const holdAt = state.hold.get(path);
       const held = [];
       r.on('data', (c) => {
@@ -56,7 +61,7 @@ before(async () => {
         if (c.length > room) held.push(c.subarray(room));
       });
       r.on('end', async () => {
-        while (held.length && !state.released.get(path) && !res.destroyed) await sleep(50);
+        while ((held.length || state.holdEnd.has(path)) && !state.released.get(path) && !res.destroyed) await sleep(50);
         for (const c of held) {
           answer.sent += c.length;
           res.write(c);
@@ -163,6 +168,43 @@ test('a song left for another is no longer fetched: its request ends at the serv
     assert.deepEqual(errors, []);
   } finally {
     state.hold.clear();
+    state.released.clear();
+    await context.close();
+  }
+});
+
+test('a song left after its last byte came, before its end, is kept whole and not asked for again', async (t) => {
+  if (skip) return t.skip(skip);
+  const left = '/assets/songs/sound_12.ogg';
+  state.holdEnd.add(left);
+  const { context, page, app, errors } = await fresh();
+  const ranged = [];
+  page.on('request', (r) => { if (r.url().includes('sound_12') && r.headers().range) ranged.push(r.headers().range); });
+  try {
+    await waitFor(page, () => navigator.serviceWorker.controller !== null, 'the worker to take the page');
+    await app.tapKind('o_main');
+    await app.tapKind('j12');
+    const sent = () => state.answers.some((a) => a.path === left && a.length > 0 && a.sent === a.length);
+    for (let i = 0; i < 100 && !sent(); i++) await sleep(50);
+    assert.ok(sent(), 'song 12 sent to its last byte');
+    await sleep(500); // come to the page; its end still held
+    await app.tapKind('object7');
+    await app.tapKind('j13');
+    await waitFor(page, () => window.rinjapelDump().voices.some((v) => v.sound === 'sound_13' && v.position > 0.3), 'song 13 to play');
+    const bytes = await songBytes(page, 12);
+    // In the build's cache, not in the cache of parts.
+    await waitFor(page, async (n) => {
+      const build = (await caches.keys()).find((k) => k.startsWith('rinjapel-'));
+      const kept = build && (await (await caches.open(build)).match('assets/songs/sound_12.ogg'));
+      return kept ? (await kept.arrayBuffer()).byteLength === n : false;
+    }, 'song 12 kept whole by the worker', bytes);
+    await app.tapKind('object7');
+    await app.tapKind('j12');
+    await waitFor(page, () => window.rinjapelDump().voices.some((v) => v.sound === 'sound_12' && v.position > 0.5), 'song 12 to play');
+    assert.deepEqual(ranged, [], 'nothing of song 12 asked for again');
+    assert.deepEqual(errors, []);
+  } finally {
+    state.holdEnd.clear();
     state.released.clear();
     await context.close();
   }
