@@ -80,6 +80,13 @@ async function cpuShare(browser) {
   return (used / ((Date.now() - t0) / 1000)) * 100;
 }
 
+// Closes a page and waits while its renderer winds down, so that a dying
+// page's work is not counted in the next scene's.
+async function closePage(page) {
+  await page.close();
+  await sleep(2000);
+}
+
 // Screen pixels to the phone viewport's page pixels; a finger's tap there.
 const pagePoint = (x, y) => web.pagePoint(web.DEVICES.phone, x, y);
 const touchTap = (page, p) => web.touchTap(page, p);
@@ -279,10 +286,10 @@ async function measure(dir) {
       const counts = await Promise.all(keys.map(async (k) => (await (await caches.open(k)).keys()).filter((r) => /\/songs\/sound_\d+\.ogg$/.test(r.url)).length));
       return counts.some((n) => n >= 34);
     }, { timeout: 120000, polling: 500 });
-    await page.close();
+    await closePage(page);
     if (memoryOnly) return await measureMemory(browser, url, base);
     page = await openApp(browser, url, '?sdk=manual');
-    await sleep(1500);
+    await sleep(3000); // the title standing still: its art composed, its fonts in
     const title = await cpuShare(browser);
     await tapKind(page, 'o_main');
     await sleep(1000);
@@ -290,27 +297,27 @@ async function measure(dir) {
     await tapKind(page, 'j7');
     await page.waitForFunction(() => window.rinjapelDump().voices.some((v) => v.position > 0.5), { timeout: 20000 });
     const playing = await cpuShare(browser);
-    await page.close();
+    await closePage(page);
 
     page = await openApp(browser, url, '');
     await sleep(3000); // the simulated SDK shows its consent form after a short delay
     const consent = await cpuShare(browser);
-    await page.close();
+    await closePage(page);
 
     page = await openBaseline(browser, base + 'static.html');
     await sleep(1000);
     const still = await cpuShare(browser);
-    await page.close();
+    await closePage(page);
     page = await openBaseline(browser, base + 'audio.html');
     await touchTap(page, { x: 100, y: 100 });
     await sleep(500);
     const audioPlaying = await cpuShare(browser);
-    await page.close();
+    await closePage(page);
     page = await openBaseline(browser, base + 'webaudio.html');
     await touchTap(page, { x: 100, y: 100 });
     await sleep(500);
     const bufferPlaying = await cpuShare(browser);
-    await page.close();
+    await closePage(page);
 
     row('idle title screen', title, still, 'static picture', ' %');
     row('consent form shown', consent, still, 'static picture', ' %');
@@ -337,16 +344,16 @@ async function measure(dir) {
       taps.memory.push(await waitFirstSound(page, at));
       taps.memoryWorklet.push(await workletFirstSound(page, at));
       taps.latency = await page.evaluate(() => window.rinjapelAudio().latency ?? [0, 0]);
-      await page.close();
+      await closePage(page);
       page = await openBaseline(browser, base + 'audio.html');
       await page.evaluate(() => { window.benchFirstSound = null; });
       at = await touchTap(page, { x: 100, y: 100 });
       taps.audio.push(await waitFirstSound(page, at));
-      await page.close();
+      await closePage(page);
       page = await openBaseline(browser, base + 'webaudio.html');
       at = await touchTap(page, { x: 100, y: 100 });
       taps.buffer.push(await waitFirstSound(page, at));
-      await page.close();
+      await closePage(page);
     }
     row('tap to first sound, song 7 cached (median of 3)', median(taps.cached), median(taps.audio), '`<audio>` preloaded', ' ms', 0);
     row('tap to first sound, song 7 in memory (median of 3)', median(taps.memory), median(taps.audio), '`<audio>` preloaded', ' ms', 0);
