@@ -470,7 +470,8 @@ TEST(Score, ReadsASlowingOverASectionOrItsLastBars) {
         SCOPED_TRACE(c.line);
         std::string text = kSlowingScore;
         text.replace(text.find("rit    60"), 9, c.line);
-        const songtool::Section& a = songtool::parse_score(text).sections.at(0);
+        const songtool::Score score = songtool::parse_score(text);
+        const songtool::Section& a = score.sections.at(0);
         EXPECT_EQ(a.rit_tempo, c.tempo);
         EXPECT_EQ(a.rit_start, c.start);
     }
