@@ -139,7 +139,14 @@ test('the corner opens from a two-second hold past the check; keeping the sound 
   const { before, after: later, other } = await hiddenFor(app, 1500);
   assert.equal(later.paused, false);
   assert.ok(later.position - before > 1, `went on while hidden: ${before} -> ${later.position}`);
-  assert.ok(await app.page.evaluate(() => window.rinjapelAudio().level) > 0.01, 'heard while hidden');
+  // Heard: the output's level, looked at up to ten times (one look may fall
+  // in a breath of the tune).
+  const level = await app.page.evaluate(async () => {
+    let most = 0;
+    for (let i = 0; i < 10 && most <= 0.01; i++, await new Promise((r) => setTimeout(r, 50))) most = Math.max(most, window.rinjapelAudio().level);
+    return most;
+  });
+  assert.ok(level > 0.01, `heard while hidden: level ${level}`);
   await other.close();
   assert.deepEqual(app.errors, []);
   await app.page.close();
