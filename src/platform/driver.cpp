@@ -36,6 +36,17 @@ bool parse_options(int argc, char** argv, Options& out, std::string& error) {
             dst = argv[++i];
             return true;
         };
+        // A value that is one of two words: whether it is the first.
+        auto one_of = [&](const char* first, const char* second, bool& is_first) {
+            std::string v;
+            if (!value(v)) return false;
+            if (v != first && v != second) {
+                error = a + " takes " + first + " or " + second;
+                return false;
+            }
+            is_first = v == first;
+            return true;
+        };
         if (a == "--headless") {
             out.headless = true;
         } else if (a == "--script") {
@@ -47,22 +58,12 @@ bool parse_options(int argc, char** argv, Options& out, std::string& error) {
         } else if (a == "--store") {
             if (!value(out.store)) return false;
         } else if (a == "--sdk") {
-            std::string mode;
-            if (!value(mode)) return false;
-            if (mode != "manual" && mode != "auto") {
-                error = "--sdk takes manual or auto";
-                return false;
-            }
-            out.sdk_auto = mode == "auto";
+            bool manual = false;
+            if (!one_of("manual", "auto", manual)) return false;
+            out.sdk_auto = !manual;
             out.sdk_given = true;
         } else if (a == "--grown-up-check") {
-            std::string on;
-            if (!value(on)) return false;
-            if (on != "on" && on != "off") {
-                error = "--grown-up-check takes on or off";
-                return false;
-            }
-            out.grown_up_check = on == "on";
+            if (!one_of("on", "off", out.grown_up_check)) return false;
         } else if (a == "--scale") {
             std::string s;
             if (!value(s)) return false;

@@ -39,9 +39,14 @@ std::string indonesian_number(int n) {
     return s;
 }
 
-// Three columns of keys 110 x 64, 1-9 from the top, then delete, 0 and OK
+// The keys in the keypad's order, three to a row: 1-9, then delete, 0 and OK.
+constexpr int kKeypadOrder[] = {
+    1, 2, 3, 4, 5, 6, 7, 8, 9, GrownUpCheck::Delete, 0, GrownUpCheck::Ok};
+
+// Three columns of keys 110 x 64, in the keypad's order from the top
 Rect GrownUpCheck::key_rect(int key) {
-    int slot = key == 0 ? 10 : key == Delete ? 9 : key == Ok ? 11 : key - 1;
+    int slot = 0;
+    while (slot < 11 && kKeypadOrder[slot] != key) ++slot;
     double left = 65 + (slot % 3) * 120;
     double top = 328 + (slot / 3) * 72;
     return Rect{left, top, left + 110, top + 64};
@@ -169,6 +174,12 @@ void GrownUpCheck::answer_wrong() {
     press_key(Ok);
 }
 
+// The lock's wait, or that the last answer was wrong; "" when neither
+std::string GrownUpCheck::alert_text() const {
+    if (lock_frames_ > 0) return "Terkunci. Tunggu " + std::to_string(locked_seconds()) + " detik.";
+    return said_wrong_ ? kWrong : "";
+}
+
 // The card over a dimmed app: the words, the two boxes, the keypad, X
 void GrownUpCheck::draw(Canvas& c) const {
     if (!shown_) return;
@@ -185,11 +196,8 @@ void GrownUpCheck::draw(Canvas& c) const {
             overlay::text(c, "logo", overlay::kInk, box.left + 20, 251,
                           std::string(1, entered_[size_t(i)]));
     }
-    if (lock_frames_ > 0)
-        overlay::centred(c, "font0", overlay::kAlert, 308,
-                         "Terkunci. Tunggu " + std::to_string(locked_seconds()) + " detik.");
-    else if (said_wrong_)
-        overlay::centred(c, "font0", overlay::kAlert, 308, kWrong);
+    if (const std::string alert = alert_text(); !alert.empty())
+        overlay::centred(c, "font0", overlay::kAlert, 308, alert);
     draw_keypad(c);
 }
 
@@ -202,15 +210,10 @@ void GrownUpCheck::describe(std::vector<Target>& out) const {
     out.push_back(
         make_target(id++, Target::Role::Text, kPrompt + " " + words_, Rect{40, 120, 440, 200}));
     std::string typed = "Diketik: " + (entered_.empty() ? std::string("belum ada") : entered_);
-    if (lock_frames_ > 0)
-        typed += ". Terkunci. Tunggu " + std::to_string(locked_seconds()) + " detik.";
-    else if (said_wrong_)
-        typed += ". " + kWrong;
+    if (const std::string alert = alert_text(); !alert.empty()) typed += ". " + alert;
     out.push_back(make_target(id++, Target::Role::Text, typed, Rect{165, 216, 315, 320}));
-    for (int slot = 0; slot <= Ok; ++slot) {
-        const int key = slot == 9 ? Delete : slot == 10 ? 0 : slot == 11 ? Ok : slot + 1;
+    for (int key : kKeypadOrder)
         out.push_back(make_target(id++, Target::Role::Button, key_label(key), key_rect(key)));
-    }
     out.push_back(make_target(id, Target::Role::Button, "Tutup", kCloseButton));
 }
 

@@ -91,6 +91,7 @@ private:
     void wrong_answer();
     void stray_press();
     void draw_keypad(Canvas& c) const;
+    std::string alert_text() const;
 
     std::mt19937 rng_;
     bool enabled_ = true;

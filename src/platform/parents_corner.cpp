@@ -11,6 +11,10 @@ namespace plat {
 namespace {
 
 const std::string kHeading = "Pojok Orang Tua";
+const std::string kAboutHeading = "Tentang Rinjapel";
+const std::string kDownloadAllLabel = "Unduh semua sekarang";
+const std::string kPrivacyLabel = "Privasi iklan";
+const std::string kAboutLabel = "Tentang";
 const std::string kIconLabel = "orang tua";
 
 // A choice button: dark on light, the chosen one white on green.
@@ -257,7 +261,7 @@ void ParentsCorner::describe(const Runtime& rt, std::vector<Target>& out) const 
         out.back().on = on;
     };
     if (page_ == Page::About) {
-        add(Target::Role::Heading, "Tentang Rinjapel", Rect{24, 20, 380, 60});
+        add(Target::Role::Heading, kAboutHeading, Rect{24, 20, 380, 60});
         add(Target::Role::Button, "Tutup", kClose);
         double y = 96;
         for (const std::string& line : about_) {
@@ -282,14 +286,14 @@ void ParentsCorner::describe(const Runtime& rt, std::vector<Target>& out) const 
         add(Target::Role::Text,
             "Tersimpan " + std::to_string(k.kept) + " dari " + std::to_string(k.total) + " lagu",
             Rect{24, 300, 456, 352});
-        add(Target::Role::Button, "Unduh semua sekarang", kDownloadAll);
+        add(Target::Role::Button, kDownloadAllLabel, kDownloadAll);
         add(Target::Role::Toggle, "Hanya Wi-Fi", kWifiOnly, settings_.wifi_only);
     }
     if (songs_.set_keep_playing)
         add(Target::Role::Toggle, "Lagu terus main saat layar terkunci", kKeepPlaying,
             settings_.keep_playing);
-    add(Target::Role::Button, "Privasi iklan", kPrivacy);
-    add(Target::Role::Button, "Tentang", kAbout);
+    add(Target::Role::Button, kPrivacyLabel, kPrivacy);
+    add(Target::Role::Button, kAboutLabel, kAbout);
 }
 
 void ParentsCorner::draw_main(Canvas& c) const {
@@ -322,7 +326,7 @@ void ParentsCorner::draw_main(Canvas& c) const {
         overlay::framed(c, overlay::kInk, kWhite, Rect{24, 336, 456, 352}, 2);
         if (k.total > 0)
             overlay::fill(c, overlay::kGo, Rect{26, 338, 26 + 428.0 * k.kept / k.total, 350});
-        action(c, kDownloadAll, "Unduh semua sekarang");
+        action(c, kDownloadAll, kDownloadAllLabel);
         choice(c, kWifiOnly, settings_.wifi_only ? "Hanya Wi-Fi: Ya" : "Hanya Wi-Fi: Tidak",
                settings_.wifi_only, "lyrics");
     }
@@ -332,13 +336,13 @@ void ParentsCorner::draw_main(Canvas& c) const {
                settings_.keep_playing ? "Lagu terus main: Ya" : "Lagu terus main: Tidak",
                settings_.keep_playing, "lyrics");
     }
-    action(c, kPrivacy, "Privasi iklan");
-    action(c, kAbout, "Tentang");
+    action(c, kPrivacy, kPrivacyLabel);
+    action(c, kAbout, kAboutLabel);
 }
 
 void ParentsCorner::draw_about(Canvas& c) const {
     overlay::card(c, Rect{8, 4, 472, 636});
-    overlay::text(c, "title", overlay::kInk, 24, 42, "Tentang Rinjapel");
+    overlay::text(c, "title", overlay::kInk, 24, 42, kAboutHeading);
     overlay::close_button(c, kClose);
     double y = 96;
     for (const std::string& line : about_) {

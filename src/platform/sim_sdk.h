@@ -30,6 +30,7 @@
 
 #include "platform/canvas.h"
 #include "platform/device_store.h"
+#include "platform/overlay_draw.h"
 #include "platform/sdk.h"
 #include "platform/targets.h"
 #include "platform/types.h"
@@ -40,7 +41,7 @@ namespace plat {
 // reads at 4.5:1 or more (the form's choices are white on green and on
 // grey, each darker while held).
 namespace sdk_look {
-inline constexpr Color kAdInk{33, 33, 33, 255};
+inline constexpr Color kAdInk = overlay::kInk;
 inline constexpr Color kAdYellow{255, 214, 64, 255};
 inline constexpr Color kAdNight{28, 32, 54, 255};
 inline constexpr Color kAdGreen{22, 110, 58, 255};
