@@ -14,8 +14,8 @@
 //   - tap to first sound: from the tap's touch to the first sample that is
 //     not silence leaving the page's audio graph, song 7 in the offline
 //     cache (a first visit after the worker kept it) and in memory (played
-//     a moment before); on the app's page also when its worklet began to
-//     play that sound, by the context's clock (a build that reports it).
+//     a moment before); on the app's page also when its first sample of
+//     sound plays, by the context's clock (a build that reports it).
 // It builds nothing: BUILD_DIR (build-web/site/ unless told; a build
 // folder is served by its site/) must hold a web build, which the run
 // serves beside its own baseline pages; builds named after the seconds are
@@ -100,7 +100,7 @@ async function tapKind(page, kind) {
 }
 
 // Listens for the first sound on the app's page: the level of its output
-// (an analyser after the worklet) looked at as often as the main thread can
+// (an analyser on its output) looked at as often as the main thread can
 // (a loop of message-channel turns); the page's wall clock at the first
 // look that finds it above silence.
 async function armSoundWatch(page) {
@@ -183,10 +183,10 @@ async function waitFirstSound(page, at) {
   await page.waitForFunction('window.benchFirstSound', { timeout: 10000 });
   return (await page.evaluate(() => window.benchFirstSound)) - at;
 }
-// On the app's page: when the worklet began to play the first block that
-// is not silence, by the context's clock on the page's (the look above
+// On the app's page: when its first sample that is not silence plays, by
+// the context's clock on the page's (the look above
 // runs on the main thread, which the song page's first drawing holds).
-async function workletFirstSound(page, at) {
+async function contextFirstSound(page, at) {
   if (await page.evaluate(() => window.rinjapelAudio().beganAt === undefined)) return NaN; // an earlier build
   await page.waitForFunction((b) => window.rinjapelAudio().beganAt !== b, { timeout: 10000 }, await page.evaluate(() => window.benchBegan));
   return (await page.evaluate(() => performance.timeOrigin + window.rinjapelAudio().beganAt)) - at;
@@ -293,7 +293,8 @@ async function measure(dir) {
     const title = await cpuShare(browser);
     await tapKind(page, 'o_main');
     await sleep(1000);
-    const list = await cpuShare(browser);
+    const list = await cpuShare(browser); // the sound still running a second after the press
+    const listStill = await cpuShare(browser);
     await tapKind(page, 'j7');
     await page.waitForFunction(() => window.rinjapelDump().voices.some((v) => v.position > 0.5), { timeout: 20000 });
     const playing = await cpuShare(browser);
@@ -321,13 +322,14 @@ async function measure(dir) {
 
     row('idle title screen', title, still, 'static picture', ' %');
     row('consent form shown', consent, still, 'static picture', ' %');
-    row('song list', list, still, 'static picture', ' %');
+    row('song list, from a second after the tap', list, still, 'static picture', ' %');
+    row('song list, standing still', listStill, still, 'static picture', ' %');
     row('song 7 playing', playing, audioPlaying, '`<audio>`', ' %');
     row('song 7 playing', playing, bufferPlaying, 'WebAudio buffer', ' %');
 
     // Tap to first sound: song 7 from the offline cache (a new page, the
     // worker holding every song), then in memory (back to the list, again).
-    const taps = { cached: [], memory: [], audio: [], buffer: [], cachedWorklet: [], memoryWorklet: [] };
+    const taps = { cached: [], memory: [], audio: [], buffer: [], cachedContext: [], memoryContext: [] };
     for (let i = 0; i < 3; i++) {
       page = await openApp(browser, url, '?sdk=manual');
       await tapKind(page, 'o_main');
@@ -335,14 +337,14 @@ async function measure(dir) {
       await armSoundWatch(page);
       let at = await tapKind(page, 'j7');
       taps.cached.push(await waitFirstSound(page, at));
-      taps.cachedWorklet.push(await workletFirstSound(page, at));
+      taps.cachedContext.push(await contextFirstSound(page, at));
       await sleep(1000);
       await tapKind(page, 'object7');
       await sleep(2000); // silent: the context rests
       await armSoundWatch(page);
       at = await tapKind(page, 'j7');
       taps.memory.push(await waitFirstSound(page, at));
-      taps.memoryWorklet.push(await workletFirstSound(page, at));
+      taps.memoryContext.push(await contextFirstSound(page, at));
       taps.latency = await page.evaluate(() => window.rinjapelAudio().latency ?? [0, 0]);
       await closePage(page);
       page = await openBaseline(browser, base + 'audio.html');
@@ -358,9 +360,9 @@ async function measure(dir) {
     row('tap to first sound, song 7 cached (median of 3)', median(taps.cached), median(taps.audio), '`<audio>` preloaded', ' ms', 0);
     row('tap to first sound, song 7 in memory (median of 3)', median(taps.memory), median(taps.audio), '`<audio>` preloaded', ' ms', 0);
     console.log(`  (taps: cached ${taps.cached.map((v) => fmt(v, 0)).join(', ')}; in memory ${taps.memory.map((v) => fmt(v, 0)).join(', ')}; <audio> ${taps.audio.map((v) => fmt(v, 0)).join(', ')}; WebAudio buffer ${taps.buffer.map((v) => fmt(v, 0)).join(', ')} ms)`);
-    if (taps.cachedWorklet.every((v) => Number.isFinite(v) && v > 0)) {
-      console.log(`  (the worklet's first block of sound, on the context's clock: cached ${fmt(median(taps.cachedWorklet), 0)} ms (${taps.cachedWorklet.map((v) => fmt(v, 0)).join(', ')}), ` +
-        `in memory ${fmt(median(taps.memoryWorklet), 0)} ms (${taps.memoryWorklet.map((v) => fmt(v, 0)).join(', ')}); the output's latency beyond it ${taps.latency.map((v) => fmt(v * 1000, 0)).join(' + ')} ms)`);
+    if (taps.cachedContext.every((v) => Number.isFinite(v) && v > 0)) {
+      console.log(`  (the first sample of sound, on the context's clock: cached ${fmt(median(taps.cachedContext), 0)} ms (${taps.cachedContext.map((v) => fmt(v, 0)).join(', ')}), ` +
+        `in memory ${fmt(median(taps.memoryContext), 0)} ms (${taps.memoryContext.map((v) => fmt(v, 0)).join(', ')}); the output's latency beyond it ${taps.latency.map((v) => fmt(v * 1000, 0)).join(' + ')} ms)`);
     }
 
     await measureMemory(browser, url, base);

@@ -6,9 +6,9 @@
 // callback into the program (how long it took, the frames it ran), the
 // song's file asked for, read from the offline cache or fetched, its parts
 // handed to the program (and how long the program took with them), each
-// batch posted to the worklet (sound or silence), the context's resumes and
-// states, and the worklet's first block of sound (its own report, by the
-// context's clock), with the output's latency beyond it. Nothing polls the
+// batch queued (sound or silence), the context's resumes and states, and
+// the first sample of sound (by the context's clock, as the page scheduled
+// it), with the output's latency beyond it. Nothing polls the
 // page meanwhile, so the steps are as a tap leaves them.
 //
 //   node bench/web_tap_trace.js [RUNS [BUILD_DIR]]
@@ -46,12 +46,6 @@ function hooks() {
     window.benchContext = c;
     return c;
   };
-  const post = MessagePort.prototype.postMessage;
-  MessagePort.prototype.postMessage = function (m, t) {
-    if (m instanceof Float32Array) mark(m.some((v) => v !== 0) ? 'batch of sound posted' : 'batch of silence posted');
-    else if (m?.drop) mark('queue dropped');
-    return post.call(this, m, t);
-  };
   const match = Cache.prototype.match;
   Cache.prototype.match = async function (...a) {
     const song = /\.ogg/.test(String(a[0]));
@@ -86,6 +80,10 @@ function hooks() {
     }
     const ask = Module.rj.fetchSound;
     Module.rj.fetchSound = (...a) => { mark('file asked for'); return ask(...a); };
+    const push = Module.rj.audioPush;
+    Module.rj.audioPush = (m) => { mark(m.some((v) => v !== 0) ? 'batch of sound queued' : 'batch of silence queued'); return push(m); };
+    const drop = Module.rj.audioDrop;
+    Module.rj.audioDrop = () => { mark('queue dropped'); return drop(); };
   };
   wrap();
 }
@@ -96,7 +94,7 @@ async function tap(page, kind) {
   return web.touchTap(page, web.pagePoint(web.DEVICES.phone, (e.bbox[0] + e.bbox[2]) / 2, (e.bbox[1] + e.bbox[3]) / 2));
 }
 
-// Taps song 7 and prints the steps until the worklet's first sound.
+// Taps song 7 and prints the steps until its first sound.
 async function traced(page, label) {
   const began = await page.evaluate(() => { window.benchTrace.steps = []; window.benchTrace.armed = true; return window.rinjapelAudio().beganAt; });
   const at = await tap(page, 'j7');
@@ -107,7 +105,7 @@ async function traced(page, label) {
     const a = window.rinjapelAudio();
     return { steps: window.benchTrace.steps, began: performance.timeOrigin + a.beganAt, latency: a.latency };
   });
-  const steps = [...r.steps, [r.began, 'the worklet plays its first block of sound']].sort((x, y) => x[0] - y[0]);
+  const steps = [...r.steps, [r.began, 'the first sample of sound plays']].sort((x, y) => x[0] - y[0]);
   console.log(`${label}: first sound ${(r.began - at).toFixed(0)} ms after the touch, and the output's latency beyond it ${r.latency.map((v) => (v * 1000).toFixed(0)).join(' + ')} ms`);
   let posts = 0;
   for (const [t, what] of steps) {

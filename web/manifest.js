@@ -78,7 +78,7 @@ function writeWorker(dir, template) {
   const list = JSON.parse(fs.readFileSync(path.join(dir, 'assets.json'), 'utf8'));
   const icons = fs.readdirSync(path.join(dir, 'assets', 'icon')).filter((f) => !/\.(br|gz)$/.test(f)).sort()
     .map((f) => `assets/icon/${f}`);
-  const files = ['index.html', 'rinjapel-web.js', 'a11y.js', 'audio-worklet.js', 'rinjapel.js', 'rinjapel.wasm',
+  const files = ['index.html', 'rinjapel-web.js', 'a11y.js', 'rinjapel.js', 'rinjapel.wasm',
     'app.webmanifest', 'assets.json', ...icons, ...list.art.map((f) => `assets/${f}`),
     ...list.fonts.map((f) => `assets/${f.file}`), `assets/${list.catalogue}`, 'assets/NOTICE.txt',
     ...list.songs.filter((s) => s.words).map((s) => `assets/${s.words}`)];

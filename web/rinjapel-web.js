@@ -1,8 +1,8 @@
 // The page's side of Rinjapel's web build: it loads the art, the fonts and
 // the catalogue, starts the program (rinjapel.js, rinjapel.wasm), draws for
 // it on the canvas, hands it the pointer, the back key and the page's
-// visibility, plays its sound through an AudioWorklet and fetches each song
-// when the program first wants it. Its service worker keeps the app for
+// visibility, plays its sound as buffer sources on the audio context's
+// clock and fetches each song when the program first wants it. Its service worker keeps the app for
 // offline use: once a song has come for playing, the page fetches the others
 // in the background, one at a time, and stops whenever a song is wanted for
 // playing.
@@ -393,9 +393,7 @@
     audioPause: (paused) => audio.pause(paused),
     audioIdle: (idle, afterSound) => audio.setIdle(idle, afterSound),
     audioDrop: () => audio.drop(),
-    fetchSound(id, path) {
-      songs.want(id, assetsBase + path.replace(/^\/assets\//, ''), path);
-    },
+    fetchSound: (id, path) => songs.want(id, assetsBase + path.replace(/^\/assets\//, ''), path),
     dropFile: (path) => songs.drop(path),
     soundWaiting: (waiting, x, y, size) => waitingSign.set(waiting, x, y, size),
     share(text) {
@@ -457,56 +455,51 @@
     },
   };
 
-  // Sound: a context at 48 kHz where the device allows, the worklet that
-  // plays the program's queue, and an analyser on its output. Until the
+  // Sound: a context at 48 kHz where the device allows, the program's
+  // batches played back to back as buffer sources scheduled on the
+  // context's clock (the browser mixes and resamples them itself: no script
+  // runs on the audio thread), and an analyser on their output. Until the
   // first tap the context stays suspended and the program mixes silently;
   // it is suspended again while the page is hidden and while no voice is
-  // there (idle 2), so that the worklet does not run on silence (a running
-  // context costs several % of a core). While a voice is there, paused
-  // (idle 1), it runs on an empty queue, so that play sounds at once; it
-  // runs on for a few seconds after the last song went, while the next is
-  // chosen; and a press wakes it, so that the sound a tap starts finds it
-  // running. The worklet says what it has played each time it finishes a
-  // batch, and as it begins to play after its queue was dry; in between the
-  // context's clock tells.
+  // there (idle 2), so that it does not run on silence (a running context
+  // costs a few % of a core). While a voice is there, paused (idle 1), it
+  // runs on an empty queue, so that play sounds at once; it runs on for a
+  // few seconds after the last song went, while the next is chosen; and a
+  // press wakes it, so that the sound a tap starts finds it running. What
+  // has played is read from the context's clock against the batches'
+  // places on it.
   const PRESS_RUN_MS = 1000, AFTER_SONG_RUN_MS = 5000;
+  const RATE = 48000; // the program's batches
   const audio = {
-    ctx: null, node: null, analyser: null, posted: 0, played: 0, playedAt: 0, gaps: 0,
-    pending: [], unlocked: false, unlockWanted: false, paused: false, idle: 0, warmUntil: 0, restTimer: 0,
+    ctx: null, analyser: null, posted: 0, played: 0, gaps: 0,
+    // The batches scheduled and not yet played out: {start, end} on the
+    // context's clock (in seconds), with their source; where the next
+    // follows on; whether sound goes on from one batch to the next (since
+    // the queue was dropped) and whether any of it was heard yet.
+    scheduled: [], chainEnd: 0, started: false, sounding: false,
+    unlocked: false, unlockWanted: false, paused: false, idle: 0, warmUntil: 0, restTimer: 0,
     resumedAt: 0, resumeMs: [], // how long each resume took to run, for measuring
-    beganAt: 0, // when the worklet last began to play after its queue was dry, on the page's clock (measuring)
-    messages: 0, // batches posted to the worklet, for measuring
+    beganAt: 0, // when sound last began after the queue was dry, on the page's clock (measuring)
+    beganAtContext: null, // the same on the context's clock, while it was still to run
+    messages: 0, // batches scheduled, for measuring
     async setup() {
       if (!window.AudioContext) return;
       try {
-        this.ctx = new AudioContext({ sampleRate: 48000, latencyHint });
+        this.ctx = new AudioContext({ sampleRate: RATE, latencyHint });
       } catch (e) {
         this.ctx = new AudioContext();
       }
-      await this.ctx.audioWorklet.addModule('audio-worklet.js');
-      this.node = new AudioWorkletNode(this.ctx, 'rinjapel-output', {
-        numberOfInputs: 0, outputChannelCount: [2], processorOptions: { sourceRate: 48000 },
-      });
-      this.node.port.onmessage = (e) => {
-        this.played = e.data.played;
-        this.playedAt = e.data.time;
-        this.gaps = e.data.gaps;
-        if (e.data.began) this.beganAt = this.pageTime(e.data.time);
-        // Hidden with the sound going on, the worklet's reports pace the
-        // frames: timers are slowed to once a second in a hidden page, its
-        // messages are not.
-        if (lockScreen.keepPlaying && document.visibilityState === 'hidden') loop(performance.now());
-      };
       this.analyser = this.ctx.createAnalyser();
       this.analyser.fftSize = 2048;
-      this.node.connect(this.analyser);
       this.analyser.connect(this.ctx.destination);
       this.ctx.onstatechange = () => {
-        if (this.ctx.state === 'running' && this.resumedAt) {
+        if (this.ctx.state !== 'running') return;
+        if (this.resumedAt) {
           this.resumeMs.push(performance.now() - this.resumedAt);
           this.resumedAt = 0;
         }
-        this.flush();
+        if (this.beganAtContext !== null) this.beganAt = this.pageTime(this.beganAtContext);
+        this.beganAtContext = null;
       };
       if (lockScreen.keepPlaying) this.routeToMedia(true);
       if (!this.unlocked) this.ctx.suspend(); // some browsers let it start untouched
@@ -526,8 +519,8 @@
     // The first gesture: the context may start, and the program's frames
     // fill the queue from now on, so the sound a tap starts is heard whole.
     unlock() {
-      if (!this.node) this.unlockWanted = true; // a tap before the sound was set up: once it is
-      if (this.unlocked || !this.node || !Module._web_audio_unlocked) return;
+      if (!this.ctx) this.unlockWanted = true; // a tap before the sound was set up: once it is
+      if (this.unlocked || !this.ctx || !Module._web_audio_unlocked) return;
       this.unlocked = true;
       this.run();
       Module._web_audio_unlocked();
@@ -545,56 +538,118 @@
     warm() {
       if (this.unlocked && this.idle === 2) this.keepRunning(PRESS_RUN_MS);
     },
-    // A time of the context's clock (a block's render) on the page's.
+    // A time of the context's clock on the page's.
     pageTime(contextTime) {
       return performance.now() - (this.ctx.currentTime - contextTime) * 1000;
     },
-    // What the worklet has played by now: its latest report, and the time
-    // the context has run since.
+    // What has played by now: the batches played out, and the part of the
+    // one playing that the context's clock has passed.
     playedNow() {
-      if (!this.ctx || this.ctx.state !== 'running' || this.paused) return this.played;
-      const since = Math.max(0, this.ctx.currentTime - this.playedAt);
-      return Math.min(this.posted, this.played + since * 48000);
+      if (!this.ctx) return this.played;
+      const now = this.ctx.currentTime;
+      while (this.scheduled.length && this.scheduled[0].end <= now) {
+        const b = this.scheduled.shift();
+        this.played += Math.round((b.end - b.start) * RATE);
+      }
+      const b = this.scheduled[0];
+      return b && now > b.start ? this.played + Math.floor((now - b.start) * RATE) : this.played;
     },
     queued() { return this.posted - this.playedNow(); },
-    // A batch: its left channel, then its right. One that finds the queue
-    // played out starts it again from now: the context may have run on,
-    // dry, since the worklet last reported.
+    // A batch, its left channel, then its right, is scheduled where the one
+    // before ends, also while the context is still to run (a resume takes
+    // tens of ms: the batch plays as it runs, not once the page hears that
+    // it does). Where that is too late (the audio thread renders the
+    // context's clock's next block now), the queue ran dry, and where sound
+    // was going on, what it lacked meanwhile is a gap.
     push(samples) {
-      if (this.ctx && this.playedNow() >= this.posted) {
-        this.played = this.posted;
-        this.playedAt = this.ctx.currentTime;
+      if (!this.ctx) return;
+      this.playedNow();
+      const n = samples.length / 2, buffer = this.ctx.createBuffer(2, n, RATE);
+      buffer.copyToChannel(samples.subarray(0, n), 0);
+      buffer.copyToChannel(samples.subarray(n), 1);
+      let start = this.chainEnd, source;
+      if (start >= this.ctx.currentTime + 128 / this.ctx.sampleRate) {
+        source = this.source(buffer, start);
+      } else {
+        [start, source] = this.startFresh(buffer);
+        if (this.started) this.gaps += Math.round((start - this.chainEnd) * RATE);
+        this.sounding = false;
       }
-      this.posted += samples.length / 2;
-      this.pending.push(samples);
-      this.flush();
+      this.scheduled.push({ start, end: start + n / RATE, source });
+      this.chainEnd = start + n / RATE;
+      this.posted += n;
+      this.messages++;
+      this.started = true;
+      this.began(samples, n, start);
     },
-    // Batches wait here until the context runs, then go to the worklet.
-    flush() {
-      if (!this.ctx || this.ctx.state !== 'running') return;
-      for (const s of this.pending) this.node.port.postMessage(s, [s.buffer]);
-      this.messages += this.pending.length;
-      this.pending = [];
+    // A batch's source, started on the context's clock.
+    source(buffer, start) {
+      const source = this.ctx.createBufferSource();
+      source.buffer = buffer;
+      source.connect(this.analyser);
+      source.onended = () => this.ended();
+      source.start(start);
+      return source;
+    },
+    // Starts the first batch after the queue ran dry at the next block the
+    // audio thread renders: the context's clock is where its rendering
+    // stands, and while it has not moved on once the start is set, that
+    // block is still to come. Where it has moved on meanwhile (a device
+    // buffer rendered at once), the batch starts a buffer and a block ahead
+    // instead, so that it is never started late and the next batch never
+    // overlaps it. Its start on the context's clock, and its source.
+    startFresh(buffer) {
+      const block = 128 / this.ctx.sampleRate, now = this.ctx.currentTime;
+      const source = this.source(buffer, now + block);
+      if (this.ctx.currentTime === now) return [now + block, source];
+      source.onended = null;
+      source.stop();
+      const later = this.ctx.currentTime + (this.ctx.baseLatency || 0.01) + block;
+      return [later, this.source(buffer, later)];
+    },
+    // The first sample that is not silence since the queue was dry or
+    // dropped: when it will be heard, on the page's clock (once the context
+    // runs) (measuring).
+    began(s, n, start) {
+      if (this.sounding) return;
+      for (let i = 0; i < n; i++) {
+        if (s[i] !== 0 || s[n + i] !== 0) {
+          this.sounding = true;
+          if (this.ctx.state === 'running') this.beganAt = this.pageTime(start + i / RATE);
+          else this.beganAtContext = start + i / RATE;
+          return;
+        }
+      }
+    },
+    // A batch played out. Hidden with the sound going on, these pace the
+    // frames: timers are slowed to once a second in a hidden page, the
+    // context's events are not.
+    ended() {
+      if (lockScreen.keepPlaying && document.visibilityState === 'hidden') loop(performance.now());
     },
     pause(paused) {
-      if (!this.node || paused === this.paused) return;
+      if (!this.ctx || paused === this.paused) return;
       this.paused = paused;
-      this.node.port.postMessage({ pause: paused });
       this.run();
     },
     // What is queued is dropped: silence, all of it.
     drop() {
-      if (!this.node) return;
-      this.pending = [];
+      if (!this.ctx) return;
+      this.playedNow();
+      for (const b of this.scheduled) {
+        b.source.onended = null;
+        b.source.stop();
+      }
+      this.scheduled = [];
       this.played = this.posted;
-      this.playedAt = this.ctx.currentTime;
-      this.node.port.postMessage({ drop: true, played: this.posted });
+      this.chainEnd = 0;
+      this.started = this.sounding = false;
     },
     // No voice plays and all queued is silence (1, 2): the queue is dropped;
     // with no voice there at all (2) the context is suspended (a few seconds
     // later where a song was just heard), until a voice plays again (0).
     setIdle(idle, afterSound) {
-      if (!this.node || idle === this.idle) return;
+      if (!this.ctx || idle === this.idle) return;
       if (idle && !this.idle) this.drop();
       this.idle = idle;
       if (idle === 2 && afterSound && this.unlocked) this.keepRunning(AFTER_SONG_RUN_MS);
@@ -628,7 +683,7 @@
 
   // Keeping the sound going while the screen is locked (a parent's choice,
   // off unless chosen): the page stays running while hidden, its frames
-  // paced by the audio worklet, the sound also through a media element, and
+  // paced by its batches' ends, the sound also through a media element, and
   // the Media Session shows the song and takes the lock screen's buttons.
   const lockScreen = {
     keepPlaying: false, listening: false, playing: false,
@@ -696,7 +751,8 @@
     byPath: new Map(), // path in the file system -> song
     current: null, // the song wanted last, until it is whole
     unreachable: false, // the latest fetch failed for want of the network
-    // The song the program wants to play now: it alone is fetched.
+    // The song the program wants to play now: it alone is fetched. Whether
+    // it begins from its head, there now.
     want(id, url, path) {
       let s = this.all.get(id);
       if (!s) {
@@ -705,13 +761,15 @@
         this.all.set(id, s);
         this.byPath.set(path, s);
       }
-      if (s.whole) return;
+      if (s.whole) return false;
+      const fromHead = !s.have && heads.start(s);
       this.current = s;
       for (const other of this.all.values()) if (other !== s) this.stop(other);
       background.stop();
       clearTimeout(s.timer);
       s.timer = 0;
       if (!s.abort) this.stream(s);
+      return fromHead;
     },
     // Stops fetching a song (what came stays, to be taken up from there).
     stop(s) {
@@ -726,6 +784,7 @@
     drop(path) {
       const s = this.byPath.get(path);
       if (s) {
+        if (s.whole) heads.keep(s.url, Module.FS.lookupPath(path).node.contents);
         this.stop(s);
         s.have = 0;
         s.whole = false;
@@ -832,6 +891,54 @@
       waitingSign.show();
     },
   };
+  // The head of each song the offline cache keeps (its first HEAD_BYTES,
+  // about half a MB for all 34), read into memory once the title screen
+  // shows, and of each song played whole here, kept as its file goes: a tap
+  // on such a song starts it from its head in the frame that wants it,
+  // while the rest is read from the cache (which takes some tens of ms
+  // more, and longer on a busy phone) or fetched.
+  const HEAD_BYTES = 16384;
+  const heads = {
+    all: new Map(), // url -> the head's bytes
+    // Reads the heads, one song at a time, in the list's order.
+    async load() {
+      const cache = await openKept();
+      for (const e of cache ? assetsList.songs : []) {
+        const url = assetsBase + e.file;
+        const r = this.all.has(url) ? null : await cache.match(url).catch(() => undefined);
+        if (!r?.body) continue;
+        const head = new Uint8Array(HEAD_BYTES);
+        let got = 0;
+        const reader = r.body.getReader();
+        try {
+          while (got < HEAD_BYTES) {
+            const { done, value } = await reader.read();
+            if (done) break;
+            const n = Math.min(value.length, HEAD_BYTES - got);
+            head.set(value.subarray(0, n), got);
+            got += n;
+          }
+        } catch (_) { /* storage refused: no head */ }
+        reader.cancel().catch(() => {});
+        if (got === HEAD_BYTES) this.all.set(url, head);
+      }
+    },
+    keep(url, contents) {
+      if (contents?.length >= HEAD_BYTES) this.all.set(url, contents.slice(0, HEAD_BYTES));
+    },
+    // A song wanted with nothing of it come yet begins from its head (the
+    // program reads it in the frame that wanted it); the rest comes after
+    // it. Whether it had a head.
+    start(s) {
+      const head = this.all.get(s.url);
+      if (!head) return false;
+      Module.FS.writeFile(s.path, head);
+      roomForSong(s);
+      s.have = head.length;
+      return true;
+    },
+  };
+
   // Reads a response's body part by part, handing each to take(bytes): into
   // one buffer used again for every part where the body is a byte stream
   // (a fetched body is), so that a song read leaves no parts behind for the
@@ -994,6 +1101,8 @@
   }
   // The background fetcher's interface, for the parent's corner.
   window.rinjapelSongs = {
+    // How many songs' heads the page holds (for tests).
+    heads: () => heads.all.size,
     // Fetches every song not kept yet, now, whatever the connection.
     downloadAll() { Object.assign(background, { asked: true, paused: false, begun: true }); background.wake(0); },
     // Stops fetching in the background (the song under way is taken up
@@ -1418,7 +1527,8 @@
     // the first tap anyway, and the frames queue their sound meanwhile.
     openKept(); // the offline cache, ready for the first song
     audio.setup().catch((e) => console.warn('rinjapel: no sound:', e.message))
-      .then(() => { window.rinjapelReady = true; });
+      .then(() => { window.rinjapelReady = true; })
+      .then(() => heads.load());
   }
 
   async function fetchAllSongs(list) {

@@ -91,7 +91,7 @@ test('a playing song is redrawn in part, on the bands of the page it changes, an
   await page.close();
 });
 
-// From now on, what the program queues for the worklet and what is drawn on
+// From now on, what the program queues for the page's sound and what is drawn on
 // the page's picture, in order: 'sound' or 'silence' for a batch, 'draw' for
 // the first art put on the picture after a batch or after the start.
 function watchQueue(page) {
@@ -135,6 +135,38 @@ test('a tap on a song queues its first samples with no silence ahead, and before
   queue = await page.evaluate(() => window.testQueue);
   assert.deepEqual(queue.slice(0, 2), ['sound', 'sound'], `after the tap: ${queue.slice(0, 6)}`);
   assert.ok(queue.indexOf('draw') > 0, `after the tap: ${queue.slice(0, 6)}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a song the offline cache keeps begins from its head, held in memory, while the cache is slow to answer', async (t) => {
+  if (shared.skip) return t.skip(shared.skip);
+  // Song 7 heard once on a page the worker controls, and so kept.
+  let { page, app } = await open();
+  await page.waitForFunction('navigator.serviceWorker.controller !== null', { timeout: 30000 }).catch(() => {});
+  if (!(await page.evaluate(() => navigator.serviceWorker.controller !== null))) {
+    await page.reload();
+    await page.waitForFunction('window.rinjapelReady === true && navigator.serviceWorker.controller !== null', { timeout: 30000 });
+  }
+  await app.tapKind('o_main');
+  await app.tapKind('j7');
+  await page.waitForFunction(async () => (await caches.match('assets/songs/sound_7.ogg')) !== undefined, { timeout: 60000, polling: 200 });
+  await page.close();
+  // A new page: once it holds the heads, the cache and the network give
+  // nothing of a song any more.
+  let errors;
+  ({ page, app, errors } = await open());
+  await page.waitForFunction(() => window.rinjapelSongs.heads() >= 1, { timeout: 20000 });
+  await page.evaluate(() => {
+    const never = () => new Promise(() => {});
+    const match = Cache.prototype.match, fetchFile = window.fetch;
+    Cache.prototype.match = function (...a) { return /\.ogg/.test(String(a[0])) ? never() : match.apply(this, a); };
+    window.fetch = (...a) => (/\.ogg/.test(String(a[0])) ? never() : fetchFile(...a));
+  });
+  await app.tapKind('o_main');
+  await app.tapKind('j7');
+  await page.waitForFunction(() => window.rinjapelDump().voices.some((v) => v.sound === 'sound_7' && v.position > 0.3),
+    { timeout: 10000, polling: 20 });
   assert.deepEqual(errors, []);
   await page.close();
 });

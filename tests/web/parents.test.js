@@ -134,8 +134,8 @@ test('the corner opens from a two-second hold past the check; keeping the sound 
 
   // Hidden (the screen locked), the song goes on.
   await app.waitFor((x) => x.voices.length === 1 && x.voices[0].position > 0.5, 'song 7 playing again');
-  // No animation frames come to a hidden page: the worklet's reports pace
-  // the frames.
+  // No animation frames come to a hidden page: the ends of the sound's
+  // batches pace the frames.
   const { before, after: later, other } = await hiddenFor(app, 1500);
   assert.equal(later.paused, false);
   assert.ok(later.position - before > 1, `went on while hidden: ${before} -> ${later.position}`);

@@ -15,7 +15,7 @@ bool a_voice_plays(const Mixer& mixer) {
 
 }  // namespace
 
-// Tops the worklet's queue up to 250 ms ahead, or runs one frame silent
+// Tops the page's queue up to 250 ms ahead, or runs one frame silent
 void WebAudioOutput::tick(double) {
     if (paused_) return;
     const bool plays = unlocked_ && a_voice_plays(mixer_);
@@ -63,7 +63,7 @@ void WebAudioOutput::start_heard() {
     quiet_samples_ = 0;
 }
 
-// Tops the worklet's queue up to 250 ms ahead, a batch at a time
+// Tops the page's queue up to 250 ms ahead, a batch at a time
 void WebAudioOutput::fill() {
     for (double queued = rj_audio_queued(); queued < kAheadSamples; queued += kBatchSamples)
         push_batch();
@@ -119,7 +119,7 @@ void WebAudioOutput::sound_came() {
         drop_queued_silence();
 }
 
-// Holds the voices and the worklet; what is queued plays on afterwards
+// Holds the voices and the page's sound; what is queued plays on afterwards
 void WebAudioOutput::set_paused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;

@@ -1,7 +1,7 @@
 // Sound in a browser: the mixer's output goes, in batches of four frames'
-// samples (67 ms), into a queue that the page's AudioWorklet plays from; a
-// batch is one message, its two channels one after the other, so that the
-// worklet copies blocks rather than samples. The queue is kept at least
+// samples (67 ms), into a queue that the page schedules on its audio
+// context's clock, back to back; a batch is one call, its two channels one
+// after the other, so that the page copies blocks rather than samples. The queue is kept at least
 // 250 ms ahead, topped up before it falls under 175 ms (every 50 to 100 ms),
 // so a stall of the page's main thread of up to 150 ms leaves no gap, even
 // with a callback late. Until the page's first tap

@@ -318,11 +318,12 @@ private:
 
     // Asks the page for the files the frame's logic wanted, before the frame
     // is drawn (the first draw of a song's page is long; the file comes
-    // meanwhile).
+    // meanwhile). A file whose head the page has at hand plays from it now,
+    // its first batches queued before the drawing.
     void fetch_wanted() {
         for (const Mixer::Wanted& w : host_->mixer().take_wanted()) {
             paths_[w.sound.id] = w.path;
-            rj_fetch_sound(int(w.sound.id), w.path.c_str());
+            if (rj_fetch_sound(int(w.sound.id), w.path.c_str())) sound_came(int(w.sound.id), false);
         }
     }
 

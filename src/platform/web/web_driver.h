@@ -43,7 +43,7 @@ void web_catch_up(double now_ms);
 void web_pointer(int type, double x, double y);
 void web_back();
 void web_visible(int visible);
-// The page's sound is unlocked (the first tap): the worklet's queue fills.
+// The page's sound is unlocked (the first tap): the sound's queue fills.
 void web_audio_unlocked();
 // More of a sound's file is in the file system (whole 0), or all of it
 // (whole 1): it plays as soon as its head is there.

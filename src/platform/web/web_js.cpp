@@ -53,8 +53,8 @@ EM_JS(void, rj_audio_idle, (int idle, int after_sound), {
     Module.rj.audioIdle(idle, after_sound);
 });
 EM_JS(void, rj_audio_drop, (), { Module.rj.audioDrop(); });
-EM_JS(void, rj_fetch_sound, (int id, const char* path), {
-    Module.rj.fetchSound(id, UTF8ToString(path));
+EM_JS(int, rj_fetch_sound, (int id, const char* path), {
+    return Module.rj.fetchSound(id, UTF8ToString(path)) ? 1 : 0;
 });
 EM_JS(void, rj_drop_file, (const char* path), { Module.rj.dropFile(UTF8ToString(path)); });
 EM_JS(void, rj_sound_waiting, (int waiting, double x, double y, double size), {

@@ -39,7 +39,7 @@ void rj_surface_size(int surface, int w, int h);
 int rj_save_png(int surface, const char* path);
 // The page's letterbox round the screen.
 void rj_letterbox(uint32_t rgba);
-// Sound: the queue to the audio worklet, in samples a channel. A batch is
+// Sound: the page's queue of batches to play, in samples a channel. A batch is
 // count samples of the left channel, then count of the right.
 double rj_audio_queued();
 void rj_audio_push(const float* samples, int count);
@@ -53,8 +53,10 @@ void rj_audio_idle(int idle, int after_sound);
 // What is queued, all silence, is dropped.
 void rj_audio_drop();
 // Fetches a sound file into the file system, again at once where it waits
-// for a retry; web_sound_came follows as parts of it come and when it is whole.
-void rj_fetch_sound(int sound_id, const char* path);
+// for a retry; web_sound_came follows as parts of it come and when it is
+// whole. 1 where the file's head is in the file system already (the page
+// keeps the heads of the songs it can read at once), told by no call.
+int rj_fetch_sound(int sound_id, const char* path);
 // Removes a file from the file system (a song file given back), and stops
 // fetching it.
 void rj_drop_file(const char* path);
