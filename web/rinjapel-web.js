@@ -1101,8 +1101,8 @@
   }
   // The background fetcher's interface, for the parent's corner.
   window.rinjapelSongs = {
-    // How many songs' heads the page holds (for tests).
-    heads: () => heads.all.size,
+    // The files whose heads the page holds (for tests).
+    heads: () => [...heads.all.keys()].map((url) => url.split('/').pop()),
     // Fetches every song not kept yet, now, whatever the connection.
     downloadAll() { Object.assign(background, { asked: true, paused: false, begun: true }); background.wake(0); },
     // Stops fetching in the background (the song under way is taken up

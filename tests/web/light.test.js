@@ -156,7 +156,7 @@ test('a song the offline cache keeps begins from its head, held in memory, while
   // nothing of a song any more.
   let errors;
   ({ page, app, errors } = await open());
-  await page.waitForFunction(() => window.rinjapelSongs.heads() >= 1, { timeout: 20000 });
+  await page.waitForFunction(() => window.rinjapelSongs.heads().includes('sound_7.ogg'), { timeout: 20000 });
   await page.evaluate(() => {
     const never = () => new Promise(() => {});
     const match = Cache.prototype.match, fetchFile = window.fetch;
