@@ -2,10 +2,10 @@
 // the catalogue, starts the program (rinjapel.js, rinjapel.wasm), draws for
 // it on the canvas, hands it the pointer, the back key and the page's
 // visibility, plays its sound as buffer sources on the audio context's
-// clock and fetches each song when the program first wants it. Its service worker keeps the app for
-// offline use: once a song has come for playing, the page fetches the others
-// in the background, one at a time, and stops whenever a song is wanted for
-// playing.
+// clock and fetches each song when the program first wants it. Its service
+// worker keeps the app for offline use: once a song has come for playing,
+// the page fetches the others in the background, one at a time, and stops
+// whenever a song is wanted for playing.
 //
 // With ?sdk=manual the simulated ad SDK shows nothing by itself (as in the
 // headless driver); with ?check=off sharing and links skip the grown-up

@@ -1,18 +1,21 @@
 // Sound in a browser: the mixer's output goes, in batches of four frames'
 // samples (67 ms), into a queue that the page schedules on its audio
 // context's clock, back to back; a batch is one call, its two channels one
-// after the other, so that the page copies blocks rather than samples. The queue is kept at least
-// 250 ms ahead, topped up before it falls under 175 ms (every 50 to 100 ms),
-// so a stall of the page's main thread of up to 150 ms leaves no gap, even
-// with a callback late. Until the page's first tap
-// unlocks sound, the frames mix on the virtual clock (one frame's samples a frame) and nothing is
-// heard. Once no voice has played for as long as the queue holds, what is queued is silence: it is
-// dropped and the frames mix on the virtual clock again, until a voice plays; the page's audio
-// keeps running while a voice is there, paused (a press on play sounds at once), and rests while
-// there is none. No silence is queued for a voice whose file has not begun to come: its first
-// batches go as soon as the file's head is there, and those of a voice whose file is there go
-// from the frame that started it, before that frame is drawn. Silence queued for a voice that ran
-// dry waiting for the rest of its file is dropped when more comes.
+// after the other, so that the page copies blocks rather than samples. The
+// queue is kept at least 250 ms ahead, topped up before it falls under
+// 175 ms (every 50 to 100 ms), so a stall of the page's main thread of up to
+// 150 ms leaves no gap, even with a callback late. Until the page's first
+// tap unlocks sound, the frames mix on the virtual clock (one frame's
+// samples a frame) and nothing is heard. Once no voice has played for as
+// long as the queue holds, what is queued is silence: it is dropped and the
+// frames mix on the virtual clock again, until a voice plays; the page's
+// audio keeps running while a voice is there, paused (a press on play
+// sounds at once), and rests while there is none. No silence is queued for
+// a voice whose file has not begun to come: its first batches go as soon as
+// the file's head is there, and those of a voice whose file is there go
+// from the frame that started it, before that frame is drawn. Silence
+// queued for a voice that ran dry waiting for the rest of its file is
+// dropped when more comes.
 #pragma once
 
 #include "platform/audio/audio_output.h"
