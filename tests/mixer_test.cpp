@@ -956,6 +956,24 @@ TEST_F(ComingSoundTest, AVoicePlaysWhatHasComeWaitsAtItsEndAndGoesOn) {
     EXPECT_FALSE(mixer_.waiting());
 }
 
+// The rest of the file comes, all of it, while the voice still plays what
+// had come: its decoder, opened on the part, ends there; the voice plays on
+// through that point to the song's end, sample for sample.
+TEST_F(ComingSoundTest, AFileThatComesWholeWhileItsVoicePlaysIsHeardToItsEnd) {
+    come(0.3);
+    ASSERT_TRUE(mixer_.sound_arriving(song_));
+    const AudioHandle v = mixer_.start(song_, 0, false);
+    std::vector<float> out = run(mixer_, 4000);  // well short of what has come
+    come(1.0);
+    ASSERT_TRUE(mixer_.sound_arrived(song_));
+    const std::vector<float> rest = run(mixer_, 10 * 48000 - 4000);
+    out.insert(out.end(), rest.begin(), rest.end());
+    expect_plays(out, source_, 0, 0);
+    EXPECT_FALSE(mixer_.waiting());
+    run(mixer_, 4000);
+    EXPECT_FALSE(mixer_.is_playing(v));  // played to its end
+}
+
 TEST_F(ComingSoundTest, AJumpPastWhatHasComeWaitsThereAndPlaysFromThere) {
     come(0.3);
     ASSERT_TRUE(mixer_.sound_arriving(song_));

@@ -39,10 +39,11 @@ test('the title standing still runs no frame loop, its frames still counted; a t
   await page.close();
 });
 
-test('a song plays through 150 ms stalls of the main thread with no gap, in at most 20 messages a second', async (t) => {
+test('a song plays through 150 ms stalls of the main thread with no gap, in at most 20 messages a second, and on past the first part of its file', async (t) => {
   if (shared.skip) return t.skip(shared.skip);
   const { page, errors, app } = await open();
   await app.tapKind('o_main');
+  await watchQueue(page);
   await app.tapKind('j7');
   await page.waitForFunction(() => window.rinjapelDump().voices.some((v) => v.position > 0.5), { timeout: 20000 });
   const a = await page.evaluate(() => window.rinjapelAudio());
@@ -58,6 +59,10 @@ test('a song plays through 150 ms stalls of the main thread with no gap, in at m
   assert.equal(b.gaps - a.gaps, 0, 'samples of gap');
   assert.ok(b.played - a.played >= 48000 * (seconds - 0.5), `${b.played - a.played} played in ${seconds} s`);
   assert.ok((b.messages - a.messages) / seconds <= 20, `${b.messages - a.messages} messages in ${seconds} s`);
+  // Its file came in parts, the first of 64 KB (about 7 s of song 7): the
+  // sound goes on past it.
+  await page.waitForFunction(() => window.rinjapelDump().voices.some((v) => v.position > 9), { timeout: 20000 });
+  assert.equal(await silenceAfterSound(page), 0, 'silent batches once the song was heard');
   assert.deepEqual(errors, []);
   await page.close();
 });
@@ -94,6 +99,12 @@ test('a playing song is redrawn in part, on the bands of the page it changes, an
 // From now on, what the program queues for the page's sound and what is drawn on
 // the page's picture, in order: 'sound' or 'silence' for a batch, 'draw' for
 // the first art put on the picture after a batch or after the start.
+// How many batches of silence were queued since the first that sounded.
+async function silenceAfterSound(page) {
+  const queue = await page.evaluate(() => window.testQueue.filter((e) => e !== 'draw'));
+  const first = queue.indexOf('sound');
+  return first < 0 ? Infinity : queue.slice(first).filter((e) => e === 'silence').length;
+}
 function watchQueue(page) {
   return page.evaluate(() => {
     window.testQueue = [];
@@ -139,7 +150,7 @@ test('a tap on a song queues its first samples with no silence ahead, and before
   await page.close();
 });
 
-test('a song the offline cache keeps begins from its head, held in memory, while the cache is slow to answer', async (t) => {
+test('a song the offline cache keeps begins from its head, held in memory, plays on past it, and begins so while the cache is slow to answer', async (t) => {
   if (shared.skip) return t.skip(shared.skip);
   // Song 7 heard once on a page the worker controls, and so kept.
   let { page, app } = await open();
@@ -152,9 +163,20 @@ test('a song the offline cache keeps begins from its head, held in memory, while
   await app.tapKind('j7');
   await page.waitForFunction(async () => (await caches.match('assets/songs/sound_7.ogg')) !== undefined, { timeout: 60000, polling: 200 });
   await page.close();
-  // A new page: once it holds the heads, the cache and the network give
-  // nothing of a song any more.
+  // A new page: begun from its head, it goes on once the rest is read.
   let errors;
+  ({ page, app, errors } = await open());
+  await page.waitForFunction(() => window.rinjapelSongs.heads().includes('sound_7.ogg'), { timeout: 20000 });
+  await app.tapKind('o_main');
+  await watchQueue(page);
+  await app.tapKind('j7');
+  await page.waitForFunction(() => window.rinjapelDump().voices.some((v) => v.sound === 'sound_7' && v.position > 3),
+    { timeout: 10000, polling: 20 });
+  assert.equal(await silenceAfterSound(page), 0, 'silent batches once the song was heard');
+  assert.deepEqual(errors, []);
+  await page.close();
+  // Another: once it holds the heads, the cache and the network give
+  // nothing of a song any more.
   ({ page, app, errors } = await open());
   await page.waitForFunction(() => window.rinjapelSongs.heads().includes('sound_7.ogg'), { timeout: 20000 });
   await page.evaluate(() => {

@@ -86,7 +86,10 @@ struct Stream {
     std::unique_ptr<Decoder> decoder;
     bool opened = false;
     uint64_t opened_grown = 0;  // the sound's grown when the decoder was opened
-    bool broken = false;        // decodes as silence
+    // The decoder was opened on a file still coming: it ends where that file
+    // had come to, even once the file is whole.
+    bool opened_partial = false;
+    bool broken = false;  // decodes as silence
     int64_t next_sample = 0;
     uint64_t decoded_generation = 0;
 };
@@ -679,6 +682,7 @@ struct Mixer::Impl {
                 // A file still coming is opened again on what has come since.
                 st.opened = true;
                 st.opened_grown = grown;
+                st.opened_partial = partial;
                 if (!st.decoder) st.decoder = make_decoder();
                 std::string why;
                 if (open_checked(*st.decoder, s.path, why) && !st.decoder->seek(st.next_sample))
@@ -702,6 +706,9 @@ struct Mixer::Impl {
             if (v.ended || st.generation != generation) continue;
             st.count += produced;
             st.dry = dry;
+            // At the end of what the decoder was opened on, with more come
+            // since: opened again on it, at once.
+            if (dry && s.grown != st.opened_grown) continue;
             // Done at the end of what has come, at the end of a sound that
             // does not loop, or with the ring as full as asked.
             if (dry || produced < k || st.count >= target) return;
@@ -724,7 +731,7 @@ struct Mixer::Impl {
             }
             const int64_t d = std::min(k - got, s.samples - st.next_sample);
             const int64_t r = st.broken ? 0 : read_samples(*st.decoder, s.rate, dst + 2 * got, d);
-            if (r < d && partial && !st.broken) {
+            if (r < d && (partial || st.opened_partial) && !st.broken) {
                 st.next_sample += r;
                 dry = true;
                 return got + r;
