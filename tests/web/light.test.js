@@ -1,9 +1,10 @@
 // What the page costs while it stands still or plays, in headless chromium
 // on a phone: no callbacks while the title screen stands still (the app's
 // frames still run, together), a tap wakes it at once, a song plays
-// through stalls of the main thread with no gap, in few messages, and is
-// redrawn only where it changes, called back only as its sound needs; a tap
-// on a song queues its sound at once.
+// through stalls of the main thread with no gap, in few messages, and on
+// past the part of its file that came first; it is redrawn only where it
+// changes, called back only as its sound needs; a tap on a song queues its
+// sound at once, from its head where the page holds it.
 'use strict';
 
 const { test, before, after } = require('node:test');
@@ -96,15 +97,15 @@ test('a playing song is redrawn in part, on the bands of the page it changes, an
   await page.close();
 });
 
-// From now on, what the program queues for the page's sound and what is drawn on
-// the page's picture, in order: 'sound' or 'silence' for a batch, 'draw' for
-// the first art put on the picture after a batch or after the start.
 // How many batches of silence were queued since the first that sounded.
 async function silenceAfterSound(page) {
   const queue = await page.evaluate(() => window.testQueue.filter((e) => e !== 'draw'));
   const first = queue.indexOf('sound');
   return first < 0 ? Infinity : queue.slice(first).filter((e) => e === 'silence').length;
 }
+// From now on, what the program queues for the page's sound and what is drawn on
+// the page's picture, in order: 'sound' or 'silence' for a batch, 'draw' for
+// the first art put on the picture after a batch or after the start.
 function watchQueue(page) {
   return page.evaluate(() => {
     window.testQueue = [];
