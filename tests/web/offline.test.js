@@ -155,7 +155,9 @@ test('a new build replaces the whole cache on the next visit, never mixing the t
     do {
       await page.close(); // the app closed, opened again from the home screen
       ({ page, errors } = await web.openPage(browser, url, web.DEVICES.phone, '?sdk=manual'));
-      await waitFor(page, () => window.rinjapelWorkerLooked === true, 'a visit');
+      // A visit while the new worker takes over may start before it
+      // controls the page: it does once it has claimed it.
+      await waitFor(page, () => navigator.serviceWorker.controller !== null && window.rinjapelWorkerLooked === true, 'a visit');
       html = await page.content();
       const seen = await page.evaluate(async () => ({
         worker: navigator.serviceWorker.controller.scriptURL, keys: await caches.keys(),
