@@ -254,8 +254,7 @@ async function measureMemory(browser, url, base) {
 }
 
 async function measure(dir) {
-  // A build folder is served by its site/ folder, where it has one.
-  if (fs.existsSync(path.join(dir, 'site', 'index.html'))) dir = path.join(dir, 'site');
+  dir = web.siteOf(dir);
   const { server, url } = await web.serveBuild(dir);
   const baseDir = fs.mkdtempSync(path.join(os.tmpdir(), 'rinjapel-light-'));
   const { browser, reason } = await web.launch(['--autoplay-policy=no-user-gesture-required']);

@@ -14,14 +14,11 @@
 //   node bench/web_tap_trace.js [RUNS [BUILD_DIR]]
 'use strict';
 
-const fs = require('fs');
-const path = require('path');
 const web = require('../tests/web/browser.js');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const runs = Number(process.argv[2] || 3);
-let dir = process.argv[3] || web.SITE;
-if (fs.existsSync(path.join(dir, 'site', 'index.html'))) dir = path.join(dir, 'site');
+const dir = web.siteOf(process.argv[3] || web.SITE);
 
 // Runs in the page before its own scripts: marks each step on the page's
 // clock while armed.

@@ -11,13 +11,11 @@
 'use strict';
 
 const fs = require('fs');
-const path = require('path');
 const web = require('../tests/web/browser.js');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const seconds = Number(process.argv[2] || 10);
-let dir = process.argv[3] || web.SITE;
-if (fs.existsSync(path.join(dir, 'site', 'index.html'))) dir = path.join(dir, 'site');
+const dir = web.siteOf(process.argv[3] || web.SITE);
 const TICKS = 100; // the kernel's clock ticks a second, as /proc counts them
 
 // A chromium process's kind from its command line: browser, renderer,

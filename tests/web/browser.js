@@ -59,6 +59,12 @@ async function launchForTests() {
     : { browser: null, skip: `chromium cannot start: ${launched.reason}` };
 }
 
+// What a folder serves: a build folder's site/, where it has one, else the
+// folder itself.
+function siteOf(dir) {
+  return fs.existsSync(path.join(dir, 'site', 'index.html')) ? path.join(dir, 'site') : dir;
+}
+
 // Serves build-web/site/ on a free port of 127.0.0.1; the server and its address.
 async function serveBuild(dir = SITE) {
   const server = await serve({ dir, port: 0 });
@@ -229,4 +235,4 @@ function isRenderer(pid) {
   }
 }
 
-module.exports = { DEVICES, launch, launchForTests, serveBuild, forward, listenLocal, openPage, pagePoint, touchTap, screenTaps, sharedBrowser, tapOn, POINTS, answerCheck, rendererMemory, quietNetwork, collectGarbage, ROOT, SITE };
+module.exports = { DEVICES, launch, launchForTests, siteOf, serveBuild, forward, listenLocal, openPage, pagePoint, touchTap, screenTaps, sharedBrowser, tapOn, POINTS, answerCheck, rendererMemory, quietNetwork, collectGarbage, ROOT, SITE };
