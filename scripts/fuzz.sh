@@ -60,10 +60,12 @@ for target in "${targets[@]}"; do
     status=1
     echo "fuzz_$target FAILED; the end of its log ($log):" >&2
     tail -n 40 "$log" >&2
+    # Replayed with the same time limit, so that a hang's replay ends too.
+    read -r _ timeout _ <<<"${limits[$target]}"
     for a in "$out/artifacts/$target-"*; do
       [ -e "$a" ] || continue
       echo "replaying $a:" >&2
-      "$out/fuzz/fuzz_$target" "$a" 2>&1 | tail -n 40 >&2 || true
+      "$out/fuzz/fuzz_$target" -timeout="$timeout" "$a" 2>&1 | tail -n 40 >&2 || true
     done
   fi
 done

@@ -146,6 +146,12 @@ const DashCase kDashes[] = {
     // A pattern adding to nothing draws a solid line.
     {"PatternOfZeros", dashed_page(50, "640", "0 0"), false},
     {"NegativeLengths", dashed_page(50, "640", "-0.1"), true},
+    // Items read as the rasteriser reads them: one that begins with no
+    // number is 0, whatever numbers it holds, and items past the eighth
+    // are not read (a fuzzer's find: 0.48 in all, drawn for minutes).
+    {"ItemsThatBeginWithNoNumber", dashed_page(30, "640", "0.480 H0 H480 H0"), true},
+    {"ItemsPastTheEighth", dashed_page(30, "640", "0.1 0.1 0.1 0.1 0.1 0.1 0.1 0.1 900 900"), true},
+    {"ItemsApartByCommas", dashed_page(1, "2", "6,5"), false},
 };
 
 class DashedStroke : public ::testing::TestWithParam<DashCase> {};

@@ -253,6 +253,36 @@ void each_length(std::string_view list, Each each) {
     }
 }
 
+// The rasteriser reads a dash pattern's first 8 items only.
+constexpr int kRasteriserDashItems = 8;
+
+// Each item of a dash pattern as the rasteriser reads it, with its unit:
+// f(number, unit). Items stand apart by spaces and commas, and each is the
+// number it begins with (a sign aside; none is 0), whatever follows.
+template <typename Each>
+void each_dash(std::string_view list, Each each) {
+    int items = 0;
+    for (size_t i = 0; i < list.size() && items < kRasteriserDashItems;) {
+        if (is_reader_space(list[i]) || list[i] == ',') {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < list.size() && !is_reader_space(list[end]) && list[end] != ',') ++end;
+        std::string_view item = list.substr(i, end - i);
+        i = end;
+        ++items;
+        if (item.front() == '+' || item.front() == '-') item.remove_prefix(1);
+        const size_t n = number_length(item);
+        const double v = n ? std::fabs(number_value(item.substr(0, n))) : 0;
+        size_t u = n;
+        while (u < item.size() &&
+               (std::isalpha(static_cast<unsigned char>(item[u])) || item[u] == '%'))
+            ++u;
+        each(std::isfinite(v) ? v : 1e300, item.substr(n, u - n));
+    }
+}
+
 // A tag's outline length at most: its numbers' count times the largest of
 // them (a share counted as the whole viewport), times pi (an arc's or a
 // curve's length is within that of its control points' polygon, or half a
@@ -327,7 +357,7 @@ DashWork dash_work(std::string_view svg, double view_w, double view_h) {
     for (std::string_view tag : tags)
         each_property(tag, "stroke-dasharray", [&](std::string_view v) {
             double least = 0, most = 0, values = 0;
-            each_length(v, [&](double x, std::string_view unit) {
+            each_dash(v, [&](double x, std::string_view unit) {
                 least += x * unit_factor(unit, viewport, font_min);
                 most += x * unit_factor(unit, viewport, font_max);
                 ++values;
