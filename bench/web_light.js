@@ -39,23 +39,6 @@ const memoryOnly = process.env.WEB_LIGHT_MEMORY_ONLY === '1';
 const TICKS = 100; // clock ticks a second in /proc/PID/stat
 const MB = 1024 * 1024;
 
-// Every process the browser started, itself included.
-function browserProcesses(browserPid) {
-  const parent = new Map();
-  for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
-    try {
-      parent.set(pid, fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
-    } catch (_) { /* gone */ }
-  }
-  const out = [];
-  for (const pid of parent.keys()) {
-    for (let p = pid, i = 0; i < 10 && p && p !== '1'; i++, p = parent.get(p)) {
-      if (p === String(browserPid)) { out.push(pid); break; }
-    }
-  }
-  return out;
-}
-
 // User and system time of each of the processes, in seconds.
 function cpu(pids) {
   const t = new Map();
@@ -72,9 +55,9 @@ function cpu(pids) {
 // time each process alive at the end used since the start (a process that
 // started meanwhile, all its time; one that ended, none).
 async function cpuShare(browser) {
-  const a = cpu(browserProcesses(browser.process().pid)), t0 = Date.now();
+  const a = cpu(web.browserProcesses(browser.process().pid)), t0 = Date.now();
   await sleep(seconds * 1000);
-  const b = cpu(browserProcesses(browser.process().pid));
+  const b = cpu(web.browserProcesses(browser.process().pid));
   let used = 0;
   for (const [pid, t] of b) used += t - (a.get(pid) ?? 0);
   return (used / ((Date.now() - t0) / 1000)) * 100;

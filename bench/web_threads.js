@@ -26,13 +26,13 @@ function kind(cmdline) {
   return service ? `${type}:${service}` : type;
 }
 
-// Every chromium thread's CPU ticks so far: "kind pid/thread name" -> ticks.
-function threadTicks() {
+// The CPU ticks so far of every thread of the browser's processes:
+// "kind pid/thread name" -> ticks.
+function threadTicks(browser) {
   const ticks = new Map();
-  for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+  for (const pid of web.browserProcesses(browser.process().pid)) {
     try {
       const cmdline = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      if (!/chrom/.test(cmdline.split('\0')[0])) continue;
       for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
         const stat = fs.readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
         const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
@@ -66,9 +66,9 @@ const share = (ticks) => `${((100 * ticks) / TICKS / seconds).toFixed(2)} %`;
     await app.tapKind('o_main');
     await app.tapKind('j7');
     await page.waitForFunction(() => window.rinjapelDump().voices.some((v) => v.position > 2), { timeout: 30000 });
-    const before = threadTicks(), callbacksBefore = await page.evaluate(() => window.rinjapelCallbacks());
+    const before = threadTicks(browser), callbacksBefore = await page.evaluate(() => window.rinjapelCallbacks());
     await sleep(seconds * 1000);
-    const after = threadTicks(), callbacksAfter = await page.evaluate(() => window.rinjapelCallbacks());
+    const after = threadTicks(browser), callbacksAfter = await page.evaluate(() => window.rinjapelCallbacks());
 
     const threads = new Map(), processes = new Map();
     for (const [key, ticks] of after) {

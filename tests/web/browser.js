@@ -227,6 +227,23 @@ function footprint(d) {
   const t = d.process_totals;
   return Number.parseInt(t.private_footprint_bytes ?? t.resident_set_bytes, 16);
 }
+// Every process the browser started, itself included (Linux: from /proc).
+function browserProcesses(browserPid) {
+  const parent = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      parent.set(pid, fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ')[1]);
+    } catch (_) { /* gone */ }
+  }
+  const out = [];
+  for (const pid of parent.keys()) {
+    for (let p = pid, i = 0; i < 10 && p && p !== '1'; i++, p = parent.get(p)) {
+      if (p === String(browserPid)) { out.push(pid); break; }
+    }
+  }
+  return out;
+}
+
 function isRenderer(pid) {
   try {
     return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
@@ -235,4 +252,4 @@ function isRenderer(pid) {
   }
 }
 
-module.exports = { DEVICES, launch, launchForTests, siteOf, serveBuild, forward, listenLocal, openPage, pagePoint, touchTap, screenTaps, sharedBrowser, tapOn, POINTS, answerCheck, rendererMemory, quietNetwork, collectGarbage, ROOT, SITE };
+module.exports = { DEVICES, launch, launchForTests, siteOf, serveBuild, forward, listenLocal, openPage, pagePoint, touchTap, screenTaps, sharedBrowser, tapOn, POINTS, answerCheck, rendererMemory, quietNetwork, collectGarbage, browserProcesses, ROOT, SITE };
