@@ -560,7 +560,8 @@
     // tens of ms: the batch plays as it runs, not once the page hears that
     // it does). Where that is too late (the audio thread renders the
     // context's clock's next block now), the queue ran dry, and where sound
-    // was going on, what it lacked meanwhile is a gap.
+    // was going on, what it lacked meanwhile is a gap. The samples are a
+    // view of the program's memory, read during this call only.
     push(samples) {
       if (!this.ctx) return;
       this.playedNow();

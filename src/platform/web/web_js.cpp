@@ -45,8 +45,10 @@ EM_JS(int, rj_save_png, (int s, const char* path), {
 });
 EM_JS(void, rj_letterbox, (uint32_t c), { Module.rj.letterbox(c >>> 0); });
 EM_JS(double, rj_audio_queued, (), { return Module.rj.audioQueued(); });
+// The page copies the batch out of the program's memory as it takes it: it
+// is handed a view, not a copy of its own.
 EM_JS(void, rj_audio_push, (const float* samples, int count), {
-    Module.rj.audioPush(HEAPF32.slice(samples >> 2, (samples >> 2) + 2 * count));
+    Module.rj.audioPush(HEAPF32.subarray(samples >> 2, (samples >> 2) + 2 * count));
 });
 EM_JS(void, rj_audio_pause, (int paused), { Module.rj.audioPause(paused != 0); });
 EM_JS(void, rj_audio_idle, (int idle, int after_sound), {
