@@ -233,23 +233,32 @@ void each_property(std::string_view tag, std::string_view name, Each each) {
     }
 }
 
+// The length at the start of s, n characters of number (0: none, read as
+// 0): its size (huge where it overflows) and the letters or % after it.
+struct Length {
+    double value;
+    std::string_view unit;
+    size_t end;  // past the unit
+};
+Length length_at(std::string_view s, size_t n) {
+    const double v = n ? std::fabs(number_value(s.substr(0, n))) : 0;
+    size_t u = n;
+    while (u < s.size() && (std::isalpha(static_cast<unsigned char>(s[u])) || s[u] == '%')) ++u;
+    return {std::isfinite(v) ? v : 1e300, s.substr(n, u - n), u};
+}
+
 // Each number of a value list with its unit: f(number, unit).
 template <typename Each>
 void each_length(std::string_view list, Each each) {
     for (size_t i = 0; i < list.size();) {
-        size_t n = number_length(list.substr(i));
+        const size_t n = number_length(list.substr(i));
         if (n == 0) {
             ++i;
             continue;
         }
-        double v = std::fabs(number_value(list.substr(i, n)));
-        i += n;
-        size_t u = i;
-        while (u < list.size() &&
-               (std::isalpha(static_cast<unsigned char>(list[u])) || list[u] == '%'))
-            ++u;
-        each(std::isfinite(v) ? v : 1e300, list.substr(i, u - i));
-        i = u;
+        const Length l = length_at(list.substr(i), n);
+        each(l.value, l.unit);
+        i += l.end;
     }
 }
 
@@ -273,13 +282,8 @@ void each_dash(std::string_view list, Each each) {
         i = end;
         ++items;
         if (item.front() == '+' || item.front() == '-') item.remove_prefix(1);
-        const size_t n = number_length(item);
-        const double v = n ? std::fabs(number_value(item.substr(0, n))) : 0;
-        size_t u = n;
-        while (u < item.size() &&
-               (std::isalpha(static_cast<unsigned char>(item[u])) || item[u] == '%'))
-            ++u;
-        each(std::isfinite(v) ? v : 1e300, item.substr(n, u - n));
+        const Length l = length_at(item, number_length(item));
+        each(l.value, l.unit);
     }
 }
 
