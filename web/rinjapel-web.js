@@ -493,13 +493,18 @@
       this.analyser.fftSize = 2048;
       this.analyser.connect(this.ctx.destination);
       this.ctx.onstatechange = () => {
-        if (this.ctx.state !== 'running') return;
-        if (this.resumedAt) {
-          this.resumeMs.push(performance.now() - this.resumedAt);
-          this.resumedAt = 0;
+        if (this.ctx.state === 'running') {
+          if (this.resumedAt) {
+            this.resumeMs.push(performance.now() - this.resumedAt);
+            this.resumedAt = 0;
+          }
+          if (this.beganAtContext !== null) this.beganAt = this.pageTime(this.beganAtContext);
+          this.beganAtContext = null;
         }
-        if (this.beganAtContext !== null) this.beganAt = this.pageTime(this.beganAtContext);
-        this.beganAtContext = null;
+        // A resume or a suspend finished that was asked for before the
+        // other was wanted (run() asks only for a change from the state as
+        // it stands): what is wanted now is asked for.
+        this.run();
       };
       if (lockScreen.keepPlaying) this.routeToMedia(true);
       if (!this.unlocked) this.ctx.suspend(); // some browsers let it start untouched
